@@ -1,0 +1,3 @@
+#include "core/buildtime.h"
+
+const QString BUILD_TIMESTAMP = QString::asprintf("%s %.5s", __DATE__, __TIME__);

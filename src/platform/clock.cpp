@@ -1,0 +1,38 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace Clock {
+namespace {
+
+std::atomic<double>& Factor()
+{
+    static std::atomic<double> factor{[] {
+        const char* env = std::getenv("PRINTER_TIME_SCALE");
+        const double value = env ? std::atof(env) : 1.0;
+        return value > 0.0 ? value : 1.0;
+    }()};
+    return factor;
+}
+
+} // namespace
+
+double Scale() { return Factor().load(); }
+
+void SetScale(double factor) { Factor().store(factor > 0.0 ? factor : 1.0); }
+
+int Scaled(int ms)
+{
+    if (ms <= 0)
+        return 0;
+    const long scaled = std::lround(ms * Scale());
+    return scaled < 1 ? 1 : int(scaled);
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Scaled(ms))); }
+
+} // namespace Clock

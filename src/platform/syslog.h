@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <syslog.h>
+
+// The one way low-level code writes to the system log. Formats are constants; outside
+// data only ever goes in as arguments. On the device: syslog(3). Under a root: lines
+// appended to <root>/var/log/messages in syslog's own line form.
+void SysLog(int priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Tests capture lines here instead; an empty sink restores the normal destination.
+using SysLogSink = std::function<void(int priority, const std::string& line)>;
+void SetSysLogSink(SysLogSink sink);

@@ -1,0 +1,69 @@
+#include "core/logger.h"
+#include "core/qelexception.h"
+#include "platform/sysroot.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+void ThrowFromHere() { throw QELException(QString::fromUtf8("Kopf défaut – 頭")); }
+
+} // namespace
+
+class TestQELException : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void whatReturnsUtf8Text()
+    {
+        QCOMPARE(QByteArray(QELException("plain").what()), QByteArray("plain"));
+        try {
+            ThrowFromHere();
+            QFAIL("no exception");
+        } catch (const std::exception& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString::fromUtf8("Kopf défaut – 頭"));
+        }
+    }
+
+    void constructionAppendsBacktrace()
+    {
+        QFile::remove(SysRoot::AppDir() + "/stacktrace.log");
+        const int logged = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"))
+                               .count("**********BACKTRACE BEGIN***********");
+        try {
+            ThrowFromHere();
+        } catch (const QELException&) {
+        }
+        QELException second("again");
+
+        const QString file = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/stacktrace.log"));
+        QCOMPARE(file.count("**********BACKTRACE BEGIN***********\n=== "), 2);
+        QCOMPARE(file.count("**********BACKTRACE END***********\n"), 2);
+        QVERIFY(file.contains(QRegularExpression(R"(\n\(0\)\[0x[0-9a-f]{8,}\] : \(QELException::QELException\(QString const&\)\+0x[0-9a-f]+\)\n)")));
+        QVERIFY(file.contains("ThrowFromHere"));
+
+        const QString log = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
+        QCOMPARE(log.count("**********BACKTRACE BEGIN***********"), logged + 2);
+        QVERIFY(log.contains(QRegularExpression(R"(, \(1\)\[0x[0-9a-f]{8,}\])")));
+    }
+
+    void backtraceStillLoggedWithoutFile()
+    {
+        // A folder in the file's place: it cannot be opened, even as root.
+        const QString path = SysRoot::AppDir() + "/stacktrace.log";
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        const int before = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"))
+                               .count("BACKTRACE END");
+        QELException ex("no file");
+        const int after = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"))
+                              .count("BACKTRACE END");
+        QCOMPARE(after, before + 1);
+        QDir(path).removeRecursively();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQELException)
+#include "tst_qelexception.moc"

@@ -1,0 +1,62 @@
+#include "platform/clock.h"
+#include "platform/syslog.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+class TestSysLogClock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void underRootAppendsToMessagesFile()
+    {
+        SysLog(LOG_ERR, "usb: %s %d", "text with %s inside", 7);
+        SysLog(LOG_DEBUG, "second");
+        const QList<QByteArray> lines =
+            TestSupport::ReadRootFile("/var/log/messages").split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].endsWith("]: usb: text with %s inside 7"));
+        QVERIFY(lines[0].contains(" printer["));
+        QVERIFY(lines[1].endsWith("]: second"));
+    }
+
+    void sinkCapturesInstead()
+    {
+        const QByteArray before = TestSupport::ReadRootFile("/var/log/messages");
+        std::vector<std::pair<int, std::string>> captured;
+        SetSysLogSink([&](int priority, const std::string& line) {
+            captured.emplace_back(priority, line);
+        });
+        SysLog(LOG_WARNING, "n=%d", 42);
+        SetSysLogSink(nullptr);
+        QCOMPARE(int(captured.size()), 1);
+        QCOMPARE(captured[0].first, LOG_WARNING);
+        QCOMPARE(captured[0].second, std::string("n=42"));
+        QCOMPARE(TestSupport::ReadRootFile("/var/log/messages"), before);
+    }
+
+    void clockScales_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("real time") << 1.0 << 1000 << 1000;
+        QTest::newRow("hundredth") << 0.01 << 1000 << 10;
+        QTest::newRow("never below 1 ms") << 0.01 << 10 << 1;
+        QTest::newRow("zero stays zero") << 0.01 << 0 << 0;
+        QTest::newRow("bad factor means real time") << -2.0 << 50 << 50;
+    }
+    void clockScales()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, ms);
+        QFETCH(int, expected);
+        Clock::SetScale(scale);
+        QCOMPARE(Clock::Scaled(ms), expected);
+        Clock::SetScale(1.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSysLogClock)
+#include "tst_syslogclock.moc"

@@ -1,0 +1,68 @@
+#include "testsupport.h"
+
+#include "platform/sysroot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+
+namespace {
+
+class TestRoot
+{
+public:
+    TestRoot()
+    {
+        char folder[] = "/tmp/printer-test-XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        path = folder;
+        SysRoot::SetRoot(folder);
+        setenv("PRINTER_ROOT", folder, 1);
+        QDir().mkpath(SysRoot::AppDir());
+        QDir().mkpath(SysRoot::Path("/var/log"));
+    }
+    ~TestRoot() { QDir(QString::fromLocal8Bit(path.c_str())).removeRecursively(); }
+
+    std::string path;
+};
+
+TestRoot& Instance()
+{
+    static TestRoot root;
+    return root;
+}
+
+// Made during static initialisation, before any test code runs.
+const TestRoot& madeAtStart = Instance();
+
+} // namespace
+
+namespace TestSupport {
+
+QString Root() { return QString::fromLocal8Bit(Instance().path.c_str()); }
+
+void WriteRootFile(const QString& absolute, const QByteArray& bytes)
+{
+    const QString path = SysRoot::Path(absolute);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray ReadRootFile(const QString& absolute)
+{
+    QFile file(SysRoot::Path(absolute));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteRootScript(const QString& absolute, const QByteArray& body)
+{
+    WriteRootFile(absolute, "#!/bin/sh\n" + body);
+    QFile::setPermissions(SysRoot::Path(absolute),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace TestSupport
