@@ -11,7 +11,10 @@ namespace {
 const int BlockSize = Emc::EMC_BLOCK_SIZE;
 const int FileSize = 2 * BlockSize;
 
-QString Folder() { return SysRoot::Path("/media/storage"); }
+QString Folder()
+{
+    return SysRoot::Path("/media/storage");
+}
 const QString BlockFile = "/media/storage/emcstorage";
 const QString BackupFile = "/media/storage/emcstorage.bak";
 
@@ -57,9 +60,8 @@ private slots:
         QDir(Folder()).removeRecursively();
         QDir().mkpath(Folder());
         messages.clear();
-        SetSysLogSink([this](int, const std::string& line) {
-            messages << QString::fromStdString(line);
-        });
+        SetSysLogSink(
+            [this](int, const std::string& line) { messages << QString::fromStdString(line); });
     }
     void cleanup() { SetSysLogSink(nullptr); }
 
@@ -152,8 +154,8 @@ private slots:
         const QByteArray old = Pattern(FileSize, 4);
         QTest::newRow("no files") << QByteArray() << QByteArray() << QByteArray(BlockSize, '\0');
         QTest::newRow("only backup") << QByteArray() << old << old.left(BlockSize);
-        QTest::newRow("short file") << old.left(100) << QByteArray()
-                                    << old.left(100) + QByteArray(BlockSize - 100, '\0');
+        QTest::newRow("short file")
+            << old.left(100) << QByteArray() << old.left(100) + QByteArray(BlockSize - 100, '\0');
     }
     void writeMakesWholeFile()
     {

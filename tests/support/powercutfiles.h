@@ -11,7 +11,8 @@
 class PowerCutFiles : public EmcFiles
 {
 public:
-    enum Loss {
+    enum Loss
+    {
         DropUnsynced, // only what was synced survives
         KeepUnsynced, // everything written survives, the write hit by the cut only half
     };
@@ -40,7 +41,7 @@ public:
     // Lasting content put in place or read directly by a test.
     void place(const QString& path, const QByteArray& bytes)
     {
-        inodes.append({bytes, bytes});
+        inodes.append(Inode{bytes, bytes});
         names[path] = syncedNames[path] = inodes.size() - 1;
     }
     void remove(const QString& path)
@@ -68,7 +69,7 @@ public:
         if (!change() || (!create && !names.contains(path)))
             return -1;
         if (create) {
-            inodes.append({});
+            inodes.append(Inode());
             names[path] = inodes.size() - 1;
         }
         handles[++lastHandle] = names[path];
