@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QVector>
+#include <cstring>
 
 // Files in memory that model what reaches the disk: data is lasting only once its file
 // is synced, a new name or rename only once its folder is synced. The power can be cut
@@ -31,7 +32,7 @@ public:
             if (loss == DropUnsynced)
                 inode.data = inode.synced;
         if (loss == KeepUnsynced && tornInode >= 0)
-            Put(after.inodes[tornInode].data, tornOffset, tornBytes);
+            Put(after.inodes[tornInode].data, tornOffset, tornBytes.constData(), tornBytes.size());
         after.syncedNames = after.names;
         for (Inode& inode : after.inodes)
             inode.synced = inode.data;
@@ -78,16 +79,15 @@ public:
 
     bool write(int handle, qint64 offset, const char* data, qint64 size) override
     {
-        const QByteArray bytes(data, int(size));
         if (!change()) {
             if (cut && tornInode < 0 && handles.contains(handle)) {
                 tornInode = handles[handle];
                 tornOffset = offset;
-                tornBytes = bytes.left(bytes.size() / 2);
+                tornBytes = QByteArray(data, int(size / 2));
             }
             return false;
         }
-        Put(inodes[handles[handle]].data, offset, bytes);
+        Put(inodes[handles[handle]].data, offset, data, size);
         return true;
     }
 
@@ -125,11 +125,15 @@ private:
         QByteArray synced;
     };
 
-    static void Put(QByteArray& data, qint64 offset, const QByteArray& bytes)
+    static void Put(QByteArray& data, qint64 offset, const char* bytes, qint64 size)
     {
-        if (data.size() < offset + bytes.size())
-            data.append(QByteArray(int(offset + bytes.size() - data.size()), '\0'));
-        data.replace(int(offset), bytes.size(), bytes);
+        const int oldSize = data.size();
+        if (oldSize < offset + size) {
+            data.resize(int(offset + size));
+            if (oldSize < offset)
+                std::memset(data.data() + oldSize, 0, size_t(offset - oldSize));
+        }
+        std::memcpy(data.data() + offset, bytes, size_t(size));
     }
 
     // Counts one change; false once the power is off.
