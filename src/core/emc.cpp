@@ -1,0 +1,166 @@
+#include "core/emc.h"
+
+#include "core/emcfiles.h"
+#include "platform/syslog.h"
+
+#include <cstring>
+
+const char* const Emc::blockFileName = "emcstorage";
+
+namespace {
+
+QByteArray Local(const QString& path)
+{
+    return path.toLocal8Bit();
+}
+
+} // namespace
+
+Emc::Emc(const QString& pathName, int blkcnt, EmcFiles& files)
+    : emcPathName(pathName), blockCount(blkcnt), files(files)
+{
+}
+
+QString Emc::blockPath() const
+{
+    return QString("%1/%2").arg(emcPathName, blockFileName);
+}
+
+QString Emc::backupPath() const
+{
+    return blockPath() + ".bak";
+}
+
+int Emc::checkParams(int ix, unsigned size) const
+{
+    if (ix < 0 || ix >= blockCount) {
+        SysLog(LOG_ERR, "Emc::Invalid block index: %d", ix);
+        return -1;
+    }
+    if (size > unsigned(EMC_BLOCK_SIZE)) {
+        SysLog(LOG_ERR, "Emc::write size too large: %u", size);
+        return -1;
+    }
+    return 0;
+}
+
+int Emc::readFlashBlock(int ix, void* data, unsigned size)
+{
+    if (checkParams(ix, size) < 0)
+        return -1;
+    QByteArray content;
+    bool fromBackup = false;
+    if (!loadBlockFile(content, fromBackup))
+        return -1;
+    const qint64 start = qint64(ix) * EMC_BLOCK_SIZE;
+    if (start + size > content.size()) {
+        SysLog(LOG_ERR,
+               "Emc::read block beyond data size. startOffset=%lld readSize=%u dataSize=%d!", start,
+               size, content.size());
+        // A short file stays where it is unless a backup that holds the block replaces it.
+        if (fromBackup || !recoverBackup(content, start + size))
+            return -1;
+    }
+    std::memcpy(data, content.constData() + start, size);
+    return int(size);
+}
+
+bool Emc::loadBlockFile(QByteArray& content, bool& fromBackup)
+{
+    const QString path = blockPath();
+    if (files.exists(path)) {
+        if (files.readAll(path, content))
+            return true;
+        SysLog(LOG_ERR, "Emc::block file '%s' cannot be opened!", Local(path).constData());
+        return false;
+    }
+    const QString backup = backupPath();
+    if (files.exists(backup) && files.readAll(backup, content)) {
+        SysLog(LOG_WARNING, "Emc::using backup block file '%s'.", Local(backup).constData());
+        fromBackup = true;
+        return replaceFile(path, content);
+    }
+    SysLog(LOG_WARNING, "Emc::block file '%s' does not exists, creating new one.",
+           Local(path).constData());
+    content = QByteArray(int(fileSize()), '\0');
+    if (replaceFile(path, content))
+        return true;
+    SysLog(LOG_ERR, "Emc::block file '%s' cannot be created!", Local(path).constData());
+    return false;
+}
+
+bool Emc::recoverBackup(QByteArray& content, qint64 needed)
+{
+    const QString backup = backupPath();
+    QByteArray copy;
+    if (!files.exists(backup) || !files.readAll(backup, copy) || copy.size() < needed)
+        return false;
+    SysLog(LOG_WARNING, "Emc::recovering backup block file '%s'.", Local(backup).constData());
+    if (!replaceFile(blockPath(), copy))
+        return false;
+    content = copy;
+    return true;
+}
+
+int Emc::writeFlashBlock(int ix, const void* data, unsigned size)
+{
+    if (checkParams(ix, size) < 0)
+        return -1;
+    const QString path = blockPath();
+    const bool present = files.exists(path);
+    QByteArray old;
+    if (present && !files.readAll(path, old)) {
+        SysLog(LOG_ERR, "Emc::block file '%s' cannot be opened!", Local(path).constData());
+        return -1;
+    }
+    if (!present) {
+        SysLog(LOG_WARNING, "Emc::block file '%s' does not exists, creating new one.",
+               Local(path).constData());
+        if (files.exists(backupPath()) && !files.readAll(backupPath(), old))
+            old.clear();
+    }
+
+    // The whole file as it is to be on the disk: the old content, padded with zeros.
+    QByteArray whole = old.left(int(fileSize()));
+    whole.append(QByteArray(int(fileSize()) - whole.size(), '\0'));
+    const qint64 start = qint64(ix) * EMC_BLOCK_SIZE;
+    std::memcpy(whole.data() + start, data, size);
+
+    const bool saved = present ? writeInPlace(old, whole, start, size) : replaceFile(path, whole);
+    if (!saved) {
+        SysLog(LOG_ERR, "Emc::block file '%s' cannot be saved!", Local(path).constData());
+        return -1;
+    }
+    if (!replaceFile(backupPath(), whole))
+        SysLog(LOG_ERR, "Emc::backup file '%s' cannot be saved!", Local(backupPath()).constData());
+    return int(size);
+}
+
+// Rewrites one block of the existing file; the other blocks are never touched, so a cut
+// part-way through damages only the block being written. A short file is filled out.
+bool Emc::writeInPlace(const QByteArray& old, const QByteArray& whole, qint64 start, unsigned size)
+{
+    const int handle = files.open(blockPath(), false);
+    if (handle < 0)
+        return false;
+    bool written = files.write(handle, start, whole.constData() + start, size);
+    if (written && old.size() < whole.size())
+        written = files.write(handle, old.size(), whole.constData() + old.size(),
+                              whole.size() - old.size());
+    written = written && files.sync(handle);
+    files.close(handle);
+    return written;
+}
+
+// Writes a new file beside `path`, syncs it and renames it over `path`.
+bool Emc::replaceFile(const QString& path, const QByteArray& content)
+{
+    const QString fresh = path + ".new";
+    const int handle = files.open(fresh, true);
+    if (handle < 0)
+        return false;
+    const bool written =
+        files.write(handle, 0, content.constData(), content.size()) && files.sync(handle);
+    files.close(handle);
+    return written && files.rename(fresh, path) && files.syncFolder(emcPathName);
+}
