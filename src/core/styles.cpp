@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QtGlobal>
 #include <array>
 
 namespace {
@@ -161,6 +162,15 @@ const char* left_button_styles = DefaultLeftButton;
 const char* right_button_styles = DefaultRightButton;
 
 const char* const StyleOverrideFile = "styles.override";
+
+// The pictures the sheets name live in this static library's resources; registering
+// them here ties them to the sheets that use them.
+static int RegisterStyleImages()
+{
+    Q_INIT_RESOURCE(images);
+    return 0;
+}
+[[maybe_unused]] static const int styleImagesRegistered = RegisterStyleImages();
 
 namespace {
 
