@@ -165,5 +165,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEventNames)
+QTEST_GUILESS_MAIN(TestEventNames)
 #include "tst_eventnames.moc"

@@ -159,5 +159,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTranslator)
+QTEST_GUILESS_MAIN(TestTranslator)
 #include "tst_translator.moc"
