@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTextStream>
 
+class QEvent;
+
 // The running log: timestamped lines appended to a file, rotated over 1 MiB into five
 // older generations, and mirrored to the remote management client while the mirror is on.
 class Logger : public QObject
@@ -27,6 +29,13 @@ public:
     // "Info, Printer, " / "Event, Printer, " (translated words) followed by the text.
     static QString info(const QString& text);
     static QString event(const QString& text);
+
+    // "Action, <group>, <name>" for an operator action code (MenuAction); a code
+    // without a name gets "unknown (<code>)". Only returns text.
+    static QString action_string(unsigned int op);
+    // The log text of a key release or of one of the system's own events; empty for
+    // events that are not logged. Only returns text.
+    static QString event_string(QEvent* event);
 
 private:
     void WriteLine(const QString& text);
