@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtEndian>
+#include <optional>
 
 // Builds job files block by block: each block is a type byte, the data length as 32-bit
 // little-endian and the data; a swath block's data start with eight 32-bit little-endian
@@ -35,8 +36,8 @@ struct Swath
     qint32 totalFires = 100;
     qint32 emptyFiresToBegin = 10;
     qint32 emptyFiresToEnd = 20;
-    qint32 uncompressedDataLength = -1; // -1: the data's length
-    qint32 compressedDataLength = -1;   // -1: the data's length
+    std::optional<qint32> uncompressedDataLength; // unset: the data's length
+    std::optional<qint32> compressedDataLength;   // unset: the data's length
 };
 
 inline QByteArray SwathData(const Swath& swath)
@@ -45,8 +46,8 @@ inline QByteArray SwathData(const Swath& swath)
     return Int32(swath.reverseFlag) + Int32(swath.prependBlankLines) +
            Int32(swath.postPrintMediaAdvance) + Int32(swath.totalFires) +
            Int32(swath.emptyFiresToBegin) + Int32(swath.emptyFiresToEnd) +
-           Int32(swath.uncompressedDataLength < 0 ? length : swath.uncompressedDataLength) +
-           Int32(swath.compressedDataLength < 0 ? length : swath.compressedDataLength) + swath.data;
+           Int32(swath.uncompressedDataLength.value_or(length)) +
+           Int32(swath.compressedDataLength.value_or(length)) + swath.data;
 }
 
 inline QByteArray SwathBlock(const Swath& swath)
