@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-// Fuzz runs keep every file they touch (logs, backtraces, job files) in a temporary
-// platform root of their own, removed at exit, and keep the system log quiet.
+// Fuzz runs keep every file they touch in a temporary platform root of their own, removed
+// at exit. The root has no application folder, so the log and the backtraces of the many
+// expected exceptions are not written; the system log and debug output stay quiet.
 class FuzzRoot
 {
 public:
@@ -20,8 +21,8 @@ public:
         path = folder;
         SysRoot::SetRoot(path);
         setenv("PRINTER_ROOT", folder, 1);
-        QDir().mkpath(SysRoot::AppDir());
         SetSysLogSink([](int, const std::string&) {});
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     }
     ~FuzzRoot() { QDir(QString::fromStdString(path)).removeRecursively(); }
 

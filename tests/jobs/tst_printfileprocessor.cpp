@@ -382,5 +382,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintfileProcessor)
+QTEST_GUILESS_MAIN(TestPrintfileProcessor)
 #include "tst_printfileprocessor.moc"
