@@ -1,0 +1,293 @@
+#include "jobs/printfileprocessor.h"
+
+#include "core/qelexception.h"
+#include "jobs/xmlsettingshandler.h"
+#include "platform/clock.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+const int BlockHeaderSize = 5;
+const int WaitStepMs = 1000;
+
+// Previews are small pictures for the screen; anything larger is refused before decoding.
+const int MaxPreviewSide = 8192;
+const qint64 MaxPreviewPixels = qint64(4096) * 4096;
+
+// PackBits turns at most 2 bytes into 128.
+const qint64 MaxPackBitsExpansion = 64;
+
+const char* const IncompleteJob = "Incomplete job file";
+
+QImage LoadPreview(const char* data, int length)
+{
+    QByteArray bytes = QByteArray::fromRawData(data, length);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > MaxPreviewSide || size.height() > MaxPreviewSide ||
+        qint64(size.width()) * size.height() > MaxPreviewPixels)
+        return QImage();
+    return reader.read();
+}
+
+SWATH_INFO_t SwathHeader(const char* data)
+{
+    qint32 fields[8];
+    for (int i = 0; i < 8; ++i)
+        fields[i] = qFromLittleEndian<qint32>(data + 4 * i);
+    SWATH_INFO_t header;
+    std::memcpy(&header, fields, sizeof header);
+    return header;
+}
+
+bool SwathFits(const SWATH_INFO_t& swath, int blockLength)
+{
+    const qint64 compressed = swath.compressedDataLength;
+    const qint64 uncompressed = swath.uncompressedDataLength;
+    const bool lengthsFit = compressed >= 0 &&
+                            compressed <= blockLength - SWATH_INFO_t::HeaderSize &&
+                            uncompressed >= 0 && uncompressed <= compressed * MaxPackBitsExpansion;
+    const bool firesFit =
+        swath.totalFires >= 0 && swath.emptyFiresToBegin >= 0 && swath.emptyFiresToEnd >= 0 &&
+        qint64(swath.emptyFiresToBegin) + swath.emptyFiresToEnd <= swath.totalFires;
+    return lengthsFit && firesFit;
+}
+
+} // namespace
+
+PrintfileProcessor::PrintfileProcessor(const QString& path, bool waitWhenReadError)
+    : file(path), waitWhenReadError(waitWhenReadError)
+{
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw QELException("Failed to open file: " + path);
+    ReadHead();
+}
+
+PrintfileProcessor::~PrintfileProcessor() = default;
+
+// The three head blocks are taken in file order, whatever their type bytes say.
+void PrintfileProcessor::ReadHead()
+{
+    ReadBlock();
+    ThrowIfReadFailed();
+    UserSettingsHandler(&userSettings, currentBlockData.get(), currentBlockDataLength)
+        .ParseXmlBlock();
+
+    ReadBlock();
+    ThrowIfReadFailed();
+    PrintSettingsHandler(&printSettings, currentBlockData.get(), currentBlockDataLength)
+        .ParseXmlBlock();
+
+    ReadBlock();
+    ThrowIfReadFailed();
+    filePosAfterPreview = file.pos();
+    if (currentBlockRead && currentBlockDataLength > 0)
+        preview = LoadPreview(currentBlockData.get(), currentBlockDataLength);
+
+    ReadBlock();
+}
+
+LAYER_SETTINGS_t* PrintfileProcessor::ReadLayer()
+{
+    if (readCanceled)
+        return nullptr;
+    ThrowIfReadFailed();
+    if (HasBlock(SWATH_DATA))
+        return nullptr;
+    ThrowIfSwathsMissing();
+    if (!HasBlock(LAYER_SETTINGS))
+        return nullptr;
+
+    std::unique_ptr<LAYER_SETTINGS_t> layer(new LAYER_SETTINGS_t);
+    LayerSettingsHandler(layer.get(), currentBlockData.get(), currentBlockDataLength)
+        .ParseXmlBlock();
+    CheckLayerSettings(*layer);
+    swathsLeftInLayer = qMax(0, layer->swathcount);
+    ReadBlock();
+    return layer.release();
+}
+
+char* PrintfileProcessor::ReadSwath()
+{
+    if (readCanceled)
+        return nullptr;
+    ThrowIfReadFailed();
+    if (!HasBlock(SWATH_DATA)) {
+        ThrowIfSwathsMissing();
+        return nullptr;
+    }
+    if (currentBlockDataLength < SWATH_INFO_t::HeaderSize ||
+        !SwathFits(SwathHeader(currentBlockData.get()), currentBlockDataLength))
+        throw QELException("Invalid swath data");
+
+    // The caller takes the block's own buffer; the next block is read into a new one.
+    char* swath = currentBlockData.release();
+    if (swathsLeftInLayer > 0)
+        --swathsLeftInLayer;
+    ReadBlock();
+    return swath;
+}
+
+void PrintfileProcessor::RewindToPrint()
+{
+    readCanceled = false;
+    if (!QFile::exists(file.fileName()))
+        throw QELException("File not exist");
+    if (filePosAfterPreview <= 0)
+        return;
+    file.seek(filePosAfterPreview);
+    swathsLeftInLayer = 0;
+    ReadBlock();
+}
+
+void PrintfileProcessor::ReadCancel()
+{
+    readCanceled = true;
+}
+
+void PrintfileProcessor::SetWaitWhenReadError(bool enable)
+{
+    waitWhenReadError = enable;
+}
+
+// Reads the next block into the current one. Never throws: what went wrong is kept in
+// readFailure and reported when the caller reaches the block. A cancelled read leaves
+// the block without data.
+void PrintfileProcessor::ReadBlock()
+{
+    ClearBlock();
+    unsigned char type = NO_BLOCK;
+    const ReadResult typeRead = ReadExactly(reinterpret_cast<char*>(&type), 1);
+    if (typeRead == ReadResult::Short)
+        return; // the job file ends here
+    if (!Succeeded(typeRead, "Failed to read block type"))
+        return;
+    currentBlockType = type;
+
+    uchar length[4];
+    if (!Succeeded(ReadExactly(reinterpret_cast<char*>(length), 4),
+                   "Failed to read block data length"))
+        return;
+    currentBlockDataLength = qFromLittleEndian<qint32>(length);
+    if (currentBlockDataLength < 0) {
+        readFailure = QStringLiteral("Invalid block length");
+        return;
+    }
+
+    // Nothing is allocated for bytes the file does not hold.
+    const qint64 position = file.pos();
+    if (!WaitForBytes(position, currentBlockDataLength))
+        return;
+    if (file.size() - position < currentBlockDataLength) {
+        readFailure = QString::fromLatin1(IncompleteJob);
+        return;
+    }
+    currentBlockData.reset(new char[qMax(currentBlockDataLength, 1)]);
+    currentBlockRead = Succeeded(ReadExactly(currentBlockData.get(), currentBlockDataLength),
+                                 "Failed to read block data");
+    if (!currentBlockRead)
+        currentBlockData.reset();
+}
+
+bool PrintfileProcessor::Succeeded(ReadResult result, const char* failure)
+{
+    switch (result) {
+    case ReadResult::Complete:
+        return true;
+    case ReadResult::Short:
+        readFailure = QString::fromLatin1(IncompleteJob);
+        return false;
+    case ReadResult::Failed:
+        readFailure = QString::fromLatin1(failure);
+        return false;
+    case ReadResult::Canceled:
+        break;
+    }
+    return false;
+}
+
+// Short: the file ended before `count` bytes (waiting off). Failed: the read stopped
+// short before the end of the file.
+PrintfileProcessor::ReadResult PrintfileProcessor::ReadExactly(char* target, qint64 count)
+{
+    const qint64 start = file.pos();
+    for (;;) {
+        if (!WaitForBytes(start, count))
+            return ReadResult::Canceled;
+        const qint64 got = file.read(target, count);
+        if (got == count)
+            return ReadResult::Complete;
+        if (!waitWhenReadError)
+            return got >= 0 && file.pos() >= file.size() ? ReadResult::Short : ReadResult::Failed;
+        Clock::SleepMs(WaitStepMs);
+        file.seek(start);
+    }
+}
+
+// With waiting on, waits until `count` bytes lie beyond `position`, waiting is switched
+// off or the read is cancelled. False when cancelled.
+bool PrintfileProcessor::WaitForBytes(qint64 position, qint64 count)
+{
+    while (waitWhenReadError && !readCanceled && file.size() - position < count)
+        Clock::SleepMs(WaitStepMs);
+    return !readCanceled;
+}
+
+void PrintfileProcessor::ClearBlock()
+{
+    currentBlockType = NO_BLOCK;
+    currentBlockDataLength = 0;
+    currentBlockData.reset();
+    currentBlockRead = false;
+    readFailure.clear();
+}
+
+bool PrintfileProcessor::HasBlock(BLOCK_TYPE_t type) const
+{
+    return currentBlockRead && currentBlockType == type;
+}
+
+void PrintfileProcessor::ThrowIfReadFailed() const
+{
+    if (!readFailure.isEmpty())
+        throw QELException(readFailure);
+}
+
+// A layer that ends before all the swaths it announced were read belongs to a job cut short.
+void PrintfileProcessor::ThrowIfSwathsMissing() const
+{
+    if (swathsLeftInLayer > 0)
+        throw QELException(IncompleteJob);
+}
+
+QImage PrintfileProcessor::GetPreviewImage(const QString& jobFilePath)
+{
+    QFile job(jobFilePath);
+    if (!job.open(QIODevice::ReadOnly))
+        return QImage();
+    const qint64 size = job.size();
+    qint64 position = 0;
+    while (size - position > BlockHeaderSize) {
+        uchar header[BlockHeaderSize];
+        if (job.read(reinterpret_cast<char*>(header), BlockHeaderSize) != BlockHeaderSize)
+            break;
+        const qint32 length = qFromLittleEndian<qint32>(header + 1);
+        position += BlockHeaderSize;
+        if (length < 0 || length > size - position)
+            break;
+        if (header[0] == IMAGE_PREVIEW) {
+            const QByteArray data = job.read(length);
+            return data.size() == length ? LoadPreview(data.constData(), length) : QImage();
+        }
+        position += length;
+        if (!job.seek(position))
+            break;
+    }
+    return QImage();
+}

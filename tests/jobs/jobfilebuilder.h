@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtEndian>
+#include <optional>
+
+// Builds job files block by block: each block is a type byte, the data length as 32-bit
+// little-endian and the data; a swath block's data start with eight 32-bit little-endian
+// header fields.
+namespace JobFileBuilder {
+
+inline QByteArray Int32(qint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+inline QByteArray BlockHeader(char type, qint32 length)
+{
+    return QByteArray(1, type) + Int32(length);
+}
+
+inline QByteArray Block(char type, const QByteArray& data)
+{
+    return BlockHeader(type, data.size()) + data;
+}
+
+struct Swath
+{
+    QByteArray data = QByteArray("swath-data");
+    qint32 reverseFlag = 0;
+    qint32 prependBlankLines = 0;
+    qint32 postPrintMediaAdvance = 12;
+    qint32 totalFires = 100;
+    qint32 emptyFiresToBegin = 10;
+    qint32 emptyFiresToEnd = 20;
+    std::optional<qint32> uncompressedDataLength; // unset: the data's length
+    std::optional<qint32> compressedDataLength;   // unset: the data's length
+};
+
+inline QByteArray SwathData(const Swath& swath)
+{
+    const qint32 length = swath.data.size();
+    return Int32(swath.reverseFlag) + Int32(swath.prependBlankLines) +
+           Int32(swath.postPrintMediaAdvance) + Int32(swath.totalFires) +
+           Int32(swath.emptyFiresToBegin) + Int32(swath.emptyFiresToEnd) +
+           Int32(swath.uncompressedDataLength.value_or(length)) +
+           Int32(swath.compressedDataLength.value_or(length)) + swath.data;
+}
+
+inline QByteArray SwathBlock(const Swath& swath)
+{
+    return Block(5, SwathData(swath));
+}
+
+inline QByteArray UserSettingsXml(int copies = 2)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?><UserSettings><ImageName>shirt.png</ImageName>"
+                          "<XOffset>0.5</XOffset><YOffset>-1.25</YOffset>"
+                          "<PrintCopies>%1</PrintCopies></UserSettings>")
+        .arg(copies)
+        .toUtf8();
+}
+
+inline QByteArray PrintSettingsXml()
+{
+    return "<?xml version=\"1.0\"?><PrintSettings><mediatype>Cotton</mediatype>"
+           "<hdpi>600</hdpi><vdpi>600</vdpi><dotsize>3</dotsize>"
+           "<underbase>true</underbase></PrintSettings>";
+}
+
+inline QByteArray LayerXml(int swathcount, const QString& waveform = QStringLiteral("3"),
+                           const QString& hdpi = QStringLiteral("600"))
+{
+    return QStringLiteral("<?xml version=\"1.0\"?><LayerSettings>"
+                          "<PrintModeName>Color</PrintModeName><hdpi>%1</hdpi><vdpi>300</vdpi>"
+                          "<color>Cyan</color><waveform head=\"1\" value=\"%2\"/>"
+                          "<swathcount>%3</swathcount>"
+                          "<inkusage><Cyan one=\"1000000\" two=\"0\" three=\"0\"/></inkusage>"
+                          "</LayerSettings>")
+        .arg(hdpi, waveform)
+        .arg(swathcount)
+        .toUtf8();
+}
+
+// The three head blocks: user settings, print settings and the preview.
+inline QByteArray Head(const QByteArray& preview = QByteArray())
+{
+    return Block(1, UserSettingsXml()) + Block(2, PrintSettingsXml()) + Block(3, preview);
+}
+
+} // namespace JobFileBuilder
