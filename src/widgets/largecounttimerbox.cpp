@@ -16,6 +16,7 @@ LargeCountTimerBox::LargeCountTimerBox(QWidget* parent, const QString& titleStr,
 {
     setStyleSheet(StyleSheets::PushButton());
     infoLabel->setWordWrap(true);
+    counterLabel->setObjectName("counter");
     counterLabel->setStyleSheet("QLabel { font-size: 75pt; font-style: bold; color: black; }");
     if (seconds > 0)
         counterLabel->setText(QStringLiteral("%1").arg(seconds));
