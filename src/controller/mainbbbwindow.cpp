@@ -76,8 +76,8 @@ MainWindow::MainWindow(ScreenSize size, const AreaMakers& areas, QWidget* parent
             area->init();
     }
 
-    workObject = new Work(centralWidget);
-    heldWorkEvents.PostAll(centralWidget);
+    workObject = new Work(central);
+    heldWorkEvents.PostAll(central);
 }
 
 MainWindow::~MainWindow()
@@ -87,7 +87,7 @@ MainWindow::~MainWindow()
     delete jobAreaWidget;
     delete inkStatusWidget;
     delete botBannerWidget;
-    delete centralWidget;
+    delete central;
 }
 
 void MainWindow::SetupUi(const AreaMakers& areas)
@@ -95,14 +95,14 @@ void MainWindow::SetupUi(const AreaMakers& areas)
     if (objectName().isEmpty())
         setObjectName("MainWindow");
     setFixedSize(screenLayout->window);
-    centralWidget = new CentralWidget(this);
-    centralWidget->setObjectName("Central");
-    centralWidget->setGeometry(QRect(QPoint(0, 0), screenLayout->window));
+    central = new CentralWidget(this);
+    central->setObjectName("Central");
+    central->setGeometry(QRect(QPoint(0, 0), screenLayout->window));
     botBannerWidget = AddArea(areas.botBanner, "BotBanner", screenLayout->botBanner);
     menuAreaWidget = AddArea(areas.menuArea, "MenuArea", screenLayout->menuArea);
     jobAreaWidget = AddArea(areas.jobArea, "JobArea", screenLayout->jobArea);
     inkStatusWidget = AddArea(areas.inkStatus, "InkStatus", screenLayout->inkStatus);
-    setCentralWidget(centralWidget);
+    setCentralWidget(central);
     SetTitle();
     QMetaObject::connectSlotsByName(this);
 }
@@ -111,7 +111,7 @@ ScreenArea* MainWindow::AddArea(const AreaMaker& maker, const char* name, const 
 {
     if (!maker)
         return nullptr;
-    ScreenArea* area = maker(centralWidget);
+    ScreenArea* area = maker(central);
     area->setObjectName(name);
     area->setGeometry(geometry);
     area->setFixedSize(geometry.size());

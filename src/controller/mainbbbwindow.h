@@ -41,7 +41,7 @@ public:
     // Routes one of the system's own events; true when a receiver took it.
     bool HandleUserEvent(QEvent* e);
 
-    CentralWidget* Central() const { return centralWidget; }
+    CentralWidget* Central() const { return central; }
     Work* GetWork() const { return workObject; }
 
 protected:
@@ -56,7 +56,7 @@ private:
     bool RouteToWork(QEvent* e);
 
     const ScreenLayout* screenLayout = nullptr;
-    CentralWidget* centralWidget = nullptr;
+    CentralWidget* central = nullptr;
     ScreenArea* menuAreaWidget = nullptr;
     ScreenArea* jobAreaWidget = nullptr;
     ScreenArea* inkStatusWidget = nullptr;
