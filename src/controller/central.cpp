@@ -1,0 +1,20 @@
+#include "controller/central.h"
+
+#include "controller/mainbbbwindow.h"
+#include "core/msgevent.h"
+#include "widgets/stylesheets.h"
+
+CentralWidget::CentralWidget(MainWindow* parent) : QWidget(parent), mainwindow(parent)
+{
+    setFont(QFont("DejaVu Sans"));
+    setStyleSheet(StyleSheets::Font() + StyleSheets::PushButton());
+    setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+// An own event that no receiver takes is dropped, not handed to the base class.
+bool CentralWidget::event(QEvent* e)
+{
+    if (EventSender::isUserEvent(int(e->type())))
+        return mainwindow->HandleUserEvent(e);
+    return QWidget::event(e);
+}

@@ -1,0 +1,7 @@
+#include "jobs/jobs.h"
+
+JobInfo& Jobs::GetJobInfo()
+{
+    static JobInfo jobInfo;
+    return jobInfo;
+}

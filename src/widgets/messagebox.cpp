@@ -1,0 +1,173 @@
+#include "widgets/messagebox.h"
+
+#include "jobs/jobs.h"
+#include "platform/clock.h"
+
+#include <QLayout>
+#include <QTimer>
+
+namespace {
+
+QString Formatted(const char* wrapper, int offset, const QString& text)
+{
+    return QString::fromLatin1(wrapper).arg(offset).arg(text).replace('\n', "<br/>");
+}
+
+} // namespace
+
+MessageBox::MessageBox(QWidget* parent) : QMessageBox(parent)
+{
+    setTextFormat(Qt::AutoText);
+    if (!parent)
+        return;
+    maxSize = QSize(parent->width() / 8 * 4, parent->height() / 8 * 6);
+    minWidth = maxSize.width();
+    setMaximumSize(maxSize);
+    setMinimumWidth(minWidth);
+}
+
+void MessageBox::setText(const QString& text)
+{
+    textString = text;
+    if (isVisible())
+        ShowHeadline(getIconOffset());
+}
+
+void MessageBox::setInformativeText(const QString& text)
+{
+    infoTextString = text;
+    if (isVisible())
+        ShowBody(getIconOffset());
+}
+
+void MessageBox::setWindowTitle(const QString& title)
+{
+    QMessageBox::setWindowTitle(title);
+    setText(title);
+}
+
+int MessageBox::exec(int expires)
+{
+    prepareText();
+    QTimer expiry;
+    expiry.setSingleShot(true);
+    connect(&expiry, &QTimer::timeout, this, &QDialog::accept);
+    if (expires > 0)
+        expiry.start(Clock::Scaled(expires));
+    OverlayScope overlay(Jobs::GetJobInfo());
+    return QMessageBox::exec();
+}
+
+void MessageBox::open()
+{
+    prepareText();
+    QMessageBox::open();
+}
+
+void MessageBox::show()
+{
+    prepareText();
+    QMessageBox::show();
+}
+
+void MessageBox::prepareText()
+{
+    const int offset = getIconOffset();
+    const int width = getTitleWidth() + 2 * offset;
+    if (this->width() < width) {
+        minWidth = width;
+        setMinimumWidth(width);
+    }
+    ShowHeadline(offset);
+    ShowBody(offset);
+}
+
+int MessageBox::getIconOffset() const
+{
+    const QPixmap pixmap = iconPixmap();
+    return pixmap.isNull() ? 20 : 2 * pixmap.width();
+}
+
+int MessageBox::getTitleWidth() const
+{
+    return fontMetrics().horizontalAdvance(windowTitle());
+}
+
+void MessageBox::ShowHeadline(int offset)
+{
+    QMessageBox::setText(Formatted("<div align=center style='margin-right: %1px;'><b>%2</b></div>",
+                                   offset, textString));
+}
+
+void MessageBox::ShowBody(int offset)
+{
+    QMessageBox::setInformativeText(
+        Formatted("<div align=left style='margin-right: %1px;'>%2</div>", offset, infoTextString));
+}
+
+// QMessageBox fixes its own size to its text on every show and layout request; with a
+// parent the box keeps the width and height limits taken from the parent instead.
+bool MessageBox::event(QEvent* e)
+{
+    const bool result = QMessageBox::event(e);
+    if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show)
+        ApplyParentSize();
+    return result;
+}
+
+void MessageBox::ApplyParentSize()
+{
+    if (!parentWidget())
+        return;
+    const int maxWidth = qMax(minWidth, maxSize.width());
+    const int width = qBound(minWidth, this->width(), maxWidth);
+    QLayout* boxLayout = layout();
+    const int height = boxLayout->hasHeightForWidth() ? boxLayout->totalHeightForWidth(width)
+                                                      : boxLayout->totalMinimumSize().height();
+    setMinimumSize(minWidth, 0);
+    setMaximumSize(maxWidth, maxSize.height());
+    resize(width, qMin(height, maxSize.height()));
+}
+
+QMessageBox::StandardButton MessageBox::messageBox(QWidget* parent, const QString& title,
+                                                   const QString& text, StandardButtons buttons,
+                                                   StandardButton defaultButton, Icon icon)
+{
+    MessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setInformativeText(text);
+    box.setIcon(icon);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(defaultButton);
+    if (box.exec(0) == -1)
+        return Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
+QMessageBox::StandardButton MessageBox::information(QWidget* parent, const QString& title,
+                                                    const QString& text, StandardButtons buttons,
+                                                    StandardButton defaultButton)
+{
+    return messageBox(parent, title, text, buttons, defaultButton, Information);
+}
+
+QMessageBox::StandardButton MessageBox::question(QWidget* parent, const QString& title,
+                                                 const QString& text, StandardButtons buttons,
+                                                 StandardButton defaultButton)
+{
+    return messageBox(parent, title, text, buttons, defaultButton, Question);
+}
+
+QMessageBox::StandardButton MessageBox::warning(QWidget* parent, const QString& title,
+                                                const QString& text, StandardButtons buttons,
+                                                StandardButton defaultButton)
+{
+    return messageBox(parent, title, text, buttons, defaultButton, Warning);
+}
+
+QMessageBox::StandardButton MessageBox::critical(QWidget* parent, const QString& title,
+                                                 const QString& text, StandardButtons buttons,
+                                                 StandardButton defaultButton)
+{
+    return messageBox(parent, title, text, buttons, defaultButton, Critical);
+}
