@@ -4,6 +4,7 @@
 #include "platform/cansocket.h"
 #include "platform/clock.h"
 #include "platform/syslog.h"
+#include "platform/sysroot.h"
 #include "sim/simboard.h"
 #include "sim/simbus.h"
 
@@ -463,6 +464,29 @@ private slots:
             thread.join();
         QCOMPARE(failures.load(), 0);
         QCOMPARE(int(rig.bus.Log().size()), 2 * THREADS * EXCHANGES);
+    }
+
+    void underRootConnectsToServedBus()
+    {
+        QVERIFY(!CanSocket::InterfacePresent());
+        QDir().mkpath(SysRoot::Path(CanSocket::INTERFACE_PROBE_PATH));
+        QVERIFY(CanSocket::InterfacePresent());
+        QDir(SysRoot::Path(CanSocket::INTERFACE_PROBE_PATH)).removeRecursively();
+
+        SimBus bus;
+        TestBoard board;
+        bus.Attach(&board);
+        QDir().mkpath(SysRoot::Path("/run"));
+        QVERIFY(bus.Listen(SysRoot::Path(std::string(CanSocket::SIMULATED_BUS_PATH))));
+        {
+            ESDCAN can;
+            QVERIFY(ESDCAN::IsCanPresent());
+            const uint8_t request[1] = {0x41};
+            uint8_t reply = 0;
+            QVERIFY(can.SendDataReadData(Id(MSG_ECHO), request, 1, &reply, 1, 1000));
+            QCOMPARE(int(reply), 0x42);
+        }
+        bus.Detach(&board);
     }
 
     void goneBusNeitherSpinsNorSends()
