@@ -105,13 +105,6 @@ int SimBus::Connect()
     return pair[0];
 }
 
-int SimBus::ClientCount() const
-{
-    int count = 0;
-    const_cast<SimBus*>(this)->Call([&] { count = int(clients.size()); });
-    return count;
-}
-
 void SimBus::Attach(SimBoard* board)
 {
     Call([&] {

@@ -64,7 +64,6 @@ public:
     bool Listen(const std::string& path);
     // A new client connected through a socket pair; returns its end (the caller owns it).
     int Connect();
-    int ClientCount() const;
 
     // Boards are not owned and must stay alive while attached.
     void Attach(SimBoard* board);

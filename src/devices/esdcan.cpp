@@ -108,6 +108,12 @@ void ESDCAN::StopReceiverThread()
         QThread::msleep(1);
 }
 
+int ESDCAN::PendingReads()
+{
+    QMutexLocker lock(&readLock);
+    return int(readPending.size());
+}
+
 bool ESDCAN::SendRequest(int id)
 {
     return Send({id, nullptr, 0, true});

@@ -42,6 +42,9 @@ public:
     // The receiver: waits for frames in short polls until stopped.
     void run() override;
 
+    // Reads waiting for their frame now.
+    int PendingReads();
+
     // Stops the receiver and returns once it has ended (at once when none runs).
     void StopReceiverThread();
 

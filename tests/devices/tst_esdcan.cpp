@@ -101,6 +101,14 @@ struct Rig
         frame.can_id |= flags;
         bus.Send(frame, "other node");
     }
+    // Waits until `count` reads are registered with the bus object.
+    bool AwaitReaders(int count)
+    {
+        QDeadlineTimer deadline(2000);
+        while (can->PendingReads() != count && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return can->PendingReads() == count;
+    }
     int FramesFromClient() const
     {
         int count = 0;
@@ -234,7 +242,7 @@ private slots:
     {
         Rig rig;
         std::thread later([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            rig.AwaitReaders(1);
             rig.Inject(Id(MSG_ANSWER), QByteArray("\x07"));
         });
         QVERIFY(rig.can->ReadData(Id(MSG_ANSWER), nullptr, 0, 1000));
@@ -250,9 +258,9 @@ private slots:
         bool olderGot = false;
         bool newerGot = false;
         std::thread first([&] { olderGot = rig.can->ReadData(Id(MSG_ANSWER), &older, 1, 2000); });
-        QTest::qWait(50);
+        QVERIFY(rig.AwaitReaders(1));
         std::thread second([&] { newerGot = rig.can->ReadData(Id(MSG_ANSWER), &newer, 1, 2000); });
-        QTest::qWait(50);
+        QVERIFY(rig.AwaitReaders(2));
         rig.Inject(Id(MSG_ANSWER), QByteArray("\x01"));
         second.join();
         QVERIFY(newerGot);
@@ -279,7 +287,7 @@ private slots:
                 return log.size() == 2 && log[1].source == SimFrame::Source::Board;
             },
             2000));
-        QTest::qWait(20);
+        QVERIFY(rig.can->SendDataReadData(Id(MSG_ECHO), nullptr, 0, nullptr, 0, 1000)); // in order
         QCOMPARE(Bytes(reply, 2), QByteArray(2, '\0'));
         QVERIFY(!rig.can->ReadData(Id(MSG_SCRIPTED), reply, 2, 30));
         rig.board.Script(rig.bus, 0, QByteArray("\x33\x44"));
@@ -291,7 +299,7 @@ private slots:
     {
         Rig rig;
         std::thread sender([&] {
-            QTest::qSleep(20);
+            rig.AwaitReaders(1);
             rig.Inject(Id(MSG_ANSWER), QByteArray("\x01"), CAN_ERR_FLAG);
         });
         uint8_t reply = 0;
@@ -335,8 +343,9 @@ private slots:
         QVERIFY(all);
         QVERIFY(timer.elapsed() < 1000);
         QCOMPARE(Bytes(reply, 4), QByteArray(4, '\0'));
-        QTest::qWait(20);
-        QCOMPARE(int(rig.bus.Log().size()), 0);
+        // Only the frames of a later exchange reach the bus.
+        QVERIFY(rig.can->SendDataReadData(Id(MSG_ECHO), nullptr, 0, nullptr, 0, 1000));
+        QCOMPARE(int(rig.bus.Log().size()), 2);
     }
 
     void noBusMeansNonHardwareMode()
@@ -373,7 +382,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "WARNING: PostEvent eventReceiver is NULL!");
         bool got = false;
         std::thread reader([&] { got = rig.can->ReadData(Id(MSG_ANSWER), nullptr, 1, 2000); });
-        QTest::qWait(30);
+        QVERIFY(rig.AwaitReaders(1));
         rig.Inject(CanId::Make(15, 1, 0), QByteArray("\xE8\x07\x01\x02\x03\x04\x05", 7));
         rig.Inject(Id(MSG_ANSWER), QByteArray("\x01")); // handled after the broadcast
         reader.join();
@@ -387,7 +396,7 @@ private slots:
         uint8_t reply = 0;
         bool got = false;
         std::thread reader([&] { got = rig.can->ReadData(Id(MSG_ANSWER), &reply, 1, 2000); });
-        QTest::qWait(30);
+        QVERIFY(rig.AwaitReaders(1));
         rig.Inject(CanId::Make(4, 1, 5), QByteArray("\x01"));
         QTRY_VERIFY(capture.Contains("Ignoring Power Down msg."));
         rig.Inject(Id(MSG_ANSWER), QByteArray("\x09"));
