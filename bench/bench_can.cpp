@@ -6,6 +6,8 @@
 #include "sim/simboard.h"
 #include "sim/simbus.h"
 
+#include <QThreadPool>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -39,6 +41,8 @@ struct Rig
 {
     Rig()
     {
+        // As the program does: the receiver holds one pool thread while others run.
+        QThreadPool::globalInstance()->setMaxThreadCount(32);
         bus.Attach(&board);
         CanSocket::SetFactory([this] { return bus.Connect(); });
         can = std::make_unique<ESDCAN>();

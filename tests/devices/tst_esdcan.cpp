@@ -8,6 +8,8 @@
 #include "sim/simboard.h"
 #include "sim/simbus.h"
 
+#include <QThreadPool>
+
 #include <QtTest>
 #include <sys/resource.h>
 #include <thread>
@@ -83,6 +85,8 @@ struct Rig
 {
     Rig()
     {
+        // As the program does: the receiver holds one pool thread while others run.
+        QThreadPool::globalInstance()->setMaxThreadCount(32);
         bus.Attach(&board);
         CanSocket::SetFactory([this] { return bus.Connect(); });
         can = std::make_unique<ESDCAN>();
