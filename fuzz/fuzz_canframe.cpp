@@ -1,0 +1,34 @@
+// Frames from the bus: decoding of socket frames and of the boards' broadcasts.
+#include "core/msgevent.h"
+#include "devices/canbroadcast.h"
+#include "devices/canlib.h"
+#include "platform/syslog.h"
+
+#include <cstring>
+#include <linux/can.h>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetSysLogSink([](int, const std::string&) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    for (size_t offset = 0; offset + sizeof(can_frame) <= size; offset += sizeof(can_frame)) {
+        can_frame frame;
+        std::memcpy(&frame, data + offset, sizeof frame);
+        CMSG message;
+        if (!canFromSocketFrame(frame, &message))
+            continue;
+        const can_frame back = canToSocketFrame(message);
+        if (std::memcmp(back.data, frame.data, frame.can_dlc) != 0)
+            __builtin_trap();
+        if (QEvent* event =
+                CanBroadcastEvent(message.id, message.data, message.len & CMSG_LEN_MASK)) {
+            EventSender::DeletePayload(event);
+            delete event;
+        }
+    }
+    return 0;
+}

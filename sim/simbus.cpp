@@ -1,0 +1,363 @@
+#include "sim/simbus.h"
+
+#include "devices/canid.h"
+#include "platform/clock.h"
+#include "sim/simboard.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Ceiling of one poll while no timer is due, so a stop is never missed.
+constexpr int IDLE_POLL_MS = 1000;
+
+// A long run keeps the newer half of its frames.
+constexpr size_t LOG_LIMIT = 200000;
+
+} // namespace
+
+QString SimFrame::Describe() const
+{
+    const int id = Id();
+    return QString("%1 id=0x%2 (group %3 device %4 msg %5 param %6)%7 [%8]")
+        .arg(from)
+        .arg(id, 8, 16, QChar('0'))
+        .arg(CanId::Group(id))
+        .arg(CanId::Device(id))
+        .arg(CanId::Message(id))
+        .arg(CanId::Parameter(id))
+        .arg(Remote() ? " remote" : "")
+        .arg(QString::fromLatin1(Data().toHex(' ')));
+}
+
+can_frame SimFrame::Make(int id, const QByteArray& data, bool remote)
+{
+    can_frame frame{};
+    frame.can_id = (canid_t(id) & CAN_EFF_MASK) | CAN_EFF_FLAG | (remote ? CAN_RTR_FLAG : 0);
+    frame.can_dlc = __u8(std::min<int>(data.size(), CAN_MAX_DLEN));
+    std::memcpy(frame.data, data.constData(), frame.can_dlc);
+    return frame;
+}
+
+SimBus::SimBus()
+    : wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), started(std::chrono::steady_clock::now())
+{
+    thread = std::thread([this] { Loop(); });
+}
+
+SimBus::~SimBus()
+{
+    {
+        std::lock_guard<std::mutex> lock(taskMutex);
+        stopping = true;
+    }
+    Wake();
+    thread.join();
+    for (int fd : clients)
+        close(fd);
+    if (listenFd >= 0) {
+        close(listenFd);
+        unlink(listenPath.c_str());
+    }
+    close(wakeFd);
+}
+
+bool SimBus::Listen(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    unlink(path.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 8) != 0) {
+        close(fd);
+        return false;
+    }
+    Call([&] {
+        listenFd = fd;
+        listenPath = path;
+    });
+    return true;
+}
+
+int SimBus::Connect()
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return -1;
+    Call([&] {
+        clients.push_back(pair[1]);
+        clientNumbers[pair[1]] = nextClientNumber++;
+    });
+    return pair[0];
+}
+
+void SimBus::Attach(SimBoard* board)
+{
+    Call([&] {
+        boards.push_back(board);
+        board->bus.store(this);
+    });
+}
+
+void SimBus::Detach(SimBoard* board)
+{
+    Call([&] {
+        boards.erase(std::remove(boards.begin(), boards.end(), board), boards.end());
+        board->bus.store(nullptr);
+    });
+}
+
+void SimBus::Send(const can_frame& frame, const QString& from, SimBoard* board)
+{
+    const SimFrame::Source source = board ? SimFrame::Source::Board : SimFrame::Source::Outside;
+    std::lock_guard<std::mutex> lock(taskMutex);
+    tasks.push_back([this, frame, from, board, source] {
+        SimFrame entry;
+        entry.source = source;
+        entry.from = from;
+        entry.frame = frame;
+        Dispatch(entry, -1, board);
+    });
+    Wake();
+}
+
+void SimBus::Call(const std::function<void()>& task)
+{
+    if (std::this_thread::get_id() == thread.get_id()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    {
+        std::lock_guard<std::mutex> lock(taskMutex);
+        tasks.push_back([&] {
+            task();
+            done.set_value();
+        });
+    }
+    Wake();
+    done.get_future().wait();
+}
+
+int SimBus::Schedule(int ms, std::function<void()> task)
+{
+    const int id = nextTimer++;
+    timers[id] = {std::chrono::steady_clock::now() + std::chrono::milliseconds(Clock::Scaled(ms)),
+                  std::move(task)};
+    return id;
+}
+
+void SimBus::Cancel(int timer)
+{
+    timers.erase(timer);
+}
+
+void SimBus::SetStrict(bool on)
+{
+    Call([&] { strict = on; });
+}
+
+void SimBus::AddViolation(const QString& text)
+{
+    qWarning("simulated bus: %s", qPrintable(text));
+    std::lock_guard<std::mutex> lock(logMutex);
+    violations.append(text);
+}
+
+QStringList SimBus::Violations() const
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    return violations;
+}
+
+std::vector<SimFrame> SimBus::Log() const
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    return log;
+}
+
+void SimBus::ClearLog()
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    log.clear();
+    violations.clear();
+}
+
+bool SimBus::WaitFor(const std::function<bool(const std::vector<SimFrame>&)>& done,
+                     int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(logMutex);
+    return logChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return done(log); });
+}
+
+void SimBus::Wake()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wakeFd, &one, sizeof one);
+}
+
+int SimBus::PollTimeout() const
+{
+    const auto now = std::chrono::steady_clock::now();
+    int timeout = IDLE_POLL_MS;
+    for (const auto& timer : timers) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(timer.second.due - now).count();
+        timeout = std::min<int>(timeout, left > 0 ? int(left) : 0);
+    }
+    return timeout;
+}
+
+void SimBus::Loop()
+{
+    for (;;) {
+        std::vector<pollfd> watched{{wakeFd, POLLIN, 0}};
+        if (listenFd >= 0)
+            watched.push_back({listenFd, POLLIN, 0});
+        for (int fd : clients)
+            watched.push_back({fd, POLLIN, 0});
+        poll(watched.data(), watched.size(), PollTimeout());
+
+        for (const pollfd& entry : watched) {
+            if (!entry.revents || entry.fd == wakeFd)
+                continue;
+            if (entry.fd == listenFd)
+                AcceptClients();
+            else
+                ReadClient(entry.fd);
+        }
+        RunDueTimers();
+        uint64_t count;
+        while (read(wakeFd, &count, sizeof count) > 0) {
+        }
+        RunTasks();
+        std::lock_guard<std::mutex> lock(taskMutex);
+        if (stopping && tasks.empty())
+            return;
+    }
+}
+
+void SimBus::RunTasks()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> lock(taskMutex);
+            if (tasks.empty())
+                return;
+            task = std::move(tasks.front());
+            tasks.pop_front();
+        }
+        task();
+    }
+}
+
+void SimBus::RunDueTimers()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<int> due;
+    for (const auto& timer : timers) {
+        if (timer.second.due <= now)
+            due.push_back(timer.first);
+    }
+    for (int id : due) {
+        const auto timer = timers.find(id);
+        if (timer == timers.end()) // cancelled by an earlier one
+            continue;
+        const std::function<void()> task = std::move(timer->second.task);
+        timers.erase(timer);
+        task();
+    }
+}
+
+void SimBus::AcceptClients()
+{
+    for (;;) {
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        clients.push_back(fd);
+        clientNumbers[fd] = nextClientNumber++;
+    }
+}
+
+void SimBus::ReadClient(int fd)
+{
+    for (;;) {
+        can_frame frame{};
+        const ssize_t got = recv(fd, &frame, sizeof frame, MSG_DONTWAIT);
+        if (got < 0 && errno == EAGAIN)
+            return;
+        if (got <= 0) {
+            DropClient(fd);
+            return;
+        }
+        if (size_t(got) != sizeof frame || frame.can_dlc > CAN_MAX_DLEN) {
+            AddViolation(
+                QString("%1 sent a malformed datagram of %2 bytes").arg(ClientName(fd)).arg(got));
+            continue;
+        }
+        SimFrame entry;
+        entry.source = SimFrame::Source::Client;
+        entry.from = ClientName(fd);
+        entry.frame = frame;
+        Dispatch(entry, fd, nullptr);
+    }
+}
+
+void SimBus::DropClient(int fd)
+{
+    close(fd);
+    clients.erase(std::remove(clients.begin(), clients.end(), fd), clients.end());
+    clientNumbers.erase(fd);
+}
+
+QString SimBus::ClientName(int fd) const
+{
+    const auto number = clientNumbers.find(fd);
+    return QString("client %1").arg(number == clientNumbers.end() ? -1 : number->second);
+}
+
+void SimBus::Dispatch(const SimFrame& received, int fromClient, SimBoard* fromBoard)
+{
+    SimFrame entry = received;
+    entry.ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - started)
+                   .count();
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        if (log.size() >= LOG_LIMIT)
+            log.erase(log.begin(), log.begin() + LOG_LIMIT / 2);
+        log.push_back(entry);
+    }
+    logChanged.notify_all();
+
+    bool expected = false;
+    for (SimBoard* board : boards) {
+        if (board != fromBoard)
+            expected = board->OnFrame(entry) || expected;
+    }
+    if (strict && !expected && entry.source == SimFrame::Source::Client)
+        AddViolation("no board expects " + entry.Describe());
+
+    for (int fd : clients) {
+        // A client that does not read loses frames, as on a bus with a full receive queue.
+        if (fd != fromClient)
+            send(fd, &entry.frame, sizeof entry.frame, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+}

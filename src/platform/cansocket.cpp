@@ -1,0 +1,98 @@
+#include "platform/cansocket.h"
+
+#include "platform/sysroot.h"
+
+#include <cstring>
+#include <linux/can.h>
+#include <linux/can/raw.h>
+#include <mutex>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace CanSocket {
+namespace {
+
+std::mutex& FactoryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+Factory& InstalledFactory()
+{
+    static Factory factory;
+    return factory;
+}
+
+int OpenRawInterface()
+{
+    const int fd = socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
+    if (fd < 0)
+        return -1;
+    const int loopback = 0;
+    ifreq request{};
+    std::strncpy(request.ifr_name, INTERFACE, IFNAMSIZ - 1);
+    sockaddr_can address{};
+    address.can_family = AF_CAN;
+    if (setsockopt(fd, SOL_CAN_RAW, CAN_RAW_LOOPBACK, &loopback, sizeof loopback) != 0 ||
+        ioctl(fd, SIOCGIFINDEX, &request) != 0) {
+        close(fd);
+        return -1;
+    }
+    address.can_ifindex = request.ifr_ifindex;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ConnectSimulatedBus()
+{
+    const std::string path = SysRoot::Path(std::string(SIMULATED_BUS_PATH));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int Open()
+{
+    {
+        std::lock_guard<std::mutex> lock(FactoryMutex());
+        if (InstalledFactory())
+            return InstalledFactory()();
+    }
+    return SysRoot::IsDevice() ? OpenRawInterface() : ConnectSimulatedBus();
+}
+
+void SetFactory(Factory factory)
+{
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    InstalledFactory() = std::move(factory);
+}
+
+bool InterfacePresent()
+{
+    struct stat info
+    {
+    };
+    return stat(SysRoot::Path(std::string(INTERFACE_PROBE_PATH)).c_str(), &info) == 0;
+}
+
+} // namespace CanSocket

@@ -1,0 +1,215 @@
+#include "devices/canid.h"
+#include "platform/clock.h"
+#include "sim/simboard.h"
+#include "sim/simbus.h"
+#include "sim/simcontrol.h"
+#include "sim/simsystemboard.h"
+#include "testsupport.h"
+
+#include <QtTest>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Answers message 1 after a simulated 1000 ms; complains about any other length than 2.
+class SlowBoard : public SimBoard
+{
+public:
+    SlowBoard() : SimBoard("slow", 2, 1) {}
+
+    bool OnFrame(const SimFrame& frame) override
+    {
+        if (!AddressedToMe(frame) || CanId::Message(frame.Id()) != 1)
+            return false;
+        if (frame.Length() != 2)
+            Violation("message 1 needs 2 bytes");
+        After(1000, [this] { Send(Id(1), QByteArray("\x05")); });
+        return true;
+    }
+};
+
+struct Client
+{
+    explicit Client(int fd) : fd(fd) {}
+    ~Client() { close(fd); }
+    void Put(int id, const QByteArray& data)
+    {
+        const can_frame frame = SimFrame::Make(id, data);
+        send(fd, &frame, sizeof frame, 0);
+    }
+    // The next frame within `ms`, or an empty optional.
+    bool Take(can_frame* frame, int ms = 1000)
+    {
+        timeval timeout{0, ms * 1000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        return recv(fd, frame, sizeof *frame, 0) == ssize_t(sizeof *frame);
+    }
+    int fd;
+};
+
+} // namespace
+
+class TestSimBus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void framesGoToEveryOtherNode()
+    {
+        SimBus bus;
+        SlowBoard board;
+        bus.Attach(&board);
+        Client first(bus.Connect());
+        Client second(bus.Connect());
+        first.Put(CanId::Make(3, 1, 7), "hi");
+        can_frame frame{};
+        QVERIFY(second.Take(&frame));
+        QCOMPARE(frame.can_id, canid_t(CanId::Make(3, 1, 7)) | CAN_EFF_FLAG);
+        QVERIFY(!first.Take(&frame, 50)); // no echo to the sender
+        const std::vector<SimFrame> log = bus.Log();
+        QCOMPARE(int(log.size()), 1);
+        QCOMPARE(log[0].from, QString("client 0"));
+        QCOMPARE(log[0].Data(), QByteArray("hi"));
+        bus.Detach(&board);
+    }
+
+    void strictModeFlagsUnexpectedFrames()
+    {
+        SimBus bus;
+        SlowBoard board;
+        bus.Attach(&board);
+        bus.SetStrict(true);
+        Client client(bus.Connect());
+        client.Put(CanId::Make(2, 1, 1), "ab"); // expected
+        client.Put(CanId::Make(2, 1, 1), "a");  // expected, wrong length
+        client.Put(CanId::Make(2, 1, 9), "");   // nobody expects it
+        QVERIFY(
+            bus.WaitFor([](const std::vector<SimFrame>& log) { return log.size() == 3; }, 1000));
+        bus.Call([] {}); // the third frame has been offered to the boards
+        const QStringList violations = bus.Violations();
+        QCOMPARE(violations.size(), 2);
+        QCOMPARE(violations[0], QString("slow: message 1 needs 2 bytes"));
+        QVERIFY(violations[1].startsWith("no board expects client 0 id=0x04212000"));
+        bus.Detach(&board);
+    }
+
+    void boardTimersRunOnScaledTime()
+    {
+        Clock::SetScale(0.01);
+        SimBus bus;
+        SlowBoard board;
+        bus.Attach(&board);
+        Client client(bus.Connect());
+        QElapsedTimer timer;
+        timer.start();
+        client.Put(CanId::Make(2, 1, 1), "ab");
+        can_frame reply{};
+        QVERIFY(client.Take(&reply));
+        const qint64 elapsed = timer.elapsed();
+        Clock::SetScale(1.0);
+        QVERIFY(elapsed >= 9);
+        QVERIFY(elapsed < 900);
+        QCOMPARE(int(reply.data[0]), 5);
+        bus.Detach(&board);
+    }
+
+    void controlCommands_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QByteArray>("frame"); // id as 4 bytes, then the data
+        QTest::newRow("clock") << "broadcast clock 2024 2 29 12 30 59"
+                               << "ok"
+                               << QByteArray("\x1e\x20\x00\x00\xe8\x07\x02\x1d\x0c\x1e\x3b", 11);
+        QTest::newRow("lifetime") << "broadcast  lifetime 100000"
+                                  << "ok" << QByteArray("\x1e\x20\x20\x00\x00\x01\x86\xa0", 8);
+        QTest::newRow("serial padded") << "broadcast serial SN42"
+                                       << "ok" << QByteArray("\x1e\x20\x40\x00SN42\0\0\0\0", 12);
+        QTest::newRow("product cut") << "broadcast product G4XL"
+                                     << "ok" << QByteArray("\x1e\x20\x60\x00G4X", 7);
+        QTest::newRow("raw frame") << "frame 0x08200a00 1 0xff"
+                                   << "ok" << QByteArray("\x08\x20\x0a\x00\x01\xff", 6);
+        QTest::newRow("clock field too big") << "broadcast clock 2024 256 1 1 1 1"
+                                             << "error: bad clock field 256" << QByteArray();
+        QTest::newRow("clock fields missing")
+            << "broadcast clock 2024"
+            << "error: usage: broadcast clock|lifetime|serial|product ..." << QByteArray();
+        QTest::newRow("frame id too big") << "frame 0x20000000"
+                                          << "error: usage: frame <identifier> [<byte>...], at "
+                                             "most 8 bytes"
+                                          << QByteArray();
+        QTest::newRow("frame bad byte") << "frame 1 256"
+                                        << "error: bad byte 256" << QByteArray();
+        QTest::newRow("unknown") << "lid open"
+                                 << "error: unknown command; try help" << QByteArray();
+        QTest::newRow("empty") << "   "
+                               << "error: empty command" << QByteArray();
+    }
+    void controlCommands()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, reply);
+        QFETCH(QByteArray, frame);
+        SimBus bus;
+        SimSystemBoard system;
+        bus.Attach(&system);
+        SimControl control(bus);
+        system.AddCommands(control);
+        QCOMPARE(control.Execute(line), reply);
+        if (!frame.isEmpty()) {
+            QVERIFY(
+                bus.WaitFor([](const std::vector<SimFrame>& log) { return !log.empty(); }, 1000));
+            const SimFrame sent = bus.Log().front();
+            const int id = int(uchar(frame[0])) << 24 | uchar(frame[1]) << 16 |
+                           uchar(frame[2]) << 8 | uchar(frame[3]);
+            QCOMPARE(sent.Id(), id);
+            QCOMPARE(sent.Data(), frame.mid(4));
+        }
+        bus.Detach(&system);
+    }
+
+    void controlSocketAnswersLines()
+    {
+        SimBus bus;
+        SimControl control(bus);
+        const std::string path = (TestSupport::Root() + "/devsim.ctl").toStdString();
+        std::atomic<bool> stop{false};
+        std::thread server([&] { control.Serve(path, stop); });
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, path.c_str());
+            fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                close(fd);
+                fd = -1;
+                QTest::qSleep(10);
+            }
+        }
+        QVERIFY(fd >= 0);
+        const QByteArray commands = "frame 5\nnonsense\n";
+        QCOMPARE(write(fd, commands.constData(), size_t(commands.size())),
+                 ssize_t(commands.size()));
+        QByteArray replies;
+        char chunk[256];
+        while (replies.count('\n') < 2) {
+            const ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            replies.append(chunk, int(got));
+        }
+        close(fd);
+        stop.store(true);
+        server.join();
+        QCOMPARE(replies, QByteArray("ok\nerror: unknown command; try help\n"));
+        QVERIFY(!QFile::exists(QString::fromStdString(path)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimBus)
+#include "tst_simbus.moc"
