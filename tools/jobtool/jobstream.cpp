@@ -267,20 +267,19 @@ Job Build(const Options& options)
         job.blocks << block;
     job.jobFile = data.join();
 
+    bool cut = false;
     int swathIndex = 0;
-    for (int layer = 0; layer < options.layers; ++layer) {
+    for (int layer = 0; layer < options.layers && !cut; ++layer) {
         if (options.resync)
             job.blocks << ResyncBlock();
         const QByteArray layerBlock = Block(LayerSettings, LayerSettingsXml(options, layer));
         job.blocks << layerBlock;
         job.jobFile += layerBlock;
-        for (int swath = 0; swath < options.swathsPerLayer; ++swath, ++swathIndex) {
-            const QByteArray swathBlock = Block(SwathData, SwathBlockData(options, swathIndex));
-            if (options.fault == Fault::Truncated && swathIndex == 1) {
-                job.blocks << swathBlock.left(swathBlock.size() / 2);
-                job.stream = job.blocks.join();
-                return job;
-            }
+        for (int swath = 0; swath < options.swathsPerLayer && !cut; ++swath, ++swathIndex) {
+            QByteArray swathBlock = Block(SwathData, SwathBlockData(options, swathIndex));
+            cut = options.fault == Fault::Truncated && swathIndex == 1;
+            if (cut) // the printer stores the part that arrived
+                swathBlock.truncate(swathBlock.size() / 2);
             job.blocks << swathBlock;
             job.jobFile += swathBlock;
             if (swathIndex == 0)
@@ -299,7 +298,7 @@ Job Build(const Options& options)
     if (options.fault == Fault::BigChecksum)
         head << Block(Checksum, QByteArray(1, char(0)) + QByteArray(8192, 'f'));
     job.blocks = head + job.blocks;
-    if (options.fault != Fault::NoJobDone)
+    if (options.fault != Fault::NoJobDone && options.fault != Fault::Truncated)
         job.blocks << QByteArray(1, char(JobDone));
     job.stream = job.blocks.join();
     return job;
