@@ -22,9 +22,20 @@ public:
     NullSink() : DataProcessor(QStringLiteral("ip")) {}
     void startTransfer() override {}
     void completeTransfer() override {}
-    int startData() override { return 0; }
-    int writeData(unsigned char*, int length) override { return length; }
-    int lastData(unsigned char*, int length) override { return length; }
+    int startData() override
+    {
+        delivered += blockHeaderSize;
+        return 0;
+    }
+    int writeData(unsigned char*, int length) override { return count(length); }
+    int lastData(unsigned char*, int length) override { return count(length); }
+    int count(int length)
+    {
+        delivered += length;
+        return length;
+    }
+
+    qint64 delivered = 0; // what a job file would hold
     void removedJob(QString, bool) override {}
     void queryString(QString) override {}
 };
@@ -67,7 +78,8 @@ const std::vector<unsigned char>& Stream()
     return stream;
 }
 
-void Parse(std::vector<unsigned char>& stream)
+// Returns the bytes handed to the sink.
+qint64 Parse(std::vector<unsigned char>& stream)
 {
     NullSink sink;
     size_t pos = 0;
@@ -78,6 +90,7 @@ void Parse(std::vector<unsigned char>& stream)
         if (tail == length) // the rest never completes: a broken stream
             break;
     }
+    return sink.delivered;
 }
 
 double SecondsOf(void (*run)(std::vector<unsigned char>&, std::vector<unsigned char>&),
@@ -111,8 +124,13 @@ void BM_ParseStream(benchmark::State& state)
     std::vector<unsigned char> copy(stream.size());
     const double memcpySeconds = SecondsOf(Copy, stream, copy);
     const double parseSeconds = SecondsOf(ParseOnly, stream, copy);
+    // Everything but the job name block and the job-done byte reaches the sink.
+    if (Parse(stream) != qint64(stream.size()) - 10 - 1) {
+        state.SkipWithError("the parser did not deliver the whole job");
+        return;
+    }
     for (auto _ : state)
-        Parse(stream);
+        benchmark::DoNotOptimize(Parse(stream));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.size()));
     state.counters["vs_memcpy"] = memcpySeconds / parseSeconds;
     state.counters["memcpy_ms"] = memcpySeconds * 1e3;
