@@ -1,0 +1,80 @@
+#include "jobs/jobfiles.h"
+
+#include "platform/commandrunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace JobFiles {
+
+const char* const extension = ".tovarn";
+const char* const duplicateSuffix = ".temp";
+
+namespace {
+
+const int maxFileNameBytes = 255;
+
+int MaxNameBytes()
+{
+    return maxFileNameBytes - int(qstrlen(extension)) -
+           maxDuplicateSuffixes * int(qstrlen(duplicateSuffix));
+}
+
+bool IsControl(uint codePoint)
+{
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
+}
+
+} // namespace
+
+QString CleanJobName(const QByteArray& data)
+{
+    const int nul = data.indexOf('\0');
+    const QString raw = QString::fromUtf8(nul < 0 ? data : data.left(nul));
+    QString name;
+    int bytes = 0;
+    for (uint codePoint : raw.toUcs4()) {
+        if (codePoint == '/' || IsControl(codePoint))
+            codePoint = '_';
+        const QString character = QString::fromUcs4(&codePoint, 1);
+        bytes += character.toUtf8().size();
+        if (bytes > MaxNameBytes())
+            break;
+        name += character;
+    }
+    if (name.startsWith('.'))
+        name[0] = '_';
+    return name.isEmpty() ? QStringLiteral("job") : name;
+}
+
+QString JobFilePath(const QString& folder, const QString& name)
+{
+    const QString path = folder + '/' + name + QLatin1String(extension);
+    if (name.contains('/') ||
+        QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
+        return QString();
+    return path;
+}
+
+QString FreeJobFileName(const QString& path)
+{
+    QString name = path;
+    for (int suffixes = 0; suffixes < maxDuplicateSuffixes; ++suffixes) {
+        if (!QFileInfo::exists(name))
+            return name;
+        name += QLatin1String(duplicateSuffix);
+    }
+    QFile::remove(name);
+    SyncStorage();
+    return name;
+}
+
+void SyncStorage()
+{
+    Command sync;
+    sync.program = QStringLiteral("/bin/sync");
+    CommandRunner::Instance().Run(sync);
+}
+
+} // namespace JobFiles

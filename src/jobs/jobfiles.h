@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Naming of job files in the media folder. Job names come from any host on the network,
+// so a name is cleaned before it becomes part of a path.
+namespace JobFiles {
+
+extern const char* const extension;       // ".tovarn"
+extern const char* const duplicateSuffix; // ".temp"
+const int maxDuplicateSuffixes = 11;
+
+// The name from a job-name block: cut at the first NUL, "/" and control characters
+// replaced by "_", a leading "." by "_", empty becomes "job", and cut to a length that
+// leaves room for the extension and every duplicate suffix in one file name.
+QString CleanJobName(const QByteArray& data);
+
+// `folder` + "/" + `name` + extension; empty when the result would not lie directly in
+// `folder`.
+QString JobFilePath(const QString& folder, const QString& name);
+
+// A path for a new job file: `path` itself when free, else with ".temp" appended until
+// free, at most eleven times; the eleventh form is freed by deleting what is there.
+QString FreeJobFileName(const QString& path);
+
+// Runs "/bin/sync".
+void SyncStorage();
+
+} // namespace JobFiles
