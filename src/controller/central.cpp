@@ -2,12 +2,12 @@
 
 #include "controller/mainbbbwindow.h"
 #include "core/msgevent.h"
-#include "widgets/stylesheets.h"
+#include "core/styles.h"
 
 CentralWidget::CentralWidget(MainWindow* parent) : QWidget(parent), mainwindow(parent)
 {
     setFont(QFont("DejaVu Sans"));
-    setStyleSheet(StyleSheets::Font() + StyleSheets::PushButton());
+    setStyleSheet(joinStyles({font_styles, pushbutton_styles}));
     setAttribute(Qt::WA_AcceptTouchEvents);
 }
 

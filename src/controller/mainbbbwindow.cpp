@@ -3,8 +3,8 @@
 #include "controller/central.h"
 #include "controller/work.h"
 #include "core/msgevent.h"
+#include "core/styles.h"
 #include "widgets/screenarea.h"
-#include "widgets/stylesheets.h"
 
 #include <QCoreApplication>
 
@@ -60,7 +60,7 @@ MainWindow::MainWindow(ScreenSize size, const AreaMakers& areas, QWidget* parent
         return;
     screenLayout = &Layouts[size];
     setFont(QFont("DejaVu Sans"));
-    setStyleSheet(StyleSheets::Font() + StyleSheets::PushButton());
+    setStyleSheet(joinStyles({font_styles, pushbutton_styles}));
     SetupUi(areas);
 
     for (ScreenArea* area : {menuAreaWidget, jobAreaWidget, botBannerWidget}) {

@@ -390,3 +390,13 @@ void freeStyleOverrides()
         Overrides()[i].clear();
     }
 }
+
+QString joinStyles(std::initializer_list<const char*> sheets)
+{
+    QString joined;
+    for (const char* sheet : sheets) {
+        const QString text = QString::fromLatin1(sheet);
+        joined += text.contains('{') ? text : QStringLiteral("QWidget { %1 }").arg(text);
+    }
+    return joined;
+}

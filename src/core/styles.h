@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVector>
+#include <initializer_list>
 
 class QIODevice;
 
@@ -37,6 +38,11 @@ extern const char* options_labels_styles;
 extern const char* tab_styles_menuarea;
 extern const char* left_button_styles;
 extern const char* right_button_styles;
+
+// The sheets joined into one widget style sheet. A sheet of bare declarations
+// ("font-size: 20pt;") is given a QWidget rule of its own: next to rules, bare
+// declarations would make Qt drop the rules that follow them.
+QString joinStyles(std::initializer_list<const char*> sheets);
 
 // Name of the override file in the application folder.
 extern const char* const StyleOverrideFile;

@@ -1,6 +1,6 @@
 #include "widgets/largecounttimerbox.h"
 
-#include "widgets/stylesheets.h"
+#include "core/styles.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -14,7 +14,7 @@ LargeCountTimerBox::LargeCountTimerBox(QWidget* parent, const QString& titleStr,
       counterLabel(new QLabel(this)), cancelButton(new QPushButton(tr("Cancel"), this)),
       timeoutExit(exitOnCountdown), countdown(seconds)
 {
-    setStyleSheet(StyleSheets::PushButton());
+    setStyleSheet(pushbutton_styles);
     infoLabel->setWordWrap(true);
     counterLabel->setObjectName("counter");
     counterLabel->setStyleSheet("QLabel { font-size: 75pt; font-style: bold; color: black; }");

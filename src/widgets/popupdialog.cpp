@@ -1,6 +1,6 @@
 #include "widgets/popupdialog.h"
 
-#include "widgets/stylesheets.h"
+#include "core/styles.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -8,7 +8,7 @@
 PopupDialog::PopupDialog(QWidget* parent, const QString& title, int widthPercent, int heightPercent)
     : QDialog(parent), layout(new QVBoxLayout), titleLabel(new QLabel("<b>" + title + "</b>", this))
 {
-    setStyleSheet(StyleSheets::Dialog());
+    setStyleSheet(dialog_styles);
     setWindowTitle(title);
     if (parent) {
         const int w = qBound(10, widthPercent, 90);

@@ -131,6 +131,18 @@ private slots:
         QCOMPARE(main.findChild<ScreenArea*>("MenuArea")->geometry(), menu);
     }
 
+    // The window's base font and its button rules must both take effect.
+    void buttonsKeepTheirStyleUnderTheBaseFont()
+    {
+        QStringList log;
+        MainWindow main(MainWindow::SCREEN_SIZE_1280x800, Recording(log));
+        auto* button = new QPushButton("OK", main.Central());
+        auto* label = new QLabel("text", main.Central());
+        main.show();
+        QVERIFY(button->sizeHint().height() >= 52);
+        QCOMPARE(label->font().pointSize(), 20);
+    }
+
     void unknownScreenSizeLeavesTheWindowEmpty()
     {
         QStringList log;
