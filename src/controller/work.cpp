@@ -1,5 +1,7 @@
 #include "controller/work.h"
 
+#include "core/appsettings.h"
+#include "core/qelexception.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
@@ -15,7 +17,11 @@ const char* const PrinterStateStrings[PRINTER_STATE_COUNT] = {
 
 } // namespace
 
-Work::Work(QWidget* parent) : mainwindow(parent) {}
+Work::Work(QWidget* parent) : mainwindow(parent)
+{
+    if (!AppSettings::Config().APPSETTINGS_LOADED_OK)
+        throw QELException("Error Loading app configuration file");
+}
 
 void Work::ActionEvent(QEvent* e)
 {

@@ -5,8 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cxxabi.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #define UNW_LOCAL_ONLY
@@ -16,58 +20,79 @@ namespace {
 
 const char* const BacktraceBegin = "**********BACKTRACE BEGIN***********";
 const char* const BacktraceEnd = "**********BACKTRACE END***********";
+const int HandlerLogWaitMs = 200;
 
 // One output line of the backtrace: to the file, to the log and, if asked, to the screen.
+// The log line has the same text as the file line.
 class BacktraceWriter
 {
 public:
-    explicit BacktraceWriter(bool screenOutput) : screen(screenOutput)
+    BacktraceWriter(bool screenOutput, bool inHandler) : screen(screenOutput), handler(inHandler)
     {
-        const QByteArray path = (SysRoot::AppDir() + "/stacktrace.log").toLocal8Bit();
-        file = std::fopen(path.constData(), "a");
+        const std::string path = SysRoot::AppDir().toStdString() + "/stacktrace.log";
+        struct stat info
+        {
+        };
+        if (stat(path.c_str(), &info) == 0 && info.st_size > MaxBacktraceFileSize)
+            rename(path.c_str(), (path + ".1").c_str());
+        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     }
 
     ~BacktraceWriter()
     {
-        if (file) {
-            std::fflush(file);
-            fsync(fileno(file));
-            std::fclose(file);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
         }
     }
 
     void StartFile()
     {
-        if (!file)
-            return;
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
         char stamp[64];
-        std::fprintf(file, "%s\n=== %s", BacktraceBegin, asctime_r(&local, stamp));
+        char text[128];
+        std::snprintf(text, sizeof text, "%s\n=== %s", BacktraceBegin, asctime_r(&local, stamp));
+        ToFile(text);
     }
 
-    // `fileLine` has no line feed; `logLine` is the log's own form.
-    void Line(const QByteArray& fileLine, const QString& logLine)
+    void Line(const char* text)
     {
-        if (file)
-            std::fprintf(file, "%s\n", fileLine.constData());
-        logger() << logLine;
-        if (screen)
-            std::printf("%s\n", fileLine.constData());
+        char line[512];
+        std::snprintf(line, sizeof line, "%s\n", text);
+        ToFile(line);
+        ToLogAndScreen(text);
     }
 
-    void Marker(const char* text)
+    void Marker(const char* text) { ToLogAndScreen(text); }
+    void EndFile()
     {
-        logger() << QString::fromLatin1(text);
+        char line[64];
+        std::snprintf(line, sizeof line, "%s\n", BacktraceEnd);
+        ToFile(line);
+    }
+
+private:
+    void ToFile(const char* text)
+    {
+        if (fd >= 0 && write(fd, text, strlen(text)) < 0)
+            return;
+    }
+
+    void ToLogAndScreen(const char* text)
+    {
+        if (handler)
+            logger().WriteLineFromHandler(text, HandlerLogWaitMs);
+        else
+            logger() << QString::fromLocal8Bit(text);
         if (screen)
             std::printf("%s\n", text);
     }
 
-    FILE* file = nullptr;
-
-private:
+    int fd = -1;
     bool screen;
+    bool handler;
 };
 
 void WriteFrame(BacktraceWriter& out, int n, unw_cursor_t* cursor)
@@ -76,29 +101,25 @@ void WriteFrame(BacktraceWriter& out, int n, unw_cursor_t* cursor)
     unw_word_t offset = 0;
     unw_get_reg(cursor, UNW_REG_IP, &ip);
     char name[128];
-    const QString address = QStringLiteral("%1").arg(qulonglong(ip), 8, 16, QLatin1Char('0'));
+    char line[512];
     if (unw_get_proc_name(cursor, name, sizeof name, &offset) != 0) {
-        out.Line(QString::asprintf("(%d)[0x%08lx]", n, static_cast<unsigned long>(ip)).toLocal8Bit(),
-                 QStringLiteral("(%1)[0x%2]").arg(n).arg(address));
+        std::snprintf(line, sizeof line, "(%d)[0x%08lx]", n, static_cast<unsigned long>(ip));
+        out.Line(line);
         return;
     }
     int status = -1;
     char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
     const char* shown = (status == 0 && demangled) ? demangled : name;
-    out.Line(QString::asprintf("(%d)[0x%08lx] : (%s+0x%lx)", n, static_cast<unsigned long>(ip),
-                                  shown, static_cast<unsigned long>(offset)).toLocal8Bit(),
-             QStringLiteral("(%1)[0x%2] : (%3+0x%4)")
-                 .arg(n)
-                 .arg(address, QString::fromLatin1(shown))
-                 .arg(qulonglong(offset), 0, 16));
+    std::snprintf(line, sizeof line, "(%d)[0x%08lx] : (%s+0x%lx)", n,
+                  static_cast<unsigned long>(ip), shown, static_cast<unsigned long>(offset));
+    out.Line(line);
     std::free(demangled);
 }
 
-} // namespace
-
-void dump_backtrace(bool screenOutput)
+// Not inlined: the walk skips exactly this frame and the public entry point above it.
+__attribute__((noinline)) void WriteBacktrace(bool screenOutput, bool inHandler)
 {
-    BacktraceWriter out(screenOutput);
+    BacktraceWriter out(screenOutput, inHandler);
     out.StartFile();
     out.Marker(BacktraceBegin);
 
@@ -106,10 +127,23 @@ void dump_backtrace(bool screenOutput)
     unw_cursor_t cursor;
     unw_getcontext(&context);
     unw_init_local(&cursor, &context);
+    unw_step(&cursor); // into dump_backtrace's own frame
     for (int n = 0; unw_step(&cursor) > 0; ++n)
         WriteFrame(out, n, &cursor);
 
-    if (out.file)
-        std::fprintf(out.file, "%s\n", BacktraceEnd);
+    out.EndFile();
     out.Marker(BacktraceEnd);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+__attribute__((noinline)) void dump_backtrace(bool screenOutput)
+{
+    WriteBacktrace(screenOutput, false);
+}
+
+__attribute__((noinline)) void dump_backtrace_in_handler(bool screenOutput)
+{
+    WriteBacktrace(screenOutput, true);
 }

@@ -5,6 +5,10 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 Logger::Logger(const QString& filename, const QString& module)
     : moduleName(module), logName(filename)
@@ -34,6 +38,27 @@ Logger& Logger::operator<<(const QString& object)
     QMutexLocker lock(&logMutex);
     WriteLine(object);
     return *this;
+}
+
+void Logger::WriteLineFromHandler(const char* text, int waitMs)
+{
+    if (logMutex.tryLock(waitMs)) {
+        WriteLine(QString::fromLocal8Bit(text));
+        logMutex.unlock();
+        return;
+    }
+    const int fd = logFile.handle();
+    if (fd < 0)
+        return;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%y-%b-%d, %H:%M:%S, ", &local);
+    char line[1024];
+    const int length = std::snprintf(line, sizeof line, "%s%s\n", stamp, text);
+    if (length > 0 && write(fd, line, std::min<size_t>(size_t(length), sizeof line - 1)) < 0)
+        return;
 }
 
 void Logger::WriteLine(const QString& text)

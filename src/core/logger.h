@@ -24,6 +24,11 @@ public:
     // Writes one whole line; every use writes its own line. Any thread.
     Logger& operator<<(const QString& object);
 
+    // For the signal handlers: a line through the normal path when the log comes free
+    // within `waitMs`, else written straight to the file without mirror or rotation, so a
+    // handler never waits for a lock the interrupted thread may hold.
+    void WriteLineFromHandler(const char* text, int waitMs);
+
     void setEnableSarvente(bool enable) { enableSarvente = enable; }
 
     // "Info, Printer, " / "Event, Printer, " (translated words) followed by the text.

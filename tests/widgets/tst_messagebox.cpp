@@ -199,9 +199,13 @@ private slots:
         TimerBox box(&screen, "Shutdown Confirmation", "Down in %1 seconds", 10, false,
                      exitOnCountdown);
         QStringList shown;
-        TickWatch watch(&box, [&] { shown << box.informativeText(); });
-        if (!exitOnCountdown)
-            QTimer::singleShot(Clock::Scaled(1000) * 14, &box, [&] { box.done(7); });
+        TickWatch watch(&box, [&] {
+            shown << box.informativeText();
+            // Before the last tick: close well after it, to see that the box stays at 0.
+            // Qt fires timers in the order they fall due, so this one always comes later.
+            if (!exitOnCountdown && box.informativeText().endsWith(" 1 seconds"))
+                QTimer::singleShot(Clock::Scaled(1000) * 3, &box, [&] { box.done(7); });
+        });
         const int result = box.exec(0);
         shown << box.informativeText();
         shown.removeDuplicates();

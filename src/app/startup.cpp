@@ -1,0 +1,188 @@
+#include "app/startup.h"
+
+#include "controller/work.h"
+#include "core/backtrace.h"
+#include "core/buildtime.h"
+#include "core/logger.h"
+#include "core/qelexception.h"
+#include "core/styles.h"
+#include "core/translator.h"
+#include "devices/esdcan.h"
+#include "jobs/jobs.h"
+#include "platform/syslog.h"
+#include "platform/sysroot.h"
+#include "remote/sarvente.h"
+#include "widgets/messagebox.h"
+
+#include <QApplication>
+#include <QThreadPool>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const char* const ProductName = "Pelum Printer";
+const char* const ProductVersion = "1.2.6.P";
+const int HandlerLogWaitMs = 200;
+
+void LogFromHandler(const char* format, int signal)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, format, signal, strsignal(signal));
+    logger().WriteLineFromHandler(line, HandlerLogWaitMs);
+}
+
+void exception_signal_handler(int signal, siginfo_t*, void*)
+{
+    LogFromHandler("=== received signal %d (%s)", signal);
+    dump_backtrace_in_handler(true);
+    _exit(EXIT_CRASH);
+}
+
+void exit_application(int signal, siginfo_t*, void*)
+{
+    SysLog(LOG_ERR, "Caught Exit Signal %d!", signal);
+    LogFromHandler("=== signal %d (%s)", signal);
+    _exit(EXIT_SIGNAL);
+}
+
+struct HandledSignal
+{
+    int number;
+    const char* failure;
+};
+
+void Install(const std::initializer_list<HandledSignal>& handled,
+             void (*handler)(int, siginfo_t*, void*), int flags)
+{
+    struct sigaction action
+    {
+    };
+    action.sa_sigaction = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    for (const HandledSignal& s : handled)
+        sigaddset(&action.sa_mask, s.number);
+    for (const HandledSignal& s : handled) {
+        if (sigaction(s.number, &action, nullptr) != 0)
+            SysLog(LOG_DEBUG, "%s", s.failure);
+    }
+}
+
+// The frame-buffer size; unknown until the panel devices are part of the build.
+bool ReadScreenSize(int& width, int& height)
+{
+    Q_UNUSED(width)
+    Q_UNUSED(height)
+    return false;
+}
+
+// Everything `main` undoes on its way out, in its order; ends the process. Workers of
+// the global pool stop first, or the pool's destruction at exit would wait for them.
+[[noreturn]] void Leave(int status)
+{
+    if (ESDCAN::IsInstanceCreated())
+        ESDCAN::GetCANDevice()->StopReceiverThread();
+    sarvente().StopNow();
+    freeStyleOverrides();
+    logger().setEnableSarvente(false);
+    std::exit(status);
+}
+
+void ShowApplicationError(const QELException& error)
+{
+    logger() << Logger::info(QStringLiteral("Application Error: %1").arg(error.what()));
+    MessageBox box(nullptr);
+    box.setMaximumSize(300, 300);
+    box.setText(QStringLiteral("Application Error"));
+    box.setInformativeText(QString::fromUtf8(error.what()).toHtmlEscaped());
+    box.exec(0);
+}
+
+int RunMainWindow(MainWindow::ScreenSize layout)
+{
+    logger() << Logger::info(QStringLiteral("Printer Application Start") +
+                             QStringLiteral(" - %1 version %2 built %3")
+                                 .arg(ProductName, ProductVersion, BUILD_TIMESTAMP));
+    std::unique_ptr<MainWindow> window(new MainWindow(layout, nullptr));
+    window->show();
+    const int status = QApplication::exec();
+    window->close();
+    logger() << Logger::info(QStringLiteral("Printer Application Quit"));
+    return status;
+}
+
+} // namespace
+
+ScreenChoice ChooseScreenLayout(bool sizeKnown, int width, int height)
+{
+    if (!sizeKnown)
+        return {MainWindow::SCREEN_SIZE_1280x800, 0, QString()};
+    if (width == 1280 && height == 800)
+        return {MainWindow::SCREEN_SIZE_1280x800, 0, QStringLiteral("Screen size: 1280x800")};
+    if (width == 1024 && height == 768)
+        return {MainWindow::SCREEN_SIZE_1024x768, -2, QStringLiteral("Screen size: 1024x768")};
+    if (width == 1024 && height == 600)
+        return {MainWindow::SCREEN_SIZE_1024x600, 0, QStringLiteral("Screen size: 1024x600")};
+    return {MainWindow::SCREEN_SIZE_1280x800, 0,
+            QStringLiteral("Unsupported screen size: %1 x %2").arg(width).arg(height)};
+}
+
+void BuildProcessObjects()
+{
+    logger();
+    sarvente();
+    translator();
+    Work::PrinterStateText(PRINTER_POWERUP);
+    Jobs::GetJobInfo();
+    (void)BUILD_TIMESTAMP;
+}
+
+void InstallSignalHandlers()
+{
+    Install({{SIGSEGV, "CANNOT set SIGSEGV handler"},
+             {SIGFPE, "CANNOT set SIGFPE handler"},
+             {SIGBUS, "CANNOT set SIGBUS handler"},
+             {SIGILL, "CANNOT set SIGILL handler"},
+             {SIGABRT, "CANNOT set SIGABRT handler"}},
+            exception_signal_handler, SA_SIGINFO);
+    Install({{SIGINT, "CANNOT set SIGINT handler"},
+             {SIGTERM, "CANNOT set SIGTERM handler"},
+             {SIGHUP, "CANNOT set SIGHUP handler"}},
+            exit_application, SA_SIGINFO | SA_RESTART);
+}
+
+void RunPrinter(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QThreadPool::globalInstance()->setMaxThreadCount(32);
+    QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
+
+    int width = 0;
+    int height = 0;
+    const ScreenChoice screen = ChooseScreenLayout(ReadScreenSize(width, height), width, height);
+    if (!screen.logLine.isEmpty())
+        logger() << Logger::info(screen.logLine);
+
+    checkStyleOverrides(SysRoot::AppDir());
+    setFontSizes(screen.fontStep);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    app.setStyleSheet(joinStyles({dialog_styles, pushbutton_styles}));
+
+    Leave(RunGuarded([&] { return RunMainWindow(screen.layout); }));
+}
+
+int RunGuarded(const std::function<int()>& run)
+{
+    try {
+        return run();
+    } catch (const QELException& error) {
+        ShowApplicationError(error);
+    } catch (...) {
+        logger() << Logger::info(QStringLiteral("Unknown exception occured!"));
+    }
+    return EXIT_CRASH;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "controller/mainbbbwindow.h"
+
+#include <QString>
+#include <functional>
+
+// The screen layout and font step for a frame-buffer size, and the line to log for it
+// (empty when none is logged).
+struct ScreenChoice
+{
+    MainWindow::ScreenSize layout;
+    int fontStep;
+    QString logLine;
+};
+ScreenChoice ChooseScreenLayout(bool sizeKnown, int width, int height);
+
+// Builds the process-wide objects in the order the rest of the program relies on.
+void BuildProcessObjects();
+
+// Installs the crash handler (SIGSEGV, SIGFPE, SIGBUS, SIGILL, SIGABRT) and the
+// termination handler (SIGINT, SIGTERM, SIGHUP); a failed install goes to syslog.
+void InstallSignalHandlers();
+
+// Runs the program from the application object on and ends the process.
+[[noreturn]] void RunPrinter(int argc, char** argv);
+
+// Runs `run` (the main window's life); an exception ends it with status 4 after the
+// "Application Error" box or the log line for an unknown exception.
+int RunGuarded(const std::function<int()>& run);
+
+// Exit statuses of the process.
+enum ExitStatus
+{
+    EXIT_POWER_DOWN = 1,
+    EXIT_UPDATE = 2,
+    EXIT_SIGNAL = 3,
+    EXIT_CRASH = 4,
+};

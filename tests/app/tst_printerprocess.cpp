@@ -1,0 +1,105 @@
+#include "platform/sysroot.h"
+#include "testsupport.h"
+
+#include <QtTest>
+#include <csignal>
+
+// Runs the printer program under the test's root and ends it with a signal.
+class TestPrinterProcess : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString Log()
+    {
+        return QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
+    }
+
+    // Starts the program and waits until it has logged its start line.
+    bool StartPrinter(QProcess& process)
+    {
+        QFile::remove(SysRoot::AppDir() + "/printerlog");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PRINTER_ROOT", TestSupport::Root());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        process.setProcessEnvironment(environment);
+        process.start(PRINTER_PROGRAM, QStringList());
+        if (!process.waitForStarted())
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (
+            !Log().contains("Printer Application Start - Pelum Printer version 1.2.6.P built ")) {
+            if (timer.elapsed() > 30000 || process.state() != QProcess::Running)
+                return false;
+            QTest::qWait(20);
+        }
+        QTest::qWait(100); // into the event loop
+        return true;
+    }
+
+    static int EndWith(QProcess& process, int signal)
+    {
+        ::kill(pid_t(process.processId()), signal);
+        if (!process.waitForFinished(30000))
+            return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+private slots:
+    void terminationSignalsEndWith3_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "Terminated";
+        QTest::newRow("SIGINT") << int(SIGINT) << "Interrupt";
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "Hangup";
+    }
+    void terminationSignalsEndWith3()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        QProcess process;
+        QVERIFY(StartPrinter(process));
+        QCOMPARE(EndWith(process, signal), 3);
+        QVERIFY(Log().contains(QString(", === signal %1 (%2)\n").arg(signal).arg(name)));
+        QVERIFY(!Log().contains("BACKTRACE"));
+        QVERIFY(TestSupport::ReadRootFile("/var/log/messages")
+                    .contains(QString("Caught Exit Signal %1!").arg(signal).toLatin1()));
+    }
+
+    void crashWritesOneBacktraceAndEndsWith4()
+    {
+        QFile::remove(SysRoot::AppDir() + "/stacktrace.log");
+        QProcess process;
+        QVERIFY(StartPrinter(process));
+        QCOMPARE(EndWith(process, SIGSEGV), 4);
+        const QString log = Log();
+        QVERIFY(log.contains(", === received signal 11 (Segmentation fault)\n"));
+        QCOMPARE(log.count("**********BACKTRACE BEGIN***********"), 1);
+        QCOMPARE(log.count("**********BACKTRACE END***********"), 1);
+        const QByteArray file = TestSupport::ReadRootFile("/usr/local/bin/stacktrace.log");
+        QCOMPARE(file.count("**********BACKTRACE BEGIN***********\n=== "), 1);
+        QCOMPARE(file.count("**********BACKTRACE END***********\n"), 1);
+        const QByteArray output = process.readAllStandardOutput();
+        QVERIFY(output.contains("**********BACKTRACE BEGIN***********\n(0)[0x"));
+        QVERIFY(output.contains("**********BACKTRACE END***********"));
+    }
+
+    void crashWithoutBacktraceFileStillLogs()
+    {
+        const QString path = SysRoot::AppDir() + "/stacktrace.log";
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path)); // cannot be opened as a file, even as root
+        QProcess process;
+        QVERIFY(StartPrinter(process));
+        QCOMPARE(EndWith(process, SIGSEGV), 4);
+        QCOMPARE(Log().count("**********BACKTRACE END***********"), 1);
+        QVERIFY(process.readAllStandardOutput().contains("**********BACKTRACE END***********"));
+        QDir(path).removeRecursively();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrinterProcess)
+#include "tst_printerprocess.moc"
