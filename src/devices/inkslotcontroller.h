@@ -73,7 +73,7 @@ public:
 
 private:
     static bool ValidChannel(int channelIndex);
-    bool GetData(int message, uint8_t* reply, uint8_t length);
+    bool Request(int id, uint8_t* reply, uint8_t length);
     bool GetVoltage(int message, double* v);
 
     QString colorIDs[CHANNELS];
