@@ -7,6 +7,8 @@
 #include "platform/sysroot.h"
 #include "sim/simbus.h"
 #include "sim/simcontrol.h"
+#include "sim/siminkslotboard.h"
+#include "sim/simmaintenancestation.h"
 #include "sim/simsystemboard.h"
 
 #include <QDir>
@@ -94,10 +96,38 @@ int main(int argc, char** argv)
     SimControl control(bus);
     system.AddCommands(control);
 
+    // Maintenance station units 0 and 1 at devices 12 and 13; unit 1 is fitted.
+    SimMaintenanceStation station0(12);
+    SimMaintenanceStation station1(13);
+    station0.SetFitted(false);
+    bus.Attach(&station0);
+    bus.Attach(&station1);
+    SimMaintenanceStation::AddCommands(control, {&station0, &station1});
+    // Ink-slot boards at devices 0 and 1, a full cartridge in every slot.
+    SimInkSlotBoard inkSlots0(0, 0);
+    SimInkSlotBoard inkSlots1(1, 1);
+    const char* const colors[2][SimInkSlotBoard::CHANNELS] = {{"Cyan", "Magenta", "Yellow"},
+                                                              {"Black", "White", "White"}};
+    SimInkSlotBoard* inkSlots[2] = {&inkSlots0, &inkSlots1};
+    for (int board = 0; board < 2; ++board) {
+        for (int channel = 0; channel < SimInkSlotBoard::CHANNELS; ++channel) {
+            SimInkSlotBoard::Cartridge cartridge;
+            cartridge.color = colors[board][channel];
+            cartridge.serial = quint64(100 + board * 10 + channel);
+            inkSlots[board]->SetChipImage(channel, cartridge.Image());
+        }
+        bus.Attach(inkSlots[board]);
+    }
+    SimInkSlotBoard::AddCommands(control, {&inkSlots0, &inkSlots1});
+
     const std::string controlPath = SysRoot::Path(std::string(CONTROL_PATH));
     const bool served = control.Serve(controlPath, Stop());
     if (!served)
         std::fprintf(stderr, "devsim: cannot serve commands at %s\n", controlPath.c_str());
+    for (SimInkSlotBoard* board : inkSlots)
+        bus.Detach(board);
+    bus.Detach(&station1);
+    bus.Detach(&station0);
     bus.Detach(&system);
     QDir(interface).removeRecursively();
     return served ? 0 : 1;
