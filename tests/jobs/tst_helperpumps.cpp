@@ -52,8 +52,10 @@ private slots:
         rig.bus.Detach(&board0);
     }
 
+    // Starts from an empty log: the frames counted are this init's own.
     void init()
     {
+        rig.bus.ClearLog();
         PrinterHelper::SetInkPumps(OFF, COUNTER_CLOCKWISE);
         rig.Sent(6);
         rig.bus.ClearLog();
