@@ -6,8 +6,7 @@
 #include <QWaitCondition>
 
 // A queue shared by threads; every access holds its mutex. `_max` -1: no limit.
-template <typename T>
-class QAsyncQueue
+template <typename T> class QAsyncQueue
 {
 public:
     bool enqueue(const T& item)

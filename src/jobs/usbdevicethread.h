@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -96,6 +97,10 @@ public:
     bool transferTimedOut() const;
     // Milliseconds until the timer runs out; -1 while it is stopped.
     int transferTimeLeft() const;
+    // The timer ran out: the job in progress is aborted.
+    void transferTimeout();
+    // The device was closed: a job in progress is aborted and the parser starts afresh.
+    void endOfStream();
     // Makes waits of the reading thread give up (the receiver is stopping).
     void requestStop() { stopping = true; }
 
@@ -161,7 +166,6 @@ protected:
 private:
     void pollListener();
     bool readDevice(int* kept);
-    void transferTimeout();
     void endOpenPeriod();
     void pause();
     void reportFailure(const char* format, int error);
