@@ -19,7 +19,7 @@
 
 namespace {
 
-const char spoolFolder[] = "/var/cache/";
+const char spoolFolder[] = "/var/cache";
 const char firstSpoolName[] = "~0";
 const int writerPollMs = 10;
 const int flowControlPollMs = 10;
@@ -188,7 +188,7 @@ USBDataProcessor::~USBDataProcessor()
 
 QString USBDataProcessor::SpoolPath(int number)
 {
-    return SysRoot::Path(spoolFolder) + QStringLiteral("~%1").arg(number);
+    return SysRoot::Path(spoolFolder) + QStringLiteral("/~%1").arg(number);
 }
 
 void USBDataProcessor::previewLayerSaved()

@@ -343,7 +343,7 @@ QStringList TakeQueryReplies(QByteArray* received)
         }
         if (received->size() - pos - headerSize < length)
             break;
-        replies << QString::fromLatin1(received->mid(pos + headerSize, length));
+        replies << QString::fromLatin1(received->constData() + pos + headerSize, length);
         pos += headerSize + length;
     }
     received->remove(0, pos);
