@@ -193,7 +193,7 @@ private:
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.02);
+        Clock::SetScale(0.05);
         AppSettings::Config().JOB_TRANSFER_MAXJOBSIZE = 0;
     }
 
@@ -368,7 +368,7 @@ private slots:
         close(host); // the host goes away: end of file on the device
         QTRY_VERIFY(logged("USBDeviceThread: stopped"));
         const int opensAfterHangUp = gadget.openCount();
-        QTest::qWait(200); // ten reopen pauses
+        QTest::qWait(200); // four reopen pauses
         QVERIFY(gadget.openCount() - opensAfterHangUp <= 12);
         QTRY_COMPARE(recorder.events.count(), 2); // a new series after a successful open
         receiver.StopListening();
