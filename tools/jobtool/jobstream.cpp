@@ -323,4 +323,31 @@ QStringList FaultNames()
     return names;
 }
 
+QStringList TakeQueryReplies(QByteArray* received)
+{
+    const char replyMark = char(0x81);
+    const int headerSize = 5;
+    QStringList replies;
+    int pos = 0;
+    while (pos < received->size()) {
+        if (received->at(pos) != replyMark) {
+            ++pos;
+            continue;
+        }
+        if (received->size() - pos < headerSize)
+            break;
+        const qint32 length = qFromLittleEndian<qint32>(received->constData() + pos + 1);
+        if (length < 0) {
+            ++pos;
+            continue;
+        }
+        if (received->size() - pos - headerSize < length)
+            break;
+        replies << QString::fromLatin1(received->constData() + pos + headerSize, length);
+        pos += headerSize + length;
+    }
+    received->remove(0, pos);
+    return replies;
+}
+
 } // namespace JobStream

@@ -72,6 +72,11 @@ QByteArray PackBits(const QByteArray& raw);
 QByteArray UnpackBits(const QByteArray& packed);
 QByteArray Md5Hex(const QByteArray& bytes);
 
+// Query replies as the printer writes them on the USB gadget: the byte 0x81, the text
+// length as 32-bit little-endian, the Latin-1 text. Takes every whole reply from the
+// front of `received` and leaves the rest; a byte that starts no reply is dropped.
+QStringList TakeQueryReplies(QByteArray* received);
+
 bool ParseFault(const QString& text, Fault* fault);
 QStringList FaultNames();
 

@@ -1,12 +1,17 @@
 // jobtool: builds print streams and their expected job files, sends a stream to a printer
-// over TCP and asks it a query over UDP.
+// over TCP, asks it a query over UDP, or plays the USB host on the printer gadget's
+// stand-in under a platform root.
 //
 //   jobtool make [options] <stream> [<expected job file>]
 //   jobtool seeds <folder>
 //   jobtool send [--host H] [--port P] <stream>
 //   jobtool query [--host H] [--port P] <text>
+//   jobtool usb [--root R] [--replies N] [--idle MS] <stream>
 
 #include "jobstream.h"
+#include "platform/printergadget.h"
+#include "platform/sysroot.h"
+#include "usbhost.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,6 +21,7 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +196,55 @@ int Query(const QStringList& arguments)
     return 0;
 }
 
+// Plays the USB host: makes the gadget's stand-in under the root, sends the stream and
+// prints every query reply the printer writes back.
+int Usb(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addPositionalArgument("stream", "Print stream file to send.");
+    parser.addOptions({
+        {"root", "Platform root of the printer (default: PRINTER_ROOT).", "folder",
+         qEnvironmentVariable("PRINTER_ROOT")},
+        {"replies", "Stop once this many query replies arrived.", "count", "-1"},
+        {"idle", "After sending, stop after this long without replies.", "ms", "2000"},
+    });
+    parser.process(arguments);
+    QByteArray stream;
+    if (parser.positionalArguments().size() != 1 ||
+        !ReadFile(parser.positionalArguments()[0], &stream))
+        return Fail("usb needs one readable stream file");
+    const QString root = QDir::cleanPath(parser.value("root"));
+    if (root.isEmpty() || root == "/")
+        return Fail("usb needs a platform root: the stand-in never replaces a real gadget");
+    UsbHost::Exchange exchange;
+    bool repliesOk = false;
+    bool idleOk = false;
+    exchange.stopAfterReplies = parser.value("replies").toInt(&repliesOk);
+    exchange.idleMs = parser.value("idle").toInt(&idleOk);
+    if (!repliesOk || !idleOk)
+        return Fail("replies and idle must be numbers");
+
+    SysRoot::SetRoot(QFile::encodeName(root).toStdString());
+    const std::string link = SysRoot::Path(std::string(PrinterGadget::DEVICE_PATH));
+    QDir().mkpath(QFileInfo(QString::fromStdString(link)).path());
+    int slave = -1;
+    const int master = PrinterGadget::CreateStandIn(link, &slave);
+    if (master < 0)
+        return Fail("cannot make the gadget stand-in at " + QString::fromStdString(link));
+    QStringList replies;
+    const bool sent = UsbHost::Play(master, stream, exchange, &replies);
+    for (const QString& reply : replies)
+        std::printf("reply: %s\n", reply.toLocal8Bit().constData());
+    unlink(link.c_str());
+    close(slave);
+    close(master);
+    if (!sent)
+        return Fail("the printer side failed before the whole stream was sent");
+    std::printf("sent %d bytes, %d replies\n", int(stream.size()), int(replies.size()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -197,7 +252,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
     if (arguments.size() < 2)
-        return Fail("usage: jobtool make|seeds|send|query [--help]");
+        return Fail("usage: jobtool make|seeds|send|query|usb [--help]");
     const QString command = arguments.takeAt(1);
     arguments[0] += " " + command;
     if (command == "make")
@@ -208,5 +263,7 @@ int main(int argc, char** argv)
         return Send(arguments);
     if (command == "query")
         return Query(arguments);
-    return Fail("usage: jobtool make|seeds|send|query [--help]");
+    if (command == "usb")
+        return Usb(arguments);
+    return Fail("usage: jobtool make|seeds|send|query|usb [--help]");
 }
