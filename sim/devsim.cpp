@@ -7,6 +7,7 @@
 #include "platform/sysroot.h"
 #include "sim/simbus.h"
 #include "sim/simcontrol.h"
+#include "sim/simpanel.h"
 #include "sim/simsystemboard.h"
 
 #include <QDir>
@@ -93,6 +94,10 @@ int main(int argc, char** argv)
     bus.Attach(&system);
     SimControl control(bus);
     system.AddCommands(control);
+    SimPanel panel;
+    if (!panel.Create())
+        std::fprintf(stderr, "devsim: cannot lay out the front panel's devices\n");
+    panel.AddCommands(control);
 
     const std::string controlPath = SysRoot::Path(std::string(CONTROL_PATH));
     const bool served = control.Serve(controlPath, Stop());

@@ -3,6 +3,7 @@
 #include "platform/stopsignal.h"
 
 #include <QThread>
+#include <atomic>
 
 // The LCD of the front panel: backlight through its HID interface, the frame buffer's
 // resolution and a touch monitor that reports each touch release.
@@ -47,7 +48,7 @@ protected:
 private:
     bool ReadTouchPacket();
 
-    bool quitNow = false;
+    std::atomic<bool> quitNow{false};
     int hidraw_dev = -1;
     int fb_dev = -1;
     int touch_dev = -1;

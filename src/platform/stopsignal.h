@@ -19,7 +19,13 @@ public:
     bool SleepMs(int ms) const;
 
     // Waits up to Clock::Scaled(ms) until `fd` is readable or the stop is requested.
-    enum class Wait { Readable, TimedOut, Stopped, Failed };
+    enum class Wait
+    {
+        Readable,
+        TimedOut,
+        Stopped,
+        Failed
+    };
     Wait WaitReadable(int fd, int ms) const;
 
 private:
