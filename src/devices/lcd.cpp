@@ -21,10 +21,10 @@ const unsigned char BACKLIGHT_COMMAND = 0x20;
 const int TOUCH_PACKET_SIZE = 3;
 const unsigned char TOUCH_HELD_BIT = 0x01;
 
-int OpenDevice(const char* path, const char* failure)
+int OpenDevice(const char* path, int flags, const char* failure)
 {
     const std::string resolved = SysRoot::Path(std::string(path));
-    const int fd = open(resolved.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open(resolved.c_str(), O_RDWR | O_CLOEXEC | flags);
     if (fd < 0)
         SysLog(LOG_ERR, failure, path, -errno);
     return fd;
@@ -67,12 +67,12 @@ void LCD::StartMonitorTouchEvent()
 LCD::LCD()
 {
     for (const char* path : HIDRAW_PATHS) {
-        hidraw_dev = OpenDevice(path, "LCD: unable to open hidraw device %s (%d)\n");
+        hidraw_dev = OpenDevice(path, 0, "LCD: unable to open hidraw device %s (%d)\n");
         if (hidraw_dev >= 0)
             break;
     }
-    fb_dev = OpenDevice(FB_PATH, "LCD: unable to open fb device %s (%d)\n");
-    touch_dev = OpenDevice(TOUCH_PATH, "LCD: unable to open touch device %s (%d)\n");
+    fb_dev = OpenDevice(FB_PATH, 0, "LCD: unable to open fb device %s (%d)\n");
+    touch_dev = OpenDevice(TOUCH_PATH, O_NONBLOCK, "LCD: unable to open touch device %s (%d)\n");
 }
 
 LCD::~LCD()
