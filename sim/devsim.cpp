@@ -9,6 +9,7 @@
 #include "sim/simcontrol.h"
 #include "sim/siminkslotboard.h"
 #include "sim/simmaintenancestation.h"
+#include "sim/simpanel.h"
 #include "sim/simsystemboard.h"
 
 #include <QDir>
@@ -95,6 +96,10 @@ int main(int argc, char** argv)
     bus.Attach(&system);
     SimControl control(bus);
     system.AddCommands(control);
+    SimPanel panel;
+    if (!panel.Create())
+        std::fprintf(stderr, "devsim: cannot lay out the front panel's devices\n");
+    panel.AddCommands(control);
 
     // Maintenance station units 0 and 1 at devices 12 and 13; unit 1 is fitted.
     SimMaintenanceStation station0(12);

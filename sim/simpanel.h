@@ -1,0 +1,47 @@
+#pragma once
+
+#include "sim/simcontrol.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+// The printer's front panel under a platform root: the key and touch input devices as
+// FIFOs carrying the kernel's records, the backlight's HID device and the frame buffer's
+// screen information as plain files, the lamps and the buzzer's PWM channel as sysfs-like
+// files, and the lid interlock's state for the power board to report.
+class SimPanel
+{
+public:
+    static constexpr int PRINT_KEY_INPUT = 257;
+    static constexpr int LCD_STATE_INPUT = 258;
+
+    SimPanel();
+    ~SimPanel();
+    SimPanel(const SimPanel&) = delete;
+    SimPanel& operator=(const SimPanel&) = delete;
+
+    // Makes the files under the root and holds the input FIFOs open; false on failure.
+    bool Create(int screenWidth = 1280, int screenHeight = 800);
+
+    // Input records of type 1 (key), each followed by a synchronisation record.
+    void PrintKey(int value); // 1 press, 0 release, 2 auto-repeat
+    void KeyRecord(int type, int code, int value);
+    void ReportLcdState(bool on);
+    // A finger put on the screen and lifted again.
+    void Touch();
+
+    void SetLidOpen(bool open) { lidOpen = open; }
+    bool LidOpen() const { return lidOpen; }
+
+    void AddCommands(SimControl& control);
+
+private:
+    void WriteInput(int type, int code, int value);
+    static SimControl::Handler OneOf(const QStringList& words, std::function<void(int)> act);
+
+    int keyFd = -1;
+    int touchFd = -1;
+    std::atomic<bool> lidOpen{false};
+};
