@@ -8,6 +8,9 @@
 #include "core/styles.h"
 #include "core/translator.h"
 #include "devices/esdcan.h"
+#include "devices/lcd.h"
+#include "devices/led.h"
+#include "devices/mstation.h"
 #include "jobs/jobs.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
@@ -72,14 +75,6 @@ void Install(const std::initializer_list<HandledSignal>& handled,
     }
 }
 
-// The frame-buffer size; unknown until the panel devices are part of the build.
-bool ReadScreenSize(int& width, int& height)
-{
-    Q_UNUSED(width)
-    Q_UNUSED(height)
-    return false;
-}
-
 // Everything `main` undoes on its way out, in its order; ends the process. Workers of
 // the global pool stop first, or the pool's destruction at exit would wait for them.
 [[noreturn]] void Leave(int status)
@@ -139,6 +134,8 @@ void BuildProcessObjects()
     Work::PrinterStateText(PRINTER_POWERUP);
     Jobs::GetJobInfo();
     (void)BUILD_TIMESTAMP;
+    StandbyThread::Instance();
+    MStation::Instance(); // first use of the settings record and of the CAN device
 }
 
 void InstallSignalHandlers()
@@ -163,7 +160,7 @@ void RunPrinter(int argc, char** argv)
 
     int width = 0;
     int height = 0;
-    const ScreenChoice screen = ChooseScreenLayout(ReadScreenSize(width, height), width, height);
+    const ScreenChoice screen = ChooseScreenLayout(LCD::screensize(width, height), width, height);
     if (!screen.logLine.isEmpty())
         logger() << Logger::info(screen.logLine);
 
