@@ -3,6 +3,7 @@
 #include "core/msgevent.h"
 #include "jobs/dataprocessor.h"
 
+#include <QCryptographicHash>
 #include <QMutex>
 #include <QObject>
 #include <QThread>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <memory>
 
-class JobFileHasher;
 class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
@@ -25,8 +25,8 @@ public:
     static const int bufferSize = 65536;
     static const int transferTimeoutMs = 10000;
 
-    // Takes ownership of `client`.
-    IPDataProcessor(QTcpSocket* client, const JobStorageLimits& limits);
+    // Takes ownership of `client`. The storage limits come from the settings record.
+    explicit IPDataProcessor(QTcpSocket* client);
     ~IPDataProcessor() override;
 
     void clearTransfer() override;
@@ -37,9 +37,6 @@ public:
     int writeData(unsigned char* buf, int length) override;
     int lastData(unsigned char* buf, int length) override;
     void removedJob(QString path, bool request) override;
-    QString getMediaPath() override;
-    int getStorageLimit() override;
-    qint64 getNeededMediaSpace() override;
     void queryString(QString query) override;
 
 signals:
@@ -56,10 +53,11 @@ private slots:
     void connectionClosed();
 
 private:
-    int write(const void* data, int length);
+    int write(const unsigned char* data, int length);
     void closeJobFile();
     void closeConnection();
-    void cancelUnfinishedJob();
+    // A job whose file is still open ends cancelled: the partial file is removed.
+    void cancelOpenJob();
 
     int fd = -1;
     std::unique_ptr<unsigned char[]> buffer;
@@ -67,8 +65,8 @@ private:
     int unprocessedCount = 0;
     QMutex syncLock;
     QTimer timeoutTimer;
-    std::unique_ptr<JobFileHasher> hasher;
-    bool closing = false;
+    QCryptographicHash md5{QCryptographicHash::Md5}; // of what the job file holds
+    bool closing = false;                            // the connection is being closed
 };
 
 // The network job receiver: a thread with its own event loop serving print jobs over TCP
@@ -111,7 +109,6 @@ private:
 
     QTcpServer* tcpServer = nullptr;
     QUdpSocket* udpServer = nullptr;
-    IPDataProcessor* ipDataProc = nullptr;
     quint16 port;
     std::atomic<quint16> tcpPort{0};
     std::atomic<quint16> udpPort{0};
