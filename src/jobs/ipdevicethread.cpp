@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "jobs/helper.h"
+#include "jobs/jobfilehasher.h"
 #include "jobs/jobfiles.h"
 #include "platform/clock.h"
 #include "platform/syslog.h"
@@ -55,6 +56,8 @@ IPDataProcessor::~IPDataProcessor()
     delete client;
 }
 
+// The transfer timer restarts after every batch: a connection silent for its time is
+// aborted, whether a job is open or not.
 void IPDataProcessor::readData()
 {
     if (!syncLock.tryLock())
@@ -113,10 +116,22 @@ void IPDataProcessor::closeConnection()
 
 void IPDataProcessor::closeJobFile()
 {
+    hasher.reset();
     if (fd < 0)
         return;
     ::close(fd);
     fd = -1;
+}
+
+// Lower-case hex MD5 of the job file when the job carries an MD5 checksum, else empty.
+QByteArray IPDataProcessor::JobFileDigest()
+{
+    if (checksumType != CHECKSUM_TYPE_MD5_ASCII)
+        return QByteArray();
+    if (!hasher)
+        hasher.reset(new JobFileHasher(jobname));
+    hasher->Written(fileBytes);
+    return hasher->Finish();
 }
 
 void IPDataProcessor::cancelOpenJob()
@@ -147,7 +162,7 @@ void IPDataProcessor::startTransfer()
         return;
     }
     SysLog(LOG_DEBUG, "file opened to save job (%s)", qPrintable(jobname));
-    md5.reset();
+    fileBytes = 0;
     emit signalEvent(JOB_EVENT_START, jobname);
     ::fsync(fd);
     timerStart();
@@ -160,7 +175,7 @@ void IPDataProcessor::completeTransfer()
     const bool stored = fd >= 0 && ::fsync(fd) == 0;
     if (!stored)
         SysLog(LOG_ERR, "failed to flush job file %s, error=%d", qPrintable(jobname), errno);
-    const JobEventType event = stored ? completionEvent(md5.result().toHex()) : JOB_EVENT_CANCEL;
+    const JobEventType event = stored ? completionEvent(JobFileDigest()) : JOB_EVENT_CANCEL;
     if (event == JOB_EVENT_COMPLETE) {
         closeJobFile();
         emit signalEvent(JOB_EVENT_COMPLETE, jobname);
@@ -195,7 +210,9 @@ int IPDataProcessor::write(const unsigned char* data, int length)
             return -1;
         done += int(written);
     }
-    md5.addData(reinterpret_cast<const char*>(data), length);
+    fileBytes += length;
+    if (hasher)
+        hasher->Written(fileBytes);
     return length;
 }
 
@@ -203,6 +220,9 @@ int IPDataProcessor::startData()
 {
     if (fd < 0)
         return -1;
+    // Hashing starts with the first block after the checksum and catches up from the start.
+    if (!hasher && checksumType == CHECKSUM_TYPE_MD5_ASCII)
+        hasher.reset(new JobFileHasher(jobname));
     unsigned char header[blockHeaderSize] = {blockCmd};
     qToLittleEndian<qint32>(blockLengthSave, header + 1);
     if (write(header, blockHeaderSize) < 0) {
@@ -210,7 +230,6 @@ int IPDataProcessor::startData()
                errno);
         return -1;
     }
-    timerStart();
     return 0;
 }
 
@@ -221,7 +240,6 @@ int IPDataProcessor::writeData(unsigned char* buf, int length)
     const int result = write(buf, length);
     if (result < 0)
         SysLog(LOG_ERR, "failed to write block data to %s, error=%d", qPrintable(jobname), errno);
-    timerStart();
     return result;
 }
 

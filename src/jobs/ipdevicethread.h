@@ -3,7 +3,6 @@
 #include "core/msgevent.h"
 #include "jobs/dataprocessor.h"
 
-#include <QCryptographicHash>
 #include <QMutex>
 #include <QObject>
 #include <QThread>
@@ -11,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+class JobFileHasher;
 class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
@@ -55,6 +55,7 @@ private slots:
 private:
     int write(const unsigned char* data, int length);
     void closeJobFile();
+    QByteArray JobFileDigest();
     void closeConnection();
     // A job whose file is still open ends cancelled: the partial file is removed.
     void cancelOpenJob();
@@ -65,8 +66,9 @@ private:
     int unprocessedCount = 0;
     QMutex syncLock;
     QTimer timeoutTimer;
-    QCryptographicHash md5{QCryptographicHash::Md5}; // of what the job file holds
-    bool closing = false;                            // the connection is being closed
+    qint64 fileBytes = 0;                  // what the job file holds
+    std::unique_ptr<JobFileHasher> hasher; // runs once the job carries an MD5 checksum
+    bool closing = false;                  // the connection is being closed
 };
 
 // The network job receiver: a thread with its own event loop serving print jobs over TCP
