@@ -292,9 +292,9 @@ void IPDeviceThread::run()
     SysLog(LOG_ERR, "IPDeviceThread (%p): stopped", (void*)QThread::currentThreadId());
 }
 
-void IPDeviceThread::reportFailure(const char* format)
+void IPDeviceThread::reportFailure(int priority, const char* format)
 {
-    SysLog(LOG_ERR, format, int(port));
+    SysLog(priority, format, int(port));
     postEvent(JOB_EVENT_INFO, QString::asprintf(format, int(port)));
 }
 
@@ -302,7 +302,7 @@ void IPDeviceThread::openUdp()
 {
     udpServer = new QUdpSocket;
     if (!udpServer->bind(QHostAddress::Any, port)) {
-        reportFailure("Failed to bind udp port %d.");
+        reportFailure(LOG_ERR, "Failed to bind udp port %d.");
         return;
     }
     udpPort = udpServer->localPort();
@@ -314,7 +314,7 @@ void IPDeviceThread::openTcp()
 {
     tcpServer = new QTcpServer;
     if (!tcpServer->listen(QHostAddress::Any, port)) {
-        reportFailure("Failed to listen on tcp port %d.");
+        reportFailure(LOG_DEBUG, "Failed to listen on tcp port %d.");
         return;
     }
     tcpPort = tcpServer->serverPort();

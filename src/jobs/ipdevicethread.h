@@ -107,7 +107,8 @@ protected:
 private:
     void openUdp();
     void openTcp();
-    void reportFailure(const char* format);
+    // Logs the failure to open a port and shows it as an information event.
+    void reportFailure(int priority, const char* format);
 
     QTcpServer* tcpServer = nullptr;
     QUdpSocket* udpServer = nullptr;

@@ -304,6 +304,22 @@ private slots:
         QTRY_COMPARE(log.events, Saved(JobPath("after")));
     }
 
+    // A port in use is reported; the other socket still serves.
+    void takenTcpPortIsReported()
+    {
+        const quint16 taken = receiver->TcpPort();
+        EventLog secondLog;
+        IPDeviceThread second(&secondLog, taken);
+        second.moveToThread(&second);
+        second.Start();
+        QTRY_COMPARE(secondLog.events,
+                     QStringList{QString("info Failed to listen on tcp port %1.").arg(taken)});
+        QCOMPARE(second.TcpPort(), quint16(0));
+        QCOMPARE(second.UdpPort(), taken);
+        second.Stop();
+        second.wait();
+    }
+
     void udpQueries_data()
     {
         QTest::addColumn<QByteArray>("datagram");
