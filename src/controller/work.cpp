@@ -2,25 +2,24 @@
 
 #include "core/appsettings.h"
 #include "core/qelexception.h"
+#include "jobs/helper.h"
+#include "operations/cartridgemanager.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
 
-namespace {
-
-const char* const PrinterStateStrings[PRINTER_STATE_COUNT] = {
-    "PRINTER_POWERUP",  "PRINTER_IDLE",        "PRINTER_JOB_WAIT",         "PRINTER_PREPARING",
-    "PRINTER_PRINTING", "PRINTER_CLEANING",    "PRINTER_AUTO_CIRCULATING", "PRINTER_START_FILL",
-    "PRINTER_SHUTDOWN", "PRINTER_UPDATEAPP",   "PRINTER_EXERCISE_MOTION",  "PRINTER_UPDATEFIRMWARE",
-    "PRINTER_REHOMING", "PRINTER_CIRCULATING", "PRINTER_CARTSAFEMODE",     "PRINTER_STANDBY",
-};
-
-} // namespace
-
 Work::Work(QWidget* parent) : mainwindow(parent)
 {
+    PrinterHelper* helper = PrinterHelper::Self();
+    helper->SetPrinterState(printerState);
+    helper->SetCartridgeStates([] { return CartridgeManager::Self()->XmlCartridgeStates(); });
     if (!AppSettings::Config().APPSETTINGS_LOADED_OK)
         throw QELException("Error Loading app configuration file");
+}
+
+Work::~Work()
+{
+    PrinterHelper::Self()->ClearPrinterState();
 }
 
 void Work::ActionEvent(QEvent* e)
@@ -53,9 +52,7 @@ void Work::GetPrinterTextState(QString& textState)
 
 QString Work::PrinterStateText(int state)
 {
-    if (state >= 0 && state < PRINTER_STATE_COUNT)
-        return QString::fromLatin1(PrinterStateStrings[state]);
-    return QStringLiteral("BAD STATE (%1)").arg(state);
+    return PrinterStateName(state);
 }
 
 // The text may carry paths and names from outside: it is shown as plain text.

@@ -18,6 +18,7 @@ public:
     // `parent` is the main window's central widget: parent of the controller's boxes and
     // receiver of its events. The main window deletes the controller.
     explicit Work(QWidget* parent);
+    ~Work() override;
 
     // Handles one event; frees the payload of printer control and job events.
     void ActionEvent(QEvent* e);
@@ -38,5 +39,6 @@ private:
     void ShowInformation(const QString& text);
 
     QWidget* mainwindow;
+    // Every change is also published to PrinterHelper, which the query replies read.
     PRINTER_STATE printerState = PRINTER_POWERUP;
 };

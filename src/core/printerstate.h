@@ -22,3 +22,9 @@ enum PRINTER_STATE
     PRINTER_STANDBY,
     PRINTER_STATE_COUNT
 };
+
+#include <QString>
+
+// The name of a printer state ("PRINTER_IDLE", ...); "BAD STATE (n)" for a number outside
+// the states.
+QString PrinterStateName(int state);

@@ -1,0 +1,289 @@
+// A print job over loopback TCP into the network receiver (job file written, MD5 checked,
+// flushed to storage), against a plain loopback socket-to-file copy of the same bytes
+// measured in the same run (also flushed to storage at the end). Counters:
+//   vs_plain_copy  the receiver's speed as a fraction of the plain copy's
+//   peak_rss_MiB   how far the process grew while the receiver took the job
+#include "jobs/ipdevicethread.h"
+#include "platform/syslog.h"
+#include "platform/sysroot.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <list>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int swathBytes = 1 << 20;
+
+// One job as a list of pieces: small headers of its own and one shared swath payload,
+// so a 1 GiB job costs 1 MiB of memory on the sending side.
+class JobStreamPieces
+{
+public:
+    explicit JobStreamPieces(qint64 jobBytes) : payload(swathBytes), settings(2000, 'x')
+    {
+        quint32 seed = 7;
+        for (char& byte : payload) {
+            seed = seed * 1664525u + 1013904223u;
+            byte = char(seed >> 24);
+        }
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        auto dataBlock = [&](quint8 command, const char* data, int length) {
+            const QByteArray header = Header(command, length);
+            md5.addData(header);
+            md5.addData(data, length);
+            Add(header);
+            pieces.push_back({data, size_t(length)});
+        };
+        dataBlock(1, settings.constData(), 700);
+        dataBlock(2, settings.constData(), 900);
+        dataBlock(3, payload.data(), 30000);
+        dataBlock(4, settings.constData(), 1200);
+        for (qint64 stored = 0; stored < jobBytes; stored += 5 + swathBytes)
+            dataBlock(5, payload.data(), swathBytes);
+        const QByteArray digest = md5.result().toHex();
+        head = Block(255, "bench") + Block(32, QByteArray(1, '\0') + digest);
+        tail = QByteArray(1, char(254));
+    }
+
+    // Sends the job and waits until the other side closes the connection.
+    bool Send(quint16 port) const
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                  SendAll(fd, head.constData(), size_t(head.size()));
+        for (size_t i = 0; ok && i < pieces.size(); ++i)
+            ok = SendAll(fd, pieces[i].data, pieces[i].size);
+        ok = ok && SendAll(fd, tail.constData(), size_t(tail.size()));
+        shutdown(fd, SHUT_WR);
+        char byte;
+        while (recv(fd, &byte, 1, 0) > 0) {
+        }
+        close(fd);
+        return ok;
+    }
+
+    // What the job file holds: the data blocks.
+    qint64 JobFileBytes() const
+    {
+        qint64 total = 0;
+        for (const Piece& piece : pieces)
+            total += qint64(piece.size);
+        return total;
+    }
+    qint64 StreamBytes() const { return head.size() + JobFileBytes() + tail.size(); }
+
+private:
+    struct Piece
+    {
+        const char* data;
+        size_t size;
+    };
+
+    static QByteArray Header(quint8 command, int length)
+    {
+        QByteArray header(5, char(command));
+        qToLittleEndian<qint32>(length, header.data() + 1);
+        return header;
+    }
+    static QByteArray Block(quint8 command, const QByteArray& data)
+    {
+        return Header(command, data.size()) + data;
+    }
+    void Add(const QByteArray& bytes)
+    {
+        headers.push_back(bytes);
+        pieces.push_back({headers.back().constData(), size_t(bytes.size())});
+    }
+    static bool SendAll(int fd, const char* data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            data += sent;
+            size -= size_t(sent);
+        }
+        return true;
+    }
+
+    std::vector<char> payload;
+    QByteArray settings;
+    std::list<QByteArray> headers; // stable addresses
+    std::vector<Piece> pieces;
+    QByteArray head;
+    QByteArray tail;
+};
+
+// The reference: accept one connection and copy it into a file in 64 KiB reads.
+class PlainCopyServer
+{
+public:
+    explicit PlainCopyServer(const std::string& file) : path(file)
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        listen(listener, 1);
+        worker = std::thread([this] { Serve(); });
+    }
+    ~PlainCopyServer()
+    {
+        worker.join();
+        close(listener);
+    }
+
+    quint16 port = 0;
+
+private:
+    void Serve()
+    {
+        const int connection = accept(listener, nullptr, nullptr);
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char> buffer(65536);
+        ssize_t got;
+        while ((got = recv(connection, buffer.data(), buffer.size(), 0)) > 0) {
+            if (write(file, buffer.data(), size_t(got)) != got)
+                break;
+        }
+        fsync(file);
+        close(file);
+        close(connection);
+    }
+
+    std::string path;
+    int listener = -1;
+    std::thread worker;
+};
+
+qint64 RssKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        qint64 value = 0;
+        if (key == "VmRSS:" && status >> value)
+            return value;
+    }
+    return 0;
+}
+
+// Samples the resident size while `run` runs; returns the peak growth in KiB.
+template <typename Run> qint64 PeakGrowthKiB(Run run)
+{
+    const qint64 base = RssKiB();
+    std::atomic<bool> done{false};
+    std::atomic<qint64> peak{base};
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max<qint64>(peak, RssKiB());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    run();
+    done = true;
+    sampler.join();
+    return peak - base;
+}
+
+template <typename Run> double Seconds(Run run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_IpReceiverJob(benchmark::State& state)
+{
+    QTemporaryDir root;
+    SysRoot::SetRoot(QFile::encodeName(root.path()).toStdString());
+    const QString media = SysRoot::Path("/media/internal");
+    QDir().mkpath(media);
+    const QString jobFile = media + "/bench.tovarn";
+    const JobStreamPieces job(qint64(state.range(0)) << 20);
+
+    QObject eventSink;
+    IPDeviceThread receiver(&eventSink, 0);
+    receiver.moveToThread(&receiver);
+    receiver.Start();
+    while (receiver.TcpPort() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    // Best of three for both, alternating, as the storage's speed varies.
+    double copySeconds = 1e9;
+    double receiverSeconds = 1e9;
+    qint64 peakKiB = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        for (int round = 0; round < 3 && ok; ++round) {
+            const std::string plain = QFile::encodeName(media + "/plain").toStdString();
+            copySeconds = std::min(copySeconds, Seconds([&] {
+                                       PlainCopyServer server(plain);
+                                       ok = job.Send(server.port) && ok;
+                                   }));
+            QFile::remove(QString::fromStdString(plain));
+            peakKiB = std::max(peakKiB, PeakGrowthKiB([&] {
+                                   receiverSeconds = std::min(
+                                       receiverSeconds,
+                                       Seconds([&] { ok = job.Send(receiver.TcpPort()) && ok; }));
+                               }));
+            QCoreApplication::sendPostedEvents(); // frees the job events
+            ok = ok && QFileInfo(jobFile).size() == job.JobFileBytes();
+            QFile::remove(jobFile);
+        }
+    }
+    receiver.Stop();
+    receiver.wait();
+    SysRoot::SetRoot("/");
+    if (!ok) {
+        state.SkipWithError("the job was not stored whole");
+        return;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * job.StreamBytes());
+    state.counters["vs_plain_copy"] = copySeconds / receiverSeconds;
+    state.counters["plain_copy_ms"] = copySeconds * 1e3;
+    state.counters["receiver_ms"] = receiverSeconds * 1e3;
+    state.counters["peak_rss_MiB"] = double(peakKiB) / 1024;
+}
+BENCHMARK(BM_IpReceiverJob)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SetSysLogSink([](int, const std::string&) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
