@@ -56,6 +56,7 @@ private slots:
     void imageDataGoesInPieces();
     void oversizedRequestsAreRefused();
     void imageMemoryFillsAndDrains();
+    void reachesTheDeviceAtItsPathUnderTheRoot();
 
 private:
     std::unique_ptr<UsbFpga> LoadedFpga();
@@ -330,6 +331,16 @@ void TestUsbFpga::imageMemoryFillsAndDrains()
     sim->SetSwathMs(0);
     QCOMPARE(read32(16), 2);
     QCOMPARE(read32(12), 3);
+}
+
+void TestUsbFpga::reachesTheDeviceAtItsPathUnderTheRoot()
+{
+    UsbPort::SetFactory(nullptr);
+    QDir().mkpath(TestSupport::Root() + "/dev");
+    QVERIFY(sim->Listen(HostPath("/dev/carriage")));
+    UsbFpga fpga("/dev/carriage");
+    QVERIFY(fpga.LoadFpga(HostPath(BITSTREAM).c_str()));
+    QVERIFY(sim->Configured());
 }
 
 QTEST_GUILESS_MAIN(TestUsbFpga)
