@@ -291,6 +291,7 @@ void TestUsbFpga::imageDataGoesInPieces()
 {
     auto fpga = LoadedFpga();
     QVERIFY(fpga);
+    sim->SetSwathMs(1000000); // the swath stays in memory
     QByteArray image(40000, 'i');
     QVERIFY(fpga->SendImageData(uint32_t(image.size()), image.data()));
     QList<int> sent;
