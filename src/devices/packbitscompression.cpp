@@ -1,6 +1,7 @@
 #include "devices/packbitscompression.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -13,7 +14,10 @@ constexpr uint8_t NO_OPERATION = 128;
 class Encoder
 {
 public:
-    Encoder(QByteArray& out) : out(out) {}
+    // `out` must have room for the whole encoding from `at` on.
+    Encoder(char* out, int at) : out(out), end(at) {}
+
+    int End() const { return end; }
 
     // Consumes a run of `count` bytes `byte` (count >= 1).
     void Add(uint8_t byte, int count)
@@ -51,20 +55,21 @@ public:
     }
 
 private:
-    uint8_t At(int index) const { return uint8_t(out.at(index)); }
+    uint8_t At(int index) const { return uint8_t(out[index]); }
+    void Put(uint8_t byte) { out[end++] = char(byte); }
 
     void StartLiteral(uint8_t byte)
     {
-        lastLiteral = out.size();
-        out.append(char(0));
-        out.append(char(byte));
+        lastLiteral = end;
+        Put(0);
+        Put(byte);
         state = PackbitsCompression::LITERAL;
     }
 
     void ExtendLiteral(uint8_t byte)
     {
         out[lastLiteral] = char(At(lastLiteral) + 1);
-        out.append(char(byte));
+        Put(byte);
         if (At(lastLiteral) == FULL_LITERAL)
             state = PackbitsCompression::BASE;
     }
@@ -73,31 +78,32 @@ private:
     bool WriteRun(uint8_t byte, int& count)
     {
         if (count > MAX_RUN) {
-            out.append(char(LONGEST_RUN_HEADER));
-            out.append(char(byte));
+            Put(LONGEST_RUN_HEADER);
+            Put(byte);
             count -= MAX_RUN;
             return true;
         }
-        out.append(char(257 - count));
-        out.append(char(byte));
+        Put(uint8_t(257 - count));
+        Put(byte);
         return false;
     }
 
     bool CanMergePair() const
     {
-        return At(out.size() - 2) == PAIR_RUN_HEADER && At(lastLiteral) < FULL_LITERAL - 1;
+        return At(end - 2) == PAIR_RUN_HEADER && At(lastLiteral) < FULL_LITERAL - 1;
     }
 
     // The two-byte run just written becomes two more bytes of the literal before it.
     void MergePair()
     {
         out[lastLiteral] = char(At(lastLiteral) + 2);
-        out[out.size() - 2] = out.at(out.size() - 1);
+        out[end - 2] = out[end - 1];
         state = At(lastLiteral) == FULL_LITERAL ? PackbitsCompression::BASE
                                                 : PackbitsCompression::LITERAL;
     }
 
-    QByteArray& out;
+    char* out;
+    int end;
     PackbitsCompression::EncodeState state = PackbitsCompression::BASE;
     int lastLiteral = 0;
 };
@@ -108,9 +114,10 @@ QByteArray PackbitsCompression::Encode(const QByteArray& rawDataBuffer,
                                        int compressionDataStartIndex)
 {
     const int size = rawDataBuffer.size();
-    QByteArray out(std::max(0, compressionDataStartIndex), '\0');
-    out.reserve(out.size() + size + size / MAX_RUN + 2);
-    Encoder encoder(out);
+    const int start = std::max(0, compressionDataStartIndex);
+    // No input byte takes more than two output bytes.
+    QByteArray out(start + 2 * size, '\0');
+    Encoder encoder(out.data(), start);
     const auto* in = reinterpret_cast<const uint8_t*>(rawDataBuffer.constData());
     for (int at = 0; at < size;) {
         int count = 1;
@@ -119,36 +126,66 @@ QByteArray PackbitsCompression::Encode(const QByteArray& rawDataBuffer,
         encoder.Add(in[at], count);
         at += count;
     }
+    out.resize(encoder.End());
     return out;
 }
+
+namespace {
+
+// Walks the codes of `in`, calling literal(from, count) and run(byte, count) for each.
+template <typename Literal, typename Run>
+void ForEachCode(const uint8_t* in, int size, Literal literal, Run run)
+{
+    for (int at = 0; at < size;) {
+        const uint8_t header = in[at++];
+        if (header < NO_OPERATION) {
+            const int count = std::min(header + 1, size - at);
+            if (!literal(in + at, count))
+                return;
+            at += count;
+        } else if (header > NO_OPERATION) {
+            if (at >= size || !run(in[at++], 257 - header))
+                return;
+        }
+    }
+}
+
+} // namespace
 
 QByteArray PackbitsCompression::Decode(const QByteArray& compressionDataBuffer, int maxDecodedSize,
                                        bool* overflow)
 {
     const int size = compressionDataBuffer.size();
-    const int limit = std::max(0, maxDecodedSize);
     const auto* in = reinterpret_cast<const uint8_t*>(compressionDataBuffer.constData());
-    QByteArray out;
-    bool cut = false;
-    for (int at = 0; at < size && !cut;) {
-        const uint8_t header = in[at++];
-        int wanted = 0;
-        if (header < NO_OPERATION) {
-            wanted = std::min(header + 1, size - at);
-            const int kept = std::min(wanted, limit - out.size());
-            out.append(reinterpret_cast<const char*>(in + at), kept);
-            at += wanted;
-            cut = kept < wanted;
-        } else if (header > NO_OPERATION) {
-            if (at >= size)
-                break;
-            wanted = 257 - header;
-            const int kept = std::min(wanted, limit - out.size());
-            out.append(kept, char(in[at++]));
-            cut = kept < wanted;
-        }
-    }
+    const qint64 limit = std::max(0, maxDecodedSize);
+    // First the decoded size (up to the limit), then the bytes into a buffer of that size.
+    qint64 total = 0;
+    auto measure = [&](int count) {
+        total += count;
+        return total <= limit;
+    };
+    ForEachCode(
+        in, size, [&](const uint8_t*, int count) { return measure(count); },
+        [&](uint8_t, int count) { return measure(count); });
     if (overflow)
-        *overflow = cut;
+        *overflow = total > limit;
+    QByteArray out(int(std::min(total, limit)), '\0');
+    char* const first = out.data();
+    char* const end = first + out.size();
+    char* next = first;
+    ForEachCode(
+        in, size,
+        [&](const uint8_t* from, int count) {
+            const int kept = int(std::min<qint64>(count, end - next));
+            std::memcpy(next, from, size_t(kept));
+            next += kept;
+            return next < end;
+        },
+        [&](uint8_t byte, int count) {
+            const int kept = int(std::min<qint64>(count, end - next));
+            std::memset(next, byte, size_t(kept));
+            next += kept;
+            return next < end;
+        });
     return out;
 }
