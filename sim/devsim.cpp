@@ -1,5 +1,6 @@
 // The simulated printer hardware for a platform root: creates what the printer program
-// probes, serves the CAN bus at <root>/run/can0.sock and takes commands, one per line,
+// probes, serves the CAN bus at <root>/run/can0.sock, the carriage's USB device at
+// <root>/dev/carriage, and takes commands, one per line,
 // on <root>/run/devsim.ctl. Runs until SIGINT or SIGTERM.
 //   devsim <root>               serve the root
 //   devsim <root> <command...>  send one command to the devsim serving the root
@@ -10,6 +11,7 @@
 #include "sim/siminkslotboard.h"
 #include "sim/simmaintenancestation.h"
 #include "sim/simpanel.h"
+#include "sim/simfpga.h"
 #include "sim/simsystemboard.h"
 
 #include <QDir>
@@ -94,6 +96,13 @@ int main(int argc, char** argv)
     }
     SimSystemBoard system;
     bus.Attach(&system);
+    SimFpga fpga;
+    const std::string carriagePath = SysRoot::Path(std::string("/dev/carriage"));
+    QDir().mkpath(SysRoot::Path("/dev"));
+    if (!fpga.Listen(carriagePath)) {
+        std::fprintf(stderr, "devsim: cannot serve the carriage at %s\n", carriagePath.c_str());
+        return 1;
+    }
     SimControl control(bus);
     system.AddCommands(control);
     SimPanel panel;
@@ -124,6 +133,7 @@ int main(int argc, char** argv)
         bus.Attach(inkSlots[board]);
     }
     SimInkSlotBoard::AddCommands(control, {&inkSlots0, &inkSlots1});
+    fpga.AddCommands(control);
 
     const std::string controlPath = SysRoot::Path(std::string(CONTROL_PATH));
     const bool served = control.Serve(controlPath, Stop());

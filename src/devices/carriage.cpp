@@ -1,0 +1,224 @@
+#include "devices/carriage.h"
+
+#include "core/appsettings.h"
+#include "devices/usbfpga.h"
+#include "platform/clock.h"
+#include "platform/sysroot.h"
+
+#include <QFileInfo>
+#include <cstdlib>
+
+#define REPORT(res) DisplayTransferError((res), QFileInfo(__FILE__).fileName(), __func__, __LINE__)
+
+namespace {
+
+constexpr double SPIT_TRAY_INCHES = 0.5;
+constexpr int TIME_FIRE_CLOCK_HZ = 48000000;
+constexpr int TIME_FIRE_PULSE = 50;
+// Commands to the position input register that latch the encoder count for reading.
+constexpr uint8_t ENCODER_LATCH_COMMANDS[] = {4, 1, 9, 2};
+
+double CountsPerInch()
+{
+    return AppSettings::Config().ENCODER_COUNT_PER_INCH;
+}
+
+} // namespace
+
+Printhead::Printhead(const QString& headId, const QString& headColor, int headAddress)
+    : id(headId), color(headColor), address(headAddress)
+{
+    waveform.reserve(WAVEFORM_BYTES);
+}
+
+void Printhead::SetDPI(double horizontal, double vertical)
+{
+    hdpi = horizontal;
+    vdpi = vertical;
+    // A resolution of 0 (or below) leaves the interval as it was rather than divide by it.
+    if (horizontal > 0)
+        fireInterval = int(CountsPerInch() / horizontal);
+}
+
+Carriage::Carriage(const QVector<CarriageHead>& config, const Vpp1Reader& readVpp1, bool& brdFound,
+                   QObject* eventReceiver)
+    : EventSender(eventReceiver), controller(new UsbFpga(DEVICE_PATH))
+{
+    const QString bitstream = SysRoot::AppDir() + BITSTREAM_FILE;
+    brdFound = controller->LoadFpga(bitstream.toLocal8Bit().constData());
+    noHw = !brdFound;
+    for (const CarriageHead& head : config) {
+        heads.append(new Printhead(head.id, head.color, head.address));
+        double volts = 0.0;
+        if (!readVpp1 || !readVpp1(head.canAddress, head.datumY > 1.0, volts))
+            volts = 0.0;
+        vpp1s[head.id] = volts;
+    }
+    rightLeftAdjustment = AppSettings::Config().CALIBRATION_RIGHT_LEFT_ADJUSTMENT;
+}
+
+Carriage::~Carriage()
+{
+    qDeleteAll(heads);
+}
+
+void Carriage::SetDPI(double hdpi, double vdpi)
+{
+    for (Printhead* head : heads)
+        head->SetDPI(hdpi, vdpi);
+}
+
+void Carriage::SetFireInterval(int fireInterval)
+{
+    for (Printhead* head : heads)
+        head->SetFireInterval(fireInterval);
+}
+
+int Carriage::CountsPerInchTimes(double inches) const
+{
+    return int(CountsPerInch() * inches);
+}
+
+int Carriage::GetSpitTrayPos() const
+{
+    return CountsPerInchTimes(SPIT_TRAY_INCHES);
+}
+
+int Carriage::GetEncoderPos()
+{
+    if (noHw)
+        return 0;
+    bool failed = false;
+    auto note = [&](bool res, int line) {
+        if (!res && !failed && !encoderFailing)
+            DisplayTransferError(false, QFileInfo(__FILE__).fileName(), "GetEncoderPos", line);
+        failed = failed || !res;
+    };
+    for (const uint8_t command : ENCODER_LATCH_COMMANDS)
+        note(controller->SetFpgaRegister(PositionInputRegister, 1, &command), __LINE__);
+    int32_t count = -1;
+    const bool read = ReadRegister32(PositionInputRegister, count);
+    note(read, __LINE__);
+    encoderFailing = failed;
+    return count;
+}
+
+bool Carriage::SetEncoderPos(int pos)
+{
+    if (noHw)
+        return false;
+    const bool res = controller->SetFpgaRegisterOutput(PositionOutputRegister, pos);
+    REPORT(res);
+    return res;
+}
+
+bool Carriage::IsCarriageAtHome()
+{
+    return std::abs(GetEncoderPos() - homePos) <= CountsPerInchTimes(MAX_HOME_POS_ERROR);
+}
+
+bool Carriage::IsCarriageAtSpitTray()
+{
+    return std::abs(GetEncoderPos() - GetSpitTrayPos()) <=
+           CountsPerInchTimes(MAX_SPITTRAY_POS_ERROR);
+}
+
+int32_t Carriage::TimeFireValue(int frequency)
+{
+    return int32_t((uint32_t(TIME_FIRE_CLOCK_HZ / frequency) << 16) + TIME_FIRE_PULSE);
+}
+
+bool Carriage::SetTimeFireFrequency(int frequency)
+{
+    if (noHw || frequency <= 0)
+        return false;
+    const bool res =
+        controller->SetFpgaRegisterOutput(TimeFireFrequencyRegister, TimeFireValue(frequency));
+    REPORT(res);
+    return res;
+}
+
+void Carriage::TimeFire(bool enable)
+{
+    if (!noHw)
+        REPORT(controller->TimeFire(enable));
+}
+
+void Carriage::TimeFire(int timeInMS)
+{
+    if (noHw)
+        return;
+    controller->TimeFire(true);
+    Clock::SleepMs(timeInMS);
+    controller->TimeFire(false);
+}
+
+void Carriage::ImageReset()
+{
+    if (noHw)
+        return;
+    REPORT(controller->ImageReset(true));
+    REPORT(controller->ImageReset(false));
+}
+
+void Carriage::HeadReset()
+{
+    if (noHw)
+        return;
+    REPORT(controller->HeadReset(true));
+    REPORT(controller->HeadReset(false));
+}
+
+void Carriage::EnableAmp(bool enable)
+{
+    if (!noHw)
+        REPORT(controller->HighVoltage(enable));
+}
+
+void Carriage::AutoHeadReset(bool enable)
+{
+    if (!noHw)
+        REPORT(controller->AutoHeadReset(enable));
+}
+
+bool Carriage::ReadRegister32(uint8_t reg, int32_t& value)
+{
+    uint8_t bytes[4];
+    if (!controller->GetFpgaRegister(reg, sizeof bytes, bytes))
+        return false;
+    value = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                    uint32_t(bytes[3]) << 24);
+    return true;
+}
+
+int Carriage::GetSwathCompleted()
+{
+    if (noHw)
+        return 0;
+    int32_t value = 0;
+    const bool res = ReadRegister32(SwathCompletedRegister, value);
+    REPORT(res);
+    if (res)
+        swathsCompleted = value;
+    return swathsCompleted;
+}
+
+int Carriage::GetDramFullBlocks()
+{
+    if (noHw)
+        return 0;
+    int32_t value = 0;
+    const bool res = ReadRegister32(DramFullBlockRegister, value);
+    REPORT(res);
+    return res ? value : DRAM_BLOCKS;
+}
+
+void Carriage::DisplayTransferError(bool res, const QString& file, const QString& function,
+                                    int line)
+{
+    if (res)
+        return;
+    PostEvent(new InfoEvent(QString::asprintf(
+        "Error talking to carriage: file=%s, function=%s, line=%d", file.toLocal8Bit().constData(),
+        function.toLocal8Bit().constData(), line)));
+}

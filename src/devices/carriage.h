@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/msgevent.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+class UsbFpga;
+
+// One print head on the carriage.
+class Printhead
+{
+public:
+    Printhead(const QString& headId, const QString& headColor, int headAddress);
+
+    static constexpr int WAVEFORM_BYTES = 4096;
+
+    const QString& ID() const { return id; }
+    const QString& Color() const { return color; }
+    int Address() const { return address; }
+    double HDPI() const { return hdpi; }
+    double VDPI() const { return vdpi; }
+    double DropSize() const { return dropSize; }
+    int FireInterval() const { return fireInterval; }
+    int FireStartCount() const { return fireStartCount; }
+    const QByteArray& Waveform() const { return waveform; }
+
+    // Stores the resolution; the fire interval becomes the encoder counts per dot.
+    void SetDPI(double hdpi, double vdpi);
+    void SetFireInterval(int interval) { fireInterval = interval; }
+    void SetFireStartCount(int count) { fireStartCount = count; }
+
+private:
+    QString id;
+    QString color;
+    int address;
+    int fireInterval = 4;
+    int fireStartCount = 1;
+    QByteArray waveform;
+    double hdpi = 300.0;
+    double vdpi = 300.0;
+    double dropSize = 0.0;
+};
+
+// What the carriage needs of one configured head.
+struct CarriageHead
+{
+    QString id;
+    QString color;
+    int address = 0;    // on the carriage
+    int canAddress = 0; // of the head drive board that powers it
+    double datumY = 0;  // above 1.0: the board's odd side
+};
+
+// The print carriage: its heads and the FPGA with encoder, counters and control bits.
+// Without a loadable FPGA it runs in non-hardware mode, where every FPGA operation
+// returns at once with its neutral result and reports nothing.
+class Carriage : public EventSender
+{
+public:
+    // Asks head drive board `canAddress` for the Vpp1 of one side; false when it did not answer.
+    using Vpp1Reader = std::function<bool(int canAddress, bool oddSide, double& volts)>;
+
+    static constexpr const char* DEVICE_PATH = "/dev/carriage";
+    static constexpr const char* BITSTREAM_FILE = "/fpga/tovarnqfcarriagecontroller_v100.bin";
+
+    static constexpr uint8_t PositionInputRegister = 8;
+    static constexpr uint8_t DramFullBlockRegister = 12;
+    static constexpr uint8_t SwathCompletedRegister = 16;
+    static constexpr uint8_t PositionOutputRegister = 0x80;
+    static constexpr uint8_t FwdTriggerPositionOutputRegister = 0x81;
+    static constexpr uint8_t RevTriggerPositionOutputRegister = 0x82;
+    static constexpr uint8_t TimeFireFrequencyRegister = 0x88;
+    static constexpr uint8_t MotionRegister = 0xF1;
+    static constexpr int CompressedPacketHeaderSize = 12;
+    static constexpr float MAX_HOME_POS_ERROR = 0.5f;
+    static constexpr float MAX_SPITTRAY_POS_ERROR = 1.0f;
+    // Blocks of 512 bytes in the FPGA's 256 MiB image memory.
+    static constexpr int DRAM_BLOCKS = 256 * 1024 * 1024 / 512;
+
+    // Opens the FPGA on DEVICE_PATH and loads its bitstream from the application folder.
+    // `brdFound` tells whether it loaded. A refused USB set-up throws QELException.
+    Carriage(const QVector<CarriageHead>& config, const Vpp1Reader& readVpp1, bool& brdFound,
+             QObject* eventReceiver);
+    ~Carriage() override;
+
+    Carriage(const Carriage&) = delete;
+    Carriage& operator=(const Carriage&) = delete;
+
+    QVector<Printhead*>& GetHeads() { return heads; }
+    void SetDPI(double hdpi, double vdpi);
+    void SetFireInterval(int fireInterval);
+
+    void SetTriggerPoint(double point) { triggerPoint = point; }
+    double TriggerPoint() const { return triggerPoint; }
+    void SetRightLeftAdjustment(double adjustment) { rightLeftAdjustment = adjustment; }
+    double RightLeftAdjustment() const { return rightLeftAdjustment; }
+    double Vpp1(const QString& headId) const { return vpp1s.value(headId, 0.0); }
+    bool IsNoHardware() const { return noHw; }
+
+    void SetHomePos(int pos) { homePos = pos; }
+    int GetHomePos() const { return homePos; }
+    int GetSpitTrayPos() const;
+    int GetEncoderPos();
+    bool SetEncoderPos(int pos);
+    bool IsCarriageAtHome();
+    bool IsCarriageAtSpitTray();
+
+    // The time-fire register's value for `frequency` hertz (positive).
+    static int32_t TimeFireValue(int frequency);
+    bool SetTimeFireFrequency(int frequency);
+    void TimeFire(bool enable);
+    void TimeFire(int timeInMS);
+    void ImageReset();
+    void HeadReset();
+    void EnableAmp(bool enable);
+    void AutoHeadReset(bool enable);
+    bool IsAmpStarted() const { return ampStarted; }
+
+    // Swaths the FPGA completed; on a failed read the last value read.
+    int GetSwathCompleted();
+    // Blocks waiting in the image memory; on a failed read the whole memory, so that a
+    // sender waits rather than overfill it.
+    int GetDramFullBlocks();
+
+    // Posts "Error talking to carriage: ..." when `res` is false.
+    void DisplayTransferError(bool res, const QString& file, const QString& function, int line);
+
+private:
+    bool ReadRegister32(uint8_t reg, int32_t& value);
+    int CountsPerInchTimes(double inches) const;
+
+    QVector<Printhead*> heads;
+    std::unique_ptr<UsbFpga> controller;
+    double triggerPoint = 0.0;
+    double rightLeftAdjustment = 0.0;
+    bool ampStarted = false;
+    QHash<QString, double> vpp1s;
+    int homePos = 0;
+    bool noHw = false;
+    bool encoderFailing = false; // the last encoder poll failed; its series was reported
+    int swathsCompleted = 0;
+};
