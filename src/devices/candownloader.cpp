@@ -2,6 +2,9 @@
 
 #include "devices/pagecrc.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace {
 
 constexpr int CHUNK = 8; // bytes of one write frame or flash read
@@ -26,6 +29,17 @@ bool KindInGroup(int kind, int group)
     default:
         return false;
     }
+}
+
+// printf's own formatting: "%#4x" prints 0 as "   0", unlike QString::asprintf.
+__attribute__((format(printf, 1, 2))) QString Printf(const char* format, ...)
+{
+    char text[128];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return QString::fromLatin1(text);
 }
 
 QString Hex(uint32_t value)
@@ -156,20 +170,20 @@ bool CANDownloader::WritePageWithRetries(uint32_t pageAddress)
             return true;
         if (failedIndex < 0 || retries >= MAX_PAGE_RETRIES)
             return false;
-        Say(QString::asprintf("Retry write page %#4x index %d", pageAddress, failedIndex), YELLOW);
+        Say(Printf("Retry write page %#4x index %d", pageAddress, failedIndex), YELLOW);
     }
 }
 
 // False on any failure; `failedIndex` is set when a write frame failed.
 bool CANDownloader::WritePage(uint32_t pageAddress, int* failedIndex)
 {
-    Say(QString::asprintf("Set page address %#4x", pageAddress));
+    Say(Printf("Set page address %#4x", pageAddress));
     if (!Succeeded(TGT_Set_Addr(0, pageAddress), TGT_CMD_SET_ADDR))
         return false;
-    Say(QString::asprintf("Erase page %#4x", pageAddress));
+    Say(Printf("Erase page %#4x", pageAddress));
     if (!Succeeded(TGT_Erase_Page(), TGT_CMD_ERASE_PAGE))
         return false;
-    Say(QString::asprintf("Write page %#4x", pageAddress));
+    Say(Printf("Write page %#4x", pageAddress));
     const uint8_t* image = hexImage->mHexImage->data();
     for (int index = 0; index < targetInfo.FlashPageSize(); index += CHUNK) {
         if (!Succeeded(TGT_Write_Flash(image, int(pageAddress) + index, CHUNK),
@@ -179,7 +193,7 @@ bool CANDownloader::WritePage(uint32_t pageAddress, int* failedIndex)
         }
     }
     SRC_Page_CRC = Get_Buf_CRC(image + pageAddress, uint32_t(hexImage->FlashPageSize()));
-    Say(QString::asprintf("Compare CRC for page %#4x", pageAddress));
+    Say(Printf("Compare CRC for page %#4x", pageAddress));
     return Succeeded(TGT_Get_Page_CRC(&TGT_Page_CRC), TGT_CMD_GET_PAGE_CRC);
 }
 

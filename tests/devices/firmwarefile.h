@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <algorithm>
 #include <cstdint>
 
 // Builds Intel HEX firmware files for tests and benchmarks.
@@ -38,9 +39,10 @@ inline QByteArray DataRecords(uint32_t address, const QByteArray& bytes)
         const uint32_t at = address + uint32_t(done);
         if (int64_t(at >> 16) != upper) {
             upper = at >> 16;
-            text += Record(4, 0, QByteArray({char(upper >> 8), char(upper)}));
+            const char base[] = {char(upper >> 8), char(upper)};
+            text += Record(4, 0, QByteArray(base, sizeof base));
         }
-        const int count = qMin<int>({16, bytes.size() - done, int(0x10000 - (at & 0xFFFF))});
+        const int count = std::min({16, bytes.size() - done, int(0x10000 - (at & 0xFFFF))});
         text += Record(0, uint16_t(at), bytes.mid(done, count));
         done += count;
     }
@@ -67,8 +69,13 @@ inline QMap<uint32_t, QByteArray> Contents(const Image& image)
     for (int i = 0; i < code.size(); ++i)
         code[i] = char((i * 7 + 3) & 0xFF);
     const uint32_t highest = image.end - 4;
-    const char block[] = {char(image.device), char(image.versionHigh), char(image.versionLow),
-                          char(image.pageSizeCode), 2 /* CAN */, char(image.mcuCode), 11};
+    const char block[] = {char(image.device),
+                          char(image.versionHigh),
+                          char(image.versionLow),
+                          char(image.pageSizeCode),
+                          2 /* CAN */,
+                          char(image.mcuCode),
+                          11};
     return {{image.start, code}, {highest - 6, QByteArray(block, sizeof block)}};
 }
 
