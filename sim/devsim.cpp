@@ -6,6 +6,7 @@
 //   devsim <root> <command...>  send one command to the devsim serving the root
 #include "platform/cansocket.h"
 #include "platform/sysroot.h"
+#include "sim/simbootloader.h"
 #include "sim/simbus.h"
 #include "sim/simcontrol.h"
 #include "sim/siminkslotboard.h"
@@ -19,9 +20,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,6 +67,35 @@ int SendCommand(const QByteArray& line)
     close(fd);
     std::fputs(reply.constData(), stdout);
     return reply.startsWith("error") || reply.isEmpty() ? 1 : 0;
+}
+
+// The boot loaders of groups 1 to 4 with the boards the default settings address.
+std::vector<std::unique_ptr<SimBootLoader>> MakeBootLoaders()
+{
+    struct Entry
+    {
+        int group;
+        int device;
+        uint8_t mcuCode;
+        bool largePages;
+    };
+    const Entry entries[] = {{1, 8, 3, false},  {1, 9, 3, false}, {2, 1, 6, true},
+                             {2, 2, 7, true},   {3, 0, 2, false}, {3, 1, 2, false},
+                             {3, 13, 1, false}, {4, 1, 5, false}, {4, 9, 4, false}};
+    std::vector<std::unique_ptr<SimBootLoader>> loaders;
+    for (int group = 1; group <= 4; ++group)
+        loaders.push_back(std::make_unique<SimBootLoader>(group));
+    for (const Entry& entry : entries) {
+        SimBootLoader::Target target;
+        target.mcuCode = entry.mcuCode;
+        if (entry.largePages) {
+            target.pageSizeCode = 2;
+            target.appStart = 0x2000;
+            target.appEnd = 0x3FFFF;
+        }
+        loaders[size_t(entry.group - 1)]->AddBoard(entry.device, target);
+    }
+    return loaders;
 }
 
 } // namespace
@@ -134,6 +166,11 @@ int main(int argc, char** argv)
     }
     SimInkSlotBoard::AddCommands(control, {&inkSlots0, &inkSlots1});
     fpga.AddCommands(control);
+    const auto bootLoaders = MakeBootLoaders();
+    for (const auto& loader : bootLoaders) {
+        bus.Attach(loader.get());
+        loader->AddCommands(control);
+    }
 
     const std::string controlPath = SysRoot::Path(std::string(CONTROL_PATH));
     const bool served = control.Serve(controlPath, Stop());
@@ -143,6 +180,8 @@ int main(int argc, char** argv)
         bus.Detach(board);
     bus.Detach(&station1);
     bus.Detach(&station0);
+    for (const auto& loader : bootLoaders)
+        bus.Detach(loader.get());
     bus.Detach(&system);
     QDir(interface).removeRecursively();
     return served ? 0 : 1;

@@ -171,6 +171,25 @@ void SimBus::SetStrict(bool on)
     Call([&] { strict = on; });
 }
 
+void SimBus::SetBitRate(int bitsPerSecond)
+{
+    Call([&] { bitRate = std::max(0, bitsPerSecond); });
+}
+
+// Waits out the frame's wire time: 67 bits of an extended data frame and 8 per data byte
+// (no stuffing). It spins: a sleep would overshoot a frame's 75 to 131 microseconds.
+void SimBus::HoldForWireTime(const can_frame& frame)
+{
+    if (bitRate <= 0)
+        return;
+    const int bits = 67 + 8 * ((frame.can_id & CAN_RTR_FLAG) ? 0 : frame.can_dlc);
+    const auto now = std::chrono::steady_clock::now();
+    busFreeAt =
+        std::max(now, busFreeAt) + std::chrono::nanoseconds(int64_t(bits) * 1000000000 / bitRate);
+    while (std::chrono::steady_clock::now() < busFreeAt) {
+    }
+}
+
 void SimBus::AddViolation(const QString& text)
 {
     qWarning("simulated bus: %s", qPrintable(text));
@@ -335,6 +354,7 @@ QString SimBus::ClientName(int fd) const
 
 void SimBus::Dispatch(const SimFrame& received, int fromClient, SimBoard* fromBoard)
 {
+    HoldForWireTime(received.frame);
     SimFrame entry = received;
     entry.ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - started)

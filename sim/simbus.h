@@ -81,6 +81,9 @@ public:
     void Cancel(int timer);
 
     void SetStrict(bool strict);
+    // Holds every frame on the bus for its wire time at `bitsPerSecond` (0: no wire time),
+    // as a real bus of that speed does.
+    void SetBitRate(int bitsPerSecond);
     // Called by boards (bus thread) for a frame that breaks the protocol.
     void AddViolation(const QString& text);
     QStringList Violations() const;
@@ -108,6 +111,7 @@ private:
     void ReadClient(int fd);
     void DropClient(int fd);
     void Dispatch(const SimFrame& entry, int fromClient, SimBoard* fromBoard);
+    void HoldForWireTime(const can_frame& frame);
     QString ClientName(int fd) const;
 
     int wakeFd = -1;
@@ -120,6 +124,8 @@ private:
     std::map<int, Timer> timers;   // bus thread only
     int nextTimer = 1;
     bool strict = false;   // bus thread only
+    int bitRate = 0;       // bus thread only
+    TimePoint busFreeAt{}; // bus thread only
     bool stopping = false; // under taskMutex
 
     std::mutex taskMutex;
