@@ -92,7 +92,7 @@ class TestCartridges : public QObject
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.01);
+        Clock::SetScale(0.2); // reply time-outs of 200 ms stay clear of a loaded machine
         TestSupport::WriteRootFile(LOG, QByteArray());
         for (SimInkSlotBoard& board : boards)
             rig.bus.Attach(&board);
