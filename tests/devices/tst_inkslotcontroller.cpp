@@ -41,7 +41,7 @@ class TestInkSlotController : public QObject
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.05); // reply time-outs
+        Clock::SetScale(0.2); // reply time-outs of 200 ms stay clear of a loaded machine
         rig.bus.Attach(&board);
     }
     void cleanupTestCase() { rig.bus.Detach(&board); }

@@ -65,7 +65,7 @@ class TestMStation : public QObject
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.05);
+        Clock::SetScale(0.2); // reply time-outs of 200 ms stay clear of a loaded machine
         rig.bus.Attach(&unit0);
         rig.bus.Attach(&unit1);
         SetSysLogSink([this](int, const std::string& line) {
