@@ -244,8 +244,7 @@ void Jobs::EndReception(const QString& path, bool success)
     printJobSaveSuccess = success;
 }
 
-bool Jobs::ReaderReads(const std::shared_ptr<PrintfileProcessor>& reader,
-                       const QString& path) const
+bool Jobs::ReaderReads(const std::shared_ptr<PrintfileProcessor>& reader, const QString& path) const
 {
     return reader && SamePath(reader->GetFileName(), path);
 }
@@ -458,8 +457,7 @@ void Jobs::ShowOpenFailure(const QString& jobFilename, const char* what)
     if (ownFile)
         text += "\n" + tr("File will be removed.");
     const QString shownBefore = GetJobInfo().GetJobPath();
-    MessageBox::critical(mainwindow, tr("Job error"), text, QMessageBox::Ok,
-                         QMessageBox::NoButton);
+    MessageBox::critical(mainwindow, tr("Job error"), text, QMessageBox::Ok, QMessageBox::NoButton);
     if (ownFile && !IsBeingReceived(jobFilename)) {
         QFile::remove(jobFilename);
         if (newJobs.removeOne(jobFilename) && newJobs.isEmpty())
@@ -591,7 +589,7 @@ void Jobs::SetCurrentlySelected(const QString& next, const QString& prev, const 
     jobInfo.SetTopOffset(us->yPrintOffset);
     // A job still arriving has no size yet; it is set when its reception completes.
     jobInfo.SetJobSize(IsBeingReceived(jobInfo.GetJobPath()) ? 0
-                                                              : int(fileProcessor->GetFileSize()));
+                                                             : int(fileProcessor->GetFileSize()));
     jobInfo.SetDimensionsStr(FormatDimensionStr(us));
     jobInfo.SetQualityStr(FormatQualityStr(ps));
     jobInfo.SetUnderbase(ps->underbase);
@@ -630,8 +628,8 @@ void Jobs::OneCopyPrinted(bool stoppedByUser)
     if (!stoppedByUser)
         jobInfo.SetCopiesCompleted(jobInfo.GetCopiesCompleted() + 1);
     SendJobStatusEvent(JobStatusEvent::JOB_STATUS_ONECOPYDONE);
-    if (Settings().AUTO_ADVANCE_TO_NEW_JOB && jobInfo.GetPrintCopies() >= 1 &&
-        CompletedCopies() && !newJobs.isEmpty())
+    if (Settings().AUTO_ADVANCE_TO_NEW_JOB && jobInfo.GetPrintCopies() >= 1 && CompletedCopies() &&
+        !newJobs.isEmpty())
         JobNext();
 }
 
@@ -760,8 +758,8 @@ void Jobs::SendJobSelectedEvent()
 
 void Jobs::SendJobViewEvent(bool nextJob, bool prevJob)
 {
-    event.PostEvent(new JobViewEvent(new JobViewEventInfo(GetJobInfo().GetJobPath(), nextJob,
-                                                          prevJob)));
+    event.PostEvent(
+        new JobViewEvent(new JobViewEventInfo(GetJobInfo().GetJobPath(), nextJob, prevJob)));
 }
 
 void Jobs::SendNewJobEvent(bool newJob)

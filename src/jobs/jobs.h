@@ -115,8 +115,7 @@ private:
     void EndReception(const QString& path, bool success);
     int ReceptionFor(const QString& path) const;
     QString PreviewReadyReception() const;
-    bool ReaderReads(const std::shared_ptr<PrintfileProcessor>& reader,
-                     const QString& path) const;
+    bool ReaderReads(const std::shared_ptr<PrintfileProcessor>& reader, const QString& path) const;
     void UpdateTempFile(QString& jobfile);
     void CheckTempFiles();
     void RemoveExpiredFiles(const QString& curFile);
