@@ -161,6 +161,7 @@ void TestJobs::init()
 void TestJobs::cleanup()
 {
     jobs.reset();
+    log->Take(); // frees the payloads of events not looked at
     log.reset();
     runner.reset();
 }
