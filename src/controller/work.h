@@ -2,6 +2,7 @@
 
 #include "core/msgevent.h"
 #include "core/printerstate.h"
+#include "jobs/jobs.h"
 
 #include <QObject>
 #include <QString>
@@ -26,10 +27,14 @@ public:
     // Parent for a box: the active modal dialog, else the central widget.
     QWidget* FindParent() const;
 
+    Jobs& GetJobs() { return jobs; }
+
 public slots:
     // Plain reads of the state field, also made from the network reception thread.
     void GetPrinterState(int& state);
     void GetPrinterTextState(QString& textState);
+    // Called when the job being printed is withdrawn.
+    void CancelPrint();
 
 public:
     // The name of a printer state; "BAD STATE (n)" for a number outside the states.
@@ -37,8 +42,10 @@ public:
 
 private:
     void ShowInformation(const QString& text);
+    void HandleJobRequest(const PrinterJobEventInfo& info);
 
     QWidget* mainwindow;
     // Every change is also published to PrinterHelper, which the query replies read.
     PRINTER_STATE printerState = PRINTER_POWERUP;
+    Jobs jobs;
 };

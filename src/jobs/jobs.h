@@ -1,11 +1,147 @@
 #pragma once
 
+#include "core/msgevent.h"
 #include "jobs/jobinfo.h"
 
-// The store of received jobs.
-class Jobs
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class PrintfileProcessor;
+class QThread;
+class QWidget;
+struct PRINT_SETTINGS_t;
+struct USER_SETTINGS_t;
+
+// The store of received jobs: the job files of the job folder in time order, the queue
+// of newly received jobs, the job shown on the main screen (its reader and the shown-job
+// record) and the two job receivers. Tells the screen areas through events what to show.
+// Main thread only.
+class Jobs : public QObject
 {
+    Q_OBJECT
+
 public:
+    // `parent` (the central widget) receives the store's events and parents its boxes.
+    // With `startReceivers` the USB and network receivers are made and started.
+    explicit Jobs(QWidget* parent, bool startReceivers = true);
+    ~Jobs() override;
+
     // The record of the job shown on the main screen; one per process.
     static JobInfo& GetJobInfo();
+    // All copies of the shown job printed (true when no job is shown).
+    static bool CompletedCopies();
+
+    // The job folder, "/media/internal" on the device.
+    static QString JobFolder();
+    // The job files ("*.tovarn", any case) of `folder` as absolute paths: oldest first by
+    // modification time to the second, equal times in descending order of name.
+    static QStringList JobList(const QString& folder);
+
+    // Reception steps reported by the receivers. A reception is known by its path, so
+    // receptions over both receivers may overlap.
+    void JobStart(const QString& jobFilename);
+    // The head and preview of a job being received are stored. With an empty path, the
+    // oldest reception not yet announced whose preview can be read (else the oldest).
+    void JobPreviewImageReady(const QString& jobFilename = QString());
+    void JobSaved(const QString& jobFilename);
+    void JobCanceled(const QString& jobFilename);
+    void JobRemove(const QString& jobFilename);
+    void JobRemoved(const QString& jobFilename);
+
+    // Operator steps.
+    void JobSelect(const QString& jobFilename);
+    void JobSelect(const QString& jobFilename, bool nextJob, bool prevJob);
+    void JobNext();
+    void JobPrev();
+    void JobDelete(const QString& jobFile, bool noWarning);
+    void JobUnselectAll();
+
+    // Print steps reported by the controller.
+    void UpdateUserSettings();
+    void OneCopyPrinted(bool stoppedByUser);
+    void PrintProgress(int percent);
+    void CanceledPrinting();
+    void PreparingPrinting();
+    void JobWaitPrinting();
+    void ColorLayerWaitPrinting(bool wait);
+
+    QString GetSelected() const { return GetJobInfo().GetJobPath(); }
+    bool JobSaveInProgress() const { return !receptions.isEmpty(); }
+    bool IsBeingReceived(const QString& path) const;
+    // The most recently started reception still running; empty when none.
+    QString GetJobSaveName() const;
+    bool JobSaveSuccess() const { return printJobSaveSuccess; }
+    // The shown job's reader. A print keeps its own reference for as long as it reads,
+    // so the store may move on to other jobs meanwhile.
+    std::shared_ptr<PrintfileProcessor> GetFileProcessor() const { return fileProcessor; }
+    void RemoveNewJob(const QString& path) { newJobs.removeOne(path); }
+    QStringList NewJobs() const { return newJobs; }
+    void SetHeadsCount(int count) { headsCount = count; }
+    // Where the store reads the printer state (a PRINTER_STATE value).
+    void SetPrinterStateSource(std::function<int()> source) { printerState = std::move(source); }
+
+    // Display texts of the shown job (rich text where the underbase is marked).
+    QString FormatQualityStr(const PRINT_SETTINGS_t* ps) const;
+    static QString FormatDotSizeStr(const PRINT_SETTINGS_t* ps);
+    static QString FormatDimensionStr(const USER_SETTINGS_t* us);
+    static QString FormatUnderbaseStr(const PRINT_SETTINGS_t* ps);
+
+signals:
+    // The job being printed lost its reception; the controller cancels the print.
+    void CancelPrint();
+
+public slots:
+    void StartedPrinting();
+    void StoppedPrinting();
+
+private:
+    struct Reception
+    {
+        QString path;
+        bool previewAnnounced = false;
+    };
+
+    bool GetNextJobFiles(const QString& jobFileName, QString& next, QString& nextNext) const;
+    bool GetPrevJobFiles(const QString& jobFileName, QString& prev, QString& prevPrev) const;
+    void SetCurrentlySelected(const QString& next, const QString& prev, const QString& nextNext,
+                              const QString& prevPrev);
+    void ShowOpenFailure(const QString& jobFilename, const char* what);
+    void ShowTransferFailure();
+    void OfferAsNextJob(const QString& path);
+    void TakeNewJob(const QString& path);
+    void EndReception(const QString& path, bool success);
+    int ReceptionFor(const QString& path) const;
+    QString PreviewReadyReception() const;
+    bool ReaderReads(const std::shared_ptr<PrintfileProcessor>& reader, const QString& path) const;
+    void UpdateTempFile(QString& jobfile);
+    void CheckTempFiles();
+    void RemoveExpiredFiles(const QString& curFile);
+    int PrinterState() const;
+
+    void SendJobSelectedEvent();
+    void SendJobViewEvent(bool nextJob, bool prevJob);
+    void SendNewJobEvent(bool newJob);
+    void SendJobStatusEvent(int status);
+    void SendJobSaveInProgressEvent(const QString& savePath);
+
+    void StartUsbListener(QWidget* parent);
+    void StartIpListener(QWidget* parent);
+    void StopListeners();
+
+    std::shared_ptr<PrintfileProcessor> fileProcessor;
+    // The reader a print uses from its preparation to its end.
+    std::shared_ptr<PrintfileProcessor> printReader;
+    QList<Reception> receptions;
+    bool printJobSaveSuccess = false;
+    QStringList newJobs;
+    QString lastShownJob;
+    QWidget* mainwindow;
+    EventSender event;
+    QThread* usbListener = nullptr;
+    QThread* ipListener = nullptr;
+    int headsCount = 0;
+    std::function<int()> printerState;
 };

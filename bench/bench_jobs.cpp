@@ -1,0 +1,113 @@
+// Showing one job of a folder of 1,000 stored jobs (listing the folder, opening the job,
+// reading the previews of the job and its four neighbours) against listing the same folder
+// with QDir alone in the same run. The counter "ratio" is the store's time over QDir's.
+#include "core/appsettings.h"
+#include "jobs/jobs.h"
+#include "platform/sysroot.h"
+#include "tests/jobs/jobfilebuilder.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+const int JobCount = 1000;
+
+// Takes the store's events and frees their payloads.
+class Sink : public QWidget
+{
+protected:
+    bool event(QEvent* e) override
+    {
+        if (!EventSender::isUserEvent(e->type()))
+            return QWidget::event(e);
+        EventSender::DeletePayload(e);
+        return true;
+    }
+};
+
+QByteArray Preview()
+{
+    QImage image(240, 160, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QStringList WriteJobs()
+{
+    QDir().mkpath(Jobs::JobFolder());
+    const QByteArray job = JobFileBuilder::Head(Preview()) +
+                           JobFileBuilder::Block(4, JobFileBuilder::LayerXml(1)) +
+                           JobFileBuilder::SwathBlock({});
+    QStringList paths;
+    for (int n = 0; n < JobCount; ++n) {
+        const QString path = Jobs::JobFolder() + QStringLiteral("/job%1.tovarn").arg(n);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            std::abort();
+        file.write(job);
+        file.flush();
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + n),
+                         QFileDevice::FileModificationTime);
+        paths << path;
+    }
+    return paths;
+}
+
+int QDirListing(const QString& folder)
+{
+    QDir dir(folder, QStringLiteral("*.tovarn"), QDir::Time | QDir::Reversed, QDir::Files);
+    return dir.entryInfoList().size();
+}
+
+template <typename Step> double SecondsOf(Step step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ShowOneJobOf1000(benchmark::State& state)
+{
+    static const QStringList paths = WriteJobs();
+    AppSettings::Config().JOB_TRANSFER_STORAGELIMIT = 2 * JobCount;
+    Sink sink;
+    Jobs jobs(&sink, false);
+    double storeSeconds = 0;
+    double qdirSeconds = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const QString& shown = paths[(n++ * 37) % JobCount];
+        qdirSeconds += SecondsOf([] { benchmark::DoNotOptimize(QDirListing(Jobs::JobFolder())); });
+        const double seconds = SecondsOf([&] { jobs.JobSelect(shown); });
+        storeSeconds += seconds;
+        state.SetIterationTime(seconds);
+        QCoreApplication::sendPostedEvents(&sink);
+    }
+    state.counters["ratio"] = storeSeconds / qdirSeconds;
+    state.counters["qdir_ms"] = qdirSeconds * 1000 / double(state.iterations());
+}
+BENCHMARK(BM_ShowOneJobOf1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    SysRoot::SetRoot(root.path().toStdString());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
