@@ -4,6 +4,7 @@
 #include "controller/work.h"
 #include "core/msgevent.h"
 #include "modalanswer.h"
+#include "testsupport.h"
 #include "widgets/messagebox.h"
 #include "widgets/screenarea.h"
 
@@ -69,6 +70,9 @@ public:
 class TestMainWindow : public QObject
 {
     Q_OBJECT
+
+private:
+    TestSupport::IdleGadget gadget; // Work starts the job receivers
 
 private slots:
     void layoutOfEachScreenSize_data()

@@ -1,11 +1,13 @@
 #include "testsupport.h"
 
+#include "platform/printergadget.h"
 #include "platform/sysroot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +58,21 @@ QByteArray ReadRootFile(const QString& absolute)
 {
     QFile file(SysRoot::Path(absolute));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+IdleGadget::IdleGadget()
+{
+    QDir().mkpath(SysRoot::Path("/dev"));
+    master = PrinterGadget::CreateStandIn(
+        SysRoot::Path(std::string(PrinterGadget::DEVICE_PATH)), &slave);
+    if (master < 0)
+        qFatal("cannot make the gadget stand-in");
+}
+
+IdleGadget::~IdleGadget()
+{
+    ::close(master);
+    ::close(slave);
 }
 
 void WriteRootScript(const QString& absolute, const QByteArray& body)

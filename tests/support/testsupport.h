@@ -16,4 +16,17 @@ QByteArray ReadRootFile(const QString& absolute);
 // Makes an executable shell script at the platform path `absolute` under the root.
 void WriteRootScript(const QString& absolute, const QByteArray& body);
 
+// A printer gadget under the root that no host talks to, for tests that start the job
+// receivers without testing them: the USB receiver then opens it quietly.
+class IdleGadget
+{
+public:
+    IdleGadget();
+    ~IdleGadget();
+
+private:
+    int master = -1;
+    int slave = -1;
+};
+
 } // namespace TestSupport
