@@ -69,5 +69,5 @@ private:
     bool GetVoltage(int msgid, double& v);
     bool GetVpp(int msgid, double& v, double defaultValue);
     bool SendHeaterTemp(int id, double v);
-    QString ReadText(int msgid, int length);
+    bool ReadText(int msgid, int length, QString* text);
 };
