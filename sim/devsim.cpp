@@ -5,8 +5,12 @@
 //   devsim <root> <command...>  send one command to the devsim serving the root
 #include "platform/cansocket.h"
 #include "platform/sysroot.h"
+#include "sim/machine.h"
 #include "sim/simbus.h"
 #include "sim/simcontrol.h"
+#include "sim/simheaddriveboard.h"
+#include "sim/simmotionboard.h"
+#include "sim/simpowerboard.h"
 #include "sim/simsystemboard.h"
 
 #include <QDir>
@@ -21,6 +25,15 @@
 namespace {
 
 const char* const CONTROL_PATH = "/run/devsim.ctl";
+
+// Board numbers and scales of the default settings.
+constexpr int CARRIAGE_DEVICE = 1;
+constexpr int TABLE_DEVICE = 2;
+constexpr int POWER_DEVICE = 1;
+constexpr double CARRIAGE_COUNTS_PER_INCH = 2000 / 1.4;
+constexpr double TABLE_COUNTS_PER_INCH = 2000 / 0.28;
+constexpr int FIRST_HEAD_BOARD = 8;
+constexpr int HEAD_BOARDS = 6;
 
 std::atomic<bool>& Stop()
 {
@@ -94,10 +107,32 @@ int main(int argc, char** argv)
     SimControl control(bus);
     system.AddCommands(control);
 
+    SimMachine machine;
+    SimMotionBoard carriage("carriage", CARRIAGE_DEVICE, machine, SimMachine::CARRIAGE,
+                            CARRIAGE_COUNTS_PER_INCH);
+    SimMotionBoard table("table", TABLE_DEVICE, machine, SimMachine::TABLE, TABLE_COUNTS_PER_INCH);
+    SimPowerBoard power(POWER_DEVICE, machine);
+    std::vector<std::unique_ptr<SimHeadDriveBoard>> heads;
+    std::vector<SimHeadDriveBoard*> headBoards;
+    for (int i = 0; i < HEAD_BOARDS; ++i) {
+        heads.push_back(std::make_unique<SimHeadDriveBoard>(FIRST_HEAD_BOARD + i));
+        headBoards.push_back(heads.back().get());
+    }
+    std::vector<SimBoard*> machineBoards = {&carriage, &table, &power};
+    machineBoards.insert(machineBoards.end(), headBoards.begin(), headBoards.end());
+    for (SimBoard* board : machineBoards)
+        bus.Attach(board);
+    carriage.AddCommands(control);
+    table.AddCommands(control);
+    power.AddCommands(control);
+    SimHeadDriveBoard::AddCommands(control, headBoards);
+
     const std::string controlPath = SysRoot::Path(std::string(CONTROL_PATH));
     const bool served = control.Serve(controlPath, Stop());
     if (!served)
         std::fprintf(stderr, "devsim: cannot serve commands at %s\n", controlPath.c_str());
+    for (SimBoard* board : machineBoards)
+        bus.Detach(board);
     bus.Detach(&system);
     QDir(interface).removeRecursively();
     return served ? 0 : 1;

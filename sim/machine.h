@@ -16,9 +16,9 @@ public:
         TABLE = 1
     };
 
-    static constexpr int LASER_CLEAR_LEVEL = 1000;   // a beam nothing breaks
-    static constexpr int LASER_BLOCKED_LEVEL = 0;    // a broken beam, or the laser off
-    static constexpr int Z_TOP_STEPS = 20000;        // the Z stepper's end of travel up
+    static constexpr int LASER_CLEAR_LEVEL = 1000; // a beam nothing breaks
+    static constexpr int LASER_BLOCKED_LEVEL = 0;  // a broken beam, or the laser off
+    static constexpr int Z_TOP_STEPS = 20000;      // the Z stepper's end of travel up
 
     // Where the axis is now: part way along a running move.
     double Position(Axis axis) const;

@@ -18,9 +18,8 @@ public:
     // Reason bytes the board sends.
     static constexpr char REASON_COMPLETED = 0;
     static constexpr char REASON_OBSTRUCTED = 2;
-    static constexpr char REASON_Z_END_OF_TRAVEL = 0;
-    static constexpr char REASON_Z_STOPPED = 1;
-    static constexpr char REASON_Z_LASER = 0;
+    static constexpr char REASON_Z_DONE = 0;    // steps done, end of travel or beam broken
+    static constexpr char REASON_Z_STOPPED = 1; // stopped by command
 
     // `countsPerInch` converts board counts to the machine's inches.
     SimMotionBoard(const QString& name, int device, SimMachine& machine, SimMachine::Axis axis,
@@ -29,11 +28,12 @@ public:
     bool OnFrame(const SimFrame& frame) override;
 
     // Knobs (bus thread).
-    void SetSilent(bool on) { silent = on; }           // answers nothing
-    void SetShortReplies(bool on) { shortReplies = on; } // replies one byte short
+    void SetSilent(bool on) { silent = on; }                    // answers nothing
+    void SetShortReplies(bool on) { shortReplies = on; }        // replies one byte short
     void SetFailNextMove(int reason) { failNextMove = reason; } // -1: none
-    void SetMovesHang(bool on) { movesHang = on; }     // moves never complete
+    void SetMovesHang(bool on) { movesHang = on; }              // moves never complete
     void SetHomed(bool on) { homed = on; }
+    void SetFailNextZ(int reason) { failNextZ = reason; } // -1: none
 
     // State (bus thread).
     bool MotorEnabled() const { return motorOn; }
@@ -47,22 +47,25 @@ public:
     int ZFrequency() const { return zFrequency; }
     int CurrentCount() const;
 
-    // "<name> silent|short|hang on|off", "<name> fail <reason>|off", "<name> homed on|off",
-    // "<name> state"; for the table also "obstruction on|off" and "garment <steps>".
+    // "<name> silent|short|hang|homed on|off", "<name> fail|zfail <reason>|off",
+    // "<name> state"; for the table also "<name> obstruction on|off" and
+    // "<name> garment <steps>".
     void AddCommands(SimControl& control);
 
     static constexpr double DEFAULT_VELOCITY = 10.0; // inches per second before any is set
     static constexpr double HOMING_VELOCITY = 5.0;
+    static constexpr int TICK_MS = 10; // Z steps and obstruction checks
 
 private:
     void Reply(int message, const QByteArray& data);
-    void StartMove(int count, bool checkObstruction);
+    bool OnZFrame(int message, const SimFrame& frame);
+    void StartMove(int count, bool checkObstruction, double speed);
     void FinishMove(char reason);
-    void Home();
+    void StopTimers();
     void StartZ(bool up, int freq, int steps);
     void StepZ();
     void StopZ(char reason);
-    void CheckObstruction();
+    void WatchObstruction();
     QString Knob(const QStringList& arguments);
     QString State() const;
 
@@ -74,6 +77,7 @@ private:
     bool shortReplies = false;
     bool movesHang = false;
     int failNextMove = -1;
+    int failNextZ = -1;
 
     bool motorOn = false;
     bool homed = false;
@@ -81,12 +85,14 @@ private:
     double acceleration = 0;
     int destination = 0;
     bool obstructionCheck = false;
+    bool homing = false;
     int moveTimer = 0;
     int watchTimer = 0;
     bool zUp = false;
     int zFrequency = 0;
-    int zStepsLeft = 0; // -1: until stopped
+    // Steps asked: > 0 that many; 0 until the beam breaks going up or the end of
+    // travel; -1 until stopped (or the end of travel).
+    int zTarget = 0;
     int zStepsDone = 0;
     int zTimer = 0;
-    int auxEncoder = 0;
 };

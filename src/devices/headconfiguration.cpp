@@ -155,12 +155,12 @@ HeadBoard* HeadConfiguration::AddHeadElement(const HeadElement& element)
     }
     HeadBoard board;
     board.CANAddress = element.CANAddress;
-    const bool numbered = element.CANAddress >= FIRST_NUMBERED_BOARD &&
-                          element.CANAddress <= LAST_NUMBERED_BOARD;
-    board.colors = numbered ? QString("%1-%2")
-                                  .arg(element.CANAddress - FIRST_NUMBERED_BOARD)
-                                  .arg(element.color)
-                            : element.color;
+    const bool numbered =
+        element.CANAddress >= FIRST_NUMBERED_BOARD && element.CANAddress <= LAST_NUMBERED_BOARD;
+    board.colors =
+        numbered
+            ? QString("%1-%2").arg(element.CANAddress - FIRST_NUMBERED_BOARD).arg(element.color)
+            : element.color;
     boards.push_back(board);
     return &boards.back();
 }

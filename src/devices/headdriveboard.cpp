@@ -21,7 +21,8 @@ HeadDriveBoard::HeadDriveBoard(int deviceIndex, CANDevice* can)
 {
 }
 
-HeadDriveBoard::HeadDriveBoard(int deviceIndex) : HeadDriveBoard(deviceIndex, ESDCAN::GetCANDevice())
+HeadDriveBoard::HeadDriveBoard(int deviceIndex)
+    : HeadDriveBoard(deviceIndex, ESDCAN::GetCANDevice())
 {
 }
 
@@ -169,8 +170,7 @@ bool HeadDriveBoard::SetTempILimit(double v)
 bool HeadDriveBoard::GetHeaterTemp(double& v)
 {
     uint8_t reply[4] = {};
-    if (!can->SendRequestReadData(Id(MSG_GET_HEATER_TEMP), reply, sizeof reply,
-                                  REPLY_TIMEOUT_MS)) {
+    if (!can->SendRequestReadData(Id(MSG_GET_HEATER_TEMP), reply, sizeof reply, REPLY_TIMEOUT_MS)) {
         v = NO_TEMPERATURE;
         return false;
     }

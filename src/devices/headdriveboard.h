@@ -35,7 +35,7 @@ public:
     static constexpr int REPLY_TIMEOUT_MS = 1000;
     static constexpr double VPP1_DEFAULT = 20.0;
     static constexpr double VPP2_DEFAULT = 0.0;
-    static constexpr double NO_VOLTAGE = -1.0;   // a voltage the board did not answer
+    static constexpr double NO_VOLTAGE = -1.0;    // a voltage the board did not answer
     static constexpr double NO_TEMPERATURE = 0.0; // a temperature it did not answer
 
     HeadDriveBoard(int deviceIndex, CANDevice* can);
