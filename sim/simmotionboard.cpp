@@ -156,9 +156,9 @@ void SimMotionBoard::StartMove(int count, bool checkObstruction, double speed)
     const double distance =
         std::abs(count - machine.Position(axis) * countsPerInch) / countsPerInch;
     const double ms = std::max(1.0, distance / (speed > 0 ? speed : DEFAULT_VELOCITY) * 1000.0);
-    machine.StartMove(axis, count / countsPerInch, ms * Clock::Scale());
     if (movesHang)
-        return;
+        return; // a stalled motor: no travel, no completion
+    machine.StartMove(axis, count / countsPerInch, ms * Clock::Scale());
     if (failNextMove >= 0) {
         const char reason = char(failNextMove);
         failNextMove = -1;

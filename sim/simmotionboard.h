@@ -31,7 +31,7 @@ public:
     void SetSilent(bool on) { silent = on; }                    // answers nothing
     void SetShortReplies(bool on) { shortReplies = on; }        // replies one byte short
     void SetFailNextMove(int reason) { failNextMove = reason; } // -1: none
-    void SetMovesHang(bool on) { movesHang = on; }              // moves never complete
+    void SetMovesHang(bool on) { movesHang = on; }              // moves stall, never complete
     void SetHomed(bool on) { homed = on; }
     void SetFailNextZ(int reason) { failNextZ = reason; } // -1: none
 

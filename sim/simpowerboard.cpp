@@ -62,7 +62,7 @@ void SimPowerBoard::Reply(int message, const QByteArray& data)
 
 bool SimPowerBoard::OnFrame(const SimFrame& frame)
 {
-    if (!AddressedToMe(frame))
+    if (!AddressedToMe(frame) || frame.source != SimFrame::Source::Client)
         return false;
     const int message = CanId::Message(frame.Id());
     if (message == POWER_DOWN_NOTICE || message > LID_STATE)

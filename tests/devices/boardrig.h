@@ -41,10 +41,9 @@ struct BoardRig
         return can->PendingReads() == count;
     }
 
-    // The data of the last frame the program sent.
-    QByteArray LastSent() const
+    // The data of the last frame the program sent in `log`.
+    static QByteArray LastSent(const std::vector<SimFrame>& log)
     {
-        const std::vector<SimFrame> log = bus.Log();
         for (auto frame = log.rbegin(); frame != log.rend(); ++frame) {
             if (frame->source == SimFrame::Source::Client)
                 return frame->Data();

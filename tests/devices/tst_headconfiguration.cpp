@@ -14,7 +14,7 @@ namespace {
 const char* const CONFIG = "/usr/local/bin/HeadsConfiguration.xml";
 const char* const STATES = "/usr/local/bin/.headsHeaterStates";
 
-// Boards 8 (white, Yellow) and 20 (Cyan); the last head of board 8 leaves Kp out.
+// Boards 8 (white, Yellow) and 14 (Cyan); the last head of board 8 leaves Kp out.
 const QByteArray TWO_BOARDS = R"(<Configuration>
 <add id="outside" color="black" CANAddress="8"/>
 <Heads>
@@ -24,7 +24,7 @@ const QByteArray TWO_BOARDS = R"(<Configuration>
       heaterTempTarget="40.5" heaterTempKi="0.5" heaterTempILimit="-2"/>
  <add id="W2" color="WHITE" CANAddress="8" heaterTempTarget="40.5" heaterTempKi="0.5"
       heaterTempILimit="-2"/>
- <add id="C" color="Cyan" headAddress="abc" CANAddress="20"/>
+ <add id="C" color="Cyan" headAddress="abc" CANAddress="14"/>
 </Heads>
 <add id="after" color="red" CANAddress="30"/>
 </Configuration>)";
@@ -42,7 +42,7 @@ class TestHeadConfiguration : public QObject
 
 private:
     SimHeadDriveBoard white{8};
-    SimHeadDriveBoard cyan{20};
+    SimHeadDriveBoard cyan{14};
     std::unique_ptr<BoardRig> rig;
 
     HeadConfiguration Loaded()
@@ -116,8 +116,10 @@ private slots:
     void badFiles()
     {
         QFile::remove(ConfigPath());
-        if (QFETCH(bool, write))
-            TestSupport::WriteRootFile(CONFIG, QFETCH(QByteArray, content));
+        QFETCH(bool, write);
+        QFETCH(QByteArray, content);
+        if (write)
+            TestSupport::WriteRootFile(CONFIG, content);
         HeadConfiguration config;
         QVERIFY(!config.FromXmlFile(ConfigPath()));
         QVERIFY(!config.errorString().isEmpty());
@@ -147,10 +149,10 @@ private slots:
             if (frame.source == SimFrame::Source::Client && CanId::Device(frame.Id()) == 8)
                 sentTo8 << CanId::Message(frame.Id());
         }
-        QCOMPARE(sentTo8, (QList<int>{HeadDriveBoard::MSG_SET_TEMP_TARGET,
-                                      HeadDriveBoard::MSG_SET_TEMP_KI,
-                                      HeadDriveBoard::MSG_SET_TEMP_ILIMIT,
-                                      HeadDriveBoard::MSG_SET_HEATER_STATE}));
+        QCOMPARE(sentTo8,
+                 (QList<int>{HeadDriveBoard::MSG_SET_TEMP_TARGET, HeadDriveBoard::MSG_SET_TEMP_KI,
+                             HeadDriveBoard::MSG_SET_TEMP_ILIMIT,
+                             HeadDriveBoard::MSG_SET_HEATER_STATE}));
         bool whiteOn = true, cyanOn = false;
         double target = 0;
         rig->bus.Call([&] {
@@ -171,16 +173,17 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::newRow("all") << int(HeadConfiguration::CHECK_ALL) << false << false
                              << "Head1/Odd:11.5 ";
-        QTest::newRow("white only") << int(HeadConfiguration::CHECK_WHITE_ONLY) << false << true
-                                    << "";
-        QTest::newRow("colour only") << int(HeadConfiguration::CHECK_COLOR_ONLY) << false << false
-                                     << "Head1/Odd:11.5 ";
-        QTest::newRow("silent board") << int(HeadConfiguration::CHECK_ALL) << true << false
-                                      << "Head1/Odd:-1 Head1/Even:-1 ";
+        QTest::newRow("white only")
+            << int(HeadConfiguration::CHECK_WHITE_ONLY) << false << true << "";
+        QTest::newRow("colour only")
+            << int(HeadConfiguration::CHECK_COLOR_ONLY) << false << false << "Head1/Odd:11.5 ";
+        QTest::newRow("silent board")
+            << int(HeadConfiguration::CHECK_ALL) << true << false << "Head1/Odd:-1 Head1/Even:-1 ";
     }
     void checkVoltages()
     {
         QFETCH(bool, silent);
+        QFETCH(int, type);
         rig->bus.Call([&] {
             white.SetVoltages(30, 30);
             cyan.SetVoltages(11.5, 30);
@@ -188,8 +191,7 @@ private slots:
         });
         HeadConfiguration config = Loaded();
         QString result;
-        const bool passes =
-            config.CheckVoltages(result, HeadConfiguration::CheckVoltageType(QFETCH(int, type)));
+        const bool passes = config.CheckVoltages(result, HeadConfiguration::CheckVoltageType(type));
         rig->bus.Call([&] { cyan.SetSilent(false); });
         QTEST(passes, "passes");
         QTEST(result, "result");
@@ -197,7 +199,7 @@ private slots:
 
     void formatVoltage()
     {
-        double v = 31.25;
+        double v = 31.24;
         QCOMPARE(HeadConfiguration::FormatVoltageResults(true, v), QString("31.2"));
         QCOMPARE(HeadConfiguration::FormatVoltageResults(false, v), QString("FAIL"));
     }

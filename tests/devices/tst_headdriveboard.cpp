@@ -108,6 +108,8 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(bool, silent);
+        QFETCH(double, vpp1);
+        QFETCH(double, vpp2);
         OnBus([&] {
             for (int message = HeadDriveBoard::MSG_GET_ODD_VPP1;
                  message <= HeadDriveBoard::MSG_GET_EVEN_VPP2; ++message)
@@ -121,7 +123,7 @@ private slots:
         OnBus([&] { board.SetSilent(false); });
         for (int i = 0; i < 4; ++i) {
             QTEST(answered[i], "answered");
-            QCOMPARE(values[i], i < 2 ? QFETCH(double, vpp1) : QFETCH(double, vpp2));
+            QCOMPARE(values[i], i < 2 ? vpp1 : vpp2);
         }
     }
 

@@ -81,7 +81,8 @@ private slots:
         QFETCH(float, inches);
         SetScale(inchesPerRevolution, countsPerRevolution);
         int32_t counts = 0;
-        QCOMPARE(Motion::InchesToCounts(TABLE_DEVICE, inches, &counts), QFETCH(bool, converted));
+        QFETCH(bool, converted);
+        QCOMPARE(Motion::InchesToCounts(TABLE_DEVICE, inches, &counts), converted);
         QTEST(int(counts), "counts");
     }
 
@@ -115,7 +116,9 @@ private slots:
         for (const Case& c : cases) {
             QVERIFY(c.send());
             QVERIFY(rig->bus.WaitFor(
-                [&](const std::vector<SimFrame>&) { return rig->LastSent().toHex(' ') == c.bytes; },
+                [&](const std::vector<SimFrame>& log) {
+                    return BoardRig::LastSent(log).toHex(' ') == c.bytes;
+                },
                 2000));
         }
         QVERIFY(Table().ZAxisStop());
@@ -180,7 +183,8 @@ private slots:
         QVERIFY(table.SetVelAndAcc(5.0f, 50.0f));
         QVERIFY(table.SetDestination(1.0f, true));
         char reason = 42;
-        QCOMPARE(table.WaitForMotionComplete(1000, &reason), QFETCH(bool, completes));
+        QFETCH(bool, completes);
+        QCOMPARE(table.WaitForMotionComplete(1000, &reason), completes);
         QTEST(int(reason), "reason");
         float error = 0;
         QVERIFY(table.GetPositionErrorInInches(&error));

@@ -47,10 +47,12 @@ private slots:
     void tolerance()
     {
         QFETCH(double, volts);
-        QString text = "x";
-        QCOMPARE(PowerController::VoltageTolerance(QFETCH(bool, read), volts, 4.25, 5.75, text),
-                 QFETCH(bool, inTolerance));
-        QCOMPARE(text, "x" + QFETCH(QString, text));
+        QFETCH(bool, read);
+        QFETCH(bool, inTolerance);
+        QFETCH(QString, text);
+        QString appended = "x";
+        QCOMPARE(PowerController::VoltageTolerance(read, volts, 4.25, 5.75, appended), inTolerance);
+        QCOMPARE(appended, "x" + text);
     }
 
     void rails()
@@ -105,7 +107,7 @@ private slots:
     void lidReply_data()
     {
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("opens");
         QTest::newRow("00 01") << QByteArray::fromHex("0001") << true;
         QTest::newRow("01 01") << QByteArray::fromHex("0101") << false;
         QTest::newRow("00 00") << QByteArray::fromHex("0000") << false;
@@ -116,13 +118,15 @@ private slots:
     {
         OnBus([&] { board.SetSilent(true); });
         PowerController client = Client();
-        bool open = !QFETCH(bool, open);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, opens);
+        bool open = !opens;
         auto read = std::async(std::launch::async, [&] { return client.LidState(&open); });
         QVERIFY(rig->AwaitReaders(1));
         const int id = CanId::Make(CanId::GROUP_POWER, 1, PowerController::MSG_LID_STATE);
-        rig->bus.Send(SimFrame::Make(id, QFETCH(QByteArray, reply)), "test");
+        rig->bus.Send(SimFrame::Make(id, reply), "test");
         QVERIFY(read.get());
-        QTEST(open, "open");
+        QCOMPARE(open, opens);
         OnBus([&] { board.SetSilent(false); });
     }
 
