@@ -6,13 +6,17 @@
 //   devsim <root> <command...>  send one command to the devsim serving the root
 #include "platform/cansocket.h"
 #include "platform/sysroot.h"
+#include "sim/machine.h"
 #include "sim/simbootloader.h"
 #include "sim/simbus.h"
 #include "sim/simcontrol.h"
+#include "sim/simfpga.h"
+#include "sim/simheaddriveboard.h"
 #include "sim/siminkslotboard.h"
 #include "sim/simmaintenancestation.h"
+#include "sim/simmotionboard.h"
 #include "sim/simpanel.h"
-#include "sim/simfpga.h"
+#include "sim/simpowerboard.h"
 #include "sim/simsystemboard.h"
 
 #include <QDir>
@@ -29,6 +33,16 @@
 namespace {
 
 const char* const CONTROL_PATH = "/run/devsim.ctl";
+
+// Board numbers and scales of the default settings.
+constexpr int CARRIAGE_DEVICE = 1;
+constexpr int TABLE_DEVICE = 2;
+constexpr int POWER_DEVICE = 1;
+constexpr double CARRIAGE_COUNTS_PER_INCH = 2000 / 1.4;
+constexpr double TABLE_COUNTS_PER_INCH = 2000 / 0.28;
+constexpr double ENCODER_COUNTS_PER_INCH = 1200.0; // the settings' default
+constexpr int FIRST_HEAD_BOARD = 8;
+constexpr int HEAD_BOARDS = 6;
 
 std::atomic<bool>& Stop()
 {
@@ -126,6 +140,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "devsim: cannot serve the bus at %s\n", busPath.c_str());
         return 1;
     }
+    SimMachine machine; // outlives every board that reads it
     SimSystemBoard system;
     bus.Attach(&system);
     SimFpga fpga;
@@ -172,6 +187,27 @@ int main(int argc, char** argv)
         loader->AddCommands(control);
     }
 
+    SimMotionBoard carriage("carriage", CARRIAGE_DEVICE, machine, SimMachine::CARRIAGE,
+                            CARRIAGE_COUNTS_PER_INCH);
+    SimMotionBoard table("table", TABLE_DEVICE, machine, SimMachine::TABLE, TABLE_COUNTS_PER_INCH);
+    SimPowerBoard power(POWER_DEVICE, machine);
+    std::vector<std::unique_ptr<SimHeadDriveBoard>> heads;
+    std::vector<SimHeadDriveBoard*> headBoards;
+    for (int i = 0; i < HEAD_BOARDS; ++i) {
+        heads.push_back(std::make_unique<SimHeadDriveBoard>(FIRST_HEAD_BOARD + i));
+        headBoards.push_back(heads.back().get());
+    }
+    std::vector<SimBoard*> machineBoards = {&carriage, &table, &power};
+    machineBoards.insert(machineBoards.end(), headBoards.begin(), headBoards.end());
+    for (SimBoard* board : machineBoards)
+        bus.Attach(board);
+    fpga.SetPositionSource([&machine] { return machine.Position(SimMachine::CARRIAGE); });
+    fpga.SetCountsPerInch(ENCODER_COUNTS_PER_INCH);
+    carriage.AddCommands(control);
+    table.AddCommands(control);
+    power.AddCommands(control);
+    SimHeadDriveBoard::AddCommands(control, headBoards);
+
     const std::string controlPath = SysRoot::Path(std::string(CONTROL_PATH));
     const bool served = control.Serve(controlPath, Stop());
     if (!served)
@@ -182,6 +218,8 @@ int main(int argc, char** argv)
     bus.Detach(&station0);
     for (const auto& loader : bootLoaders)
         bus.Detach(loader.get());
+    for (SimBoard* board : machineBoards)
+        bus.Detach(board);
     bus.Detach(&system);
     QDir(interface).removeRecursively();
     return served ? 0 : 1;

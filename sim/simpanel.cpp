@@ -121,8 +121,6 @@ void SimPanel::AddCommands(SimControl& control)
                     Touch();
                     return SimControl::Ok();
                 });
-    control.Add("lid", "lid open | lid close",
-                OneOf({"close", "open"}, [this](int open) { SetLidOpen(open); }));
     control.Add("lcd", "lcd on | lcd off  (the LCD's power-state report)",
                 OneOf({"off", "on"}, [this](int on) { ReportLcdState(on); }));
 }

@@ -32,8 +32,6 @@ public:
     // A finger put on the screen and lifted again.
     void Touch();
 
-    void SetLidOpen(bool open) { lidOpen = open; }
-    bool LidOpen() const { return lidOpen; }
 
     void AddCommands(SimControl& control);
 
@@ -43,5 +41,4 @@ private:
 
     int keyFd = -1;
     int touchFd = -1;
-    std::atomic<bool> lidOpen{false};
 };

@@ -128,11 +128,6 @@ private slots:
         QCOMPARE(control.Execute("key press"), SimControl::Ok());
         QCOMPARE(control.Execute("key release"), SimControl::Ok());
         QTRY_COMPARE(receiver.presses.size(), 2);
-        QCOMPARE(control.Execute("lid open"), SimControl::Ok());
-        QVERIFY(panel->LidOpen());
-        QCOMPARE(control.Execute("lid close"), SimControl::Ok());
-        QVERIFY(!panel->LidOpen());
-        QVERIFY(control.Execute("lid ajar").startsWith("error"));
         QVERIFY(control.Execute("key").startsWith("error"));
     }
 
@@ -221,17 +216,18 @@ private slots:
 
     void lidChangesAreSignalled()
     {
-        InterlockSwitch lid(nullptr, [this](bool* open) {
-            *open = panel->LidOpen();
+        std::atomic<bool> lidOpen{false}; // what the power board reports
+        InterlockSwitch lid(nullptr, [&lidOpen](bool* open) {
+            *open = lidOpen;
             return true;
         });
         QSignalSpy changes(&lid, &InterlockSwitch::lidStateChange);
         lid.StartMonitor();
-        panel->SetLidOpen(true);
+        lidOpen = true;
         QTRY_COMPARE(changes.count(), 1);
         QCOMPARE(changes.at(0).at(0).toBool(), true);
         QVERIFY(lid.LidOpen());
-        panel->SetLidOpen(false);
+        lidOpen = false;
         QTRY_COMPARE(changes.count(), 2);
         QCOMPARE(changes.at(1).at(0).toBool(), false);
         lid.StopMonitor();
