@@ -6,6 +6,7 @@
 //   devsim <root> <command...>  send one command to the devsim serving the root
 #include "platform/cansocket.h"
 #include "platform/sysroot.h"
+#include "platform/printergadget.h"
 #include "sim/machine.h"
 #include "sim/simbootloader.h"
 #include "sim/simbus.h"
@@ -150,6 +151,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "devsim: cannot serve the carriage at %s\n", carriagePath.c_str());
         return 1;
     }
+    // The USB printer gadget with no host on it: the printer opens it quietly.
+    int gadgetSlave = -1;
+    const int gadgetMaster = PrinterGadget::CreateStandIn(
+        SysRoot::Path(std::string(PrinterGadget::DEVICE_PATH)), &gadgetSlave);
+    if (gadgetMaster < 0)
+        std::fprintf(stderr, "devsim: cannot lay out the USB printer gadget\n");
     SimControl control(bus);
     system.AddCommands(control);
     SimPanel panel;
@@ -221,6 +228,8 @@ int main(int argc, char** argv)
     for (SimBoard* board : machineBoards)
         bus.Detach(board);
     bus.Detach(&system);
+    close(gadgetMaster);
+    close(gadgetSlave);
     QDir(interface).removeRecursively();
     return served ? 0 : 1;
 }

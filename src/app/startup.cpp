@@ -160,7 +160,8 @@ void RunPrinter(int argc, char** argv)
 
     int width = 0;
     int height = 0;
-    const ScreenChoice screen = ChooseScreenLayout(LCD::screensize(width, height), width, height);
+    const bool sizeKnown = LCD::screensize(width, height);
+    const ScreenChoice screen = ChooseScreenLayout(sizeKnown, width, height);
     if (!screen.logLine.isEmpty())
         logger() << Logger::info(screen.logLine);
 
