@@ -9,10 +9,10 @@
 #include "sim/simbootloader.h"
 #include "sim/simbus.h"
 #include "sim/simcontrol.h"
+#include "sim/simfpga.h"
 #include "sim/siminkslotboard.h"
 #include "sim/simmaintenancestation.h"
 #include "sim/simpanel.h"
-#include "sim/simfpga.h"
 #include "sim/simsystemboard.h"
 
 #include <QDir>
