@@ -210,6 +210,11 @@ int main(int argc, char** argv)
         bus.Attach(board);
     fpga.SetPositionSource([&machine] { return machine.Position(SimMachine::CARRIAGE); });
     fpga.SetCountsPerInch(ENCODER_COUNTS_PER_INCH);
+    // Moves carried in the image stream reach the motion boards over the bus.
+    fpga.Executor().SetFrameSink([&bus](const can_frame& frame) { bus.Send(frame, "fpga"); });
+    fpga.Executor().SetMovesRunning([&machine] {
+        return machine.Moving(SimMachine::CARRIAGE) || machine.Moving(SimMachine::TABLE);
+    });
     carriage.AddCommands(control);
     table.AddCommands(control);
     power.AddCommands(control);

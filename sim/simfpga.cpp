@@ -253,14 +253,7 @@ int SimFpga::Bulk(const UsbWireRequest& request, const QByteArray& out, QByteArr
         if (!configured)
             return -ETIMEDOUT;
         ++imageTransfers;
-        // One image transfer is one swath: it ends with a piece shorter than a whole one.
-        if (swaths.empty() || swaths.back().received)
-            swaths.push_back(Swath{0, false, {}});
-        swaths.back().blocks += (out.size() + BLOCK_SIZE - 1) / BLOCK_SIZE;
-        if (request.length < BULK_PIECE) {
-            swaths.back().received = true;
-            swaths.back().arrived = std::chrono::steady_clock::now();
-        }
+        executor.Receive(out);
         return out.size();
     case REGISTER_OUT:
         if (!configured)
@@ -289,9 +282,8 @@ int SimFpga::RegisterPacket(const QByteArray& packet)
     const auto* bytes = reinterpret_cast<const uint8_t*>(packet.constData());
     if (qFromLittleEndian<uint32_t>(bytes) != 0)
         return Violation("register packet header not zero", EPIPE);
-    CompleteSwaths();
     PutRegister32(DRAM_FULL_BLOCKS, uint32_t(FullBlocks()));
-    PutRegister32(SWATHS_COMPLETED, uint32_t(swathsCompleted));
+    PutRegister32(SWATHS_COMPLETED, uint32_t(executor.SwathsCompleted()));
     QByteArray reads;
     for (int at = 4; at < PACKET_SIZE && bytes[at] != 0;) {
         const uint8_t item = bytes[at];
@@ -334,21 +326,6 @@ void SimFpga::WriteRegister(uint8_t address, uint8_t value)
 void SimFpga::PutRegister32(uint8_t address, uint32_t value)
 {
     qToLittleEndian(value, registers + address);
-}
-
-void SimFpga::CompleteSwaths() const
-{
-    const auto now = std::chrono::steady_clock::now();
-    const auto printTime =
-        std::chrono::microseconds(std::llround(swathMs * 1000.0 * Clock::Scale()));
-    while (!swaths.empty() && swaths.front().received) {
-        const TimePoint due = std::max(swaths.front().arrived, lastCompletion) + printTime;
-        if (due > now)
-            return;
-        lastCompletion = due;
-        swaths.pop_front();
-        ++swathsCompleted;
-    }
 }
 
 int SimFpga::RawCount() const
@@ -416,8 +393,7 @@ void SimFpga::SetRefusedSetup(UsbPort::Op op)
 
 void SimFpga::SetSwathMs(int ms)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    swathMs = ms;
+    executor.SetSwathMs(ms);
 }
 
 bool SimFpga::Configured() const
@@ -452,11 +428,7 @@ int SimFpga::EncoderCount() const
 
 int SimFpga::FullBlocks() const
 {
-    CompleteSwaths();
-    int blocks = reservedBlocks;
-    for (const Swath& swath : swaths)
-        blocks += swath.blocks;
-    return blocks;
+    return reservedBlocks + executor.FullBlocks();
 }
 
 int SimFpga::DramFullBlocks() const
@@ -467,9 +439,7 @@ int SimFpga::DramFullBlocks() const
 
 int SimFpga::SwathsCompleted() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    CompleteSwaths();
-    return swathsCompleted;
+    return executor.SwathsCompleted();
 }
 
 int SimFpga::ImageTransfers() const
@@ -491,7 +461,7 @@ QString SimFpga::Describe() const
         .arg(RawCount() + encoderOffset)
         .arg(encoderFrozen ? "yes" : "no")
         .arg(FullBlocks())
-        .arg(swathsCompleted)
+        .arg(executor.SwathsCompleted())
         .arg(timeFireHz)
         .arg(linkDead ? "dead" : "alive");
 }
@@ -511,6 +481,7 @@ void SimFpga::ClearLog()
 QStringList SimFpga::Violations() const
 {
     std::lock_guard<std::mutex> lock(mutex);
+    violations.append(executor.TakeErrors());
     return violations;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/usbport.h"
+#include "sim/simswathexecutor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -66,6 +67,8 @@ public:
     void SetReservedBlocks(int blocks);   // image memory taken by something else
     void SetRefusedSetup(UsbPort::Op op); // that set-up request fails (0: none)
     void SetSwathMs(int ms);              // simulated time to print one swath
+    // Runs the packets of the image stream.
+    SimSwathExecutor& Executor() { return executor; }
 
     // State.
     bool Configured() const;
@@ -85,14 +88,6 @@ public:
     void AddCommands(SimControl& control);
 
 private:
-    using TimePoint = std::chrono::steady_clock::time_point;
-    struct Swath
-    {
-        int blocks;
-        bool received; // its last piece came
-        TimePoint arrived;
-    };
-
     void Loop();
     void Serve(int fd);
     // The answer to one request; IN data go to `in`. Under the mutex.
@@ -103,7 +98,6 @@ private:
     int RegisterPacket(const QByteArray& packet);
     void WriteRegister(uint8_t address, uint8_t value);
     void PutRegister32(uint8_t address, uint32_t value);
-    void CompleteSwaths() const;
     int FullBlocks() const;
     int RawCount() const;
     int Violation(const QString& text, int error);
@@ -125,13 +119,10 @@ private:
     bool linkDead = false;
     int reservedBlocks = 0;
     uint32_t refusedSetup = 0;
-    int swathMs = 200;
-    mutable std::deque<Swath> swaths;
-    mutable TimePoint lastCompletion{};
-    mutable int swathsCompleted = 0;
+    mutable SimSwathExecutor executor;
     int imageTransfers = 0;
     std::vector<SimUsbTransfer> log;
-    QStringList violations;
+    mutable QStringList violations;
 
     int wakeFd = -1;
     int listenFd = -1;

@@ -1,14 +1,12 @@
 #include "devices/carriage.h"
 
 #include "core/appsettings.h"
+#include "devices/carriagereport.h"
 #include "devices/usbfpga.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 
-#include <QFileInfo>
 #include <cstdlib>
-
-#define REPORT(res) DisplayTransferError((res), QFileInfo(__FILE__).fileName(), __func__, __LINE__)
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,19 @@ public:
     int FireInterval() const { return fireInterval; }
     int FireStartCount() const { return fireStartCount; }
     const QByteArray& Waveform() const { return waveform; }
+
+    // The setup record, then the waveform record when `includeWaveform` and there is one.
+    QByteArray ConstructHeader(bool reverseFlag, bool includeWaveform) const;
+
+    // The given bytes, zero-filled to WAVEFORM_BYTES (a longer array is kept whole).
+    void LoadWaveform(const QByteArray& samples);
+    // One sample per line read from the file; an unreadable file leaves the waveform.
+    void LoadWaveform(const QString& waveformFile);
+    void CalculateDropSize(const QString& waveinputFile, double headVpp1);
+    // Rises one count per sample up to `targetDAC` (included), then holds it, end-marked.
+    void SetRampWaveform(int targetDAC);
+    // A ramp to the first sample of the file; an unreadable or empty file changes nothing.
+    void LoadRampWaveform(const QString& waveformFile);
 
     // Stores the resolution; the fire interval becomes the encoder counts per dot.
     void SetDPI(double hdpi, double vdpi);
@@ -64,6 +79,10 @@ class Carriage : public EventSender
 public:
     // Asks head drive board `canAddress` for the Vpp1 of one side; false when it did not answer.
     using Vpp1Reader = std::function<bool(int canAddress, bool oddSide, double& volts)>;
+    // The 12-byte frame image moving the carriage axis (or the table axis) to `inches`;
+    // empty when the destination cannot be converted.
+    using DestinationFrameBuilder =
+        std::function<QByteArray(bool carriageAxis, float inches, bool checkObstruction)>;
 
     static constexpr const char* DEVICE_PATH = "/dev/carriage";
     static constexpr const char* BITSTREAM_FILE = "/fpga/tovarnqfcarriagecontroller_v100.bin";
@@ -80,7 +99,15 @@ public:
     static constexpr float MAX_HOME_POS_ERROR = 0.5f;
     static constexpr float MAX_SPITTRAY_POS_ERROR = 1.0f;
     // Blocks of 512 bytes in the FPGA's 256 MiB image memory.
-    static constexpr int DRAM_BLOCKS = 256 * 1024 * 1024 / 512;
+    static constexpr int DRAM_BYTES = 0x10000000;
+    static constexpr int DRAM_BLOCK_BYTES = 512;
+    static constexpr int DRAM_BLOCKS = DRAM_BYTES / DRAM_BLOCK_BYTES;
+    static constexpr uint8_t SwathControlDestination = 0xF0;
+    static constexpr int FIRE_BYTES = 48;
+    // Polls of the image memory, one a second, before a swath that does not fit gives up.
+    static constexpr int ROOM_WAIT_POLLS = 120;
+    // The waveform folders, one per drop mode.
+    static const QStringList WAVEFORM_FOLDERS;
 
     // Opens the FPGA on DEVICE_PATH and loads its bitstream from the application folder.
     // `brdFound` tells whether it loaded. A refused USB set-up throws QELException.
@@ -127,12 +154,56 @@ public:
     // sender waits rather than overfill it.
     int GetDramFullBlocks();
 
+    void SetDestinationFrameBuilder(DestinationFrameBuilder builder);
+
+    // Swath packets.
+    QByteArray ConstructSwathHeader(int fires, bool reverseFlag, bool includeWaveform,
+                                    bool encoderFiring, int trigger);
+    void SendWaveform();
+    void SendCANMessage(const QByteArray& frame);
+    void SendMotion(double carriageDest, double tableDest, bool waitForTable, bool includeWaveform,
+                    bool headReset, bool checkTableObstruction);
+    // False when the lengths do not fit the data, the packet can never fit the image
+    // memory, the wait for room was cancelled or timed out, or the transfer failed.
+    bool SendLayerSwath(double carriagePrintDest, double tableDest, double carriageDest,
+                        double triggerPoint, int fires, bool reverseFlag,
+                        const unsigned char* compressedImageData, int compressedImageDataLength,
+                        int uncompressedImageDataLength, bool needToWaitTable);
+    void SendSwath(char data, int fires, bool reverse);
+    void SendSwath(char data, int fires, int fireInterval);
+    bool SendSpitSwath(char data, int fires, bool reverse, double trigger,
+                       double beforeCarriageDest, double afterCarriageDest);
+    void SendNullSwath();
+    static QByteArray Compress(const QByteArray& data, bool alignTo512);
+    static void AlignTo512(QByteArray& data);
+    bool XferData(const QByteArray& data);
+    bool XferRawData(const void* data, int length);
+    // Ends a running (and every later) wait for image memory with a failure until cleared.
+    void CancelRoomWait(bool cancel) { roomWaitCancelled = cancel; }
+
+    // Head waveforms and amplifier. A folder other than WAVEFORM_FOLDERS is refused (false).
+    bool LoadWaveform(const QString& waveformFolder);
+    bool LoadRampWaveform(const QString& waveformFolder);
+    void SetRampWaveform(int DAC);
+    void SetCalibrationWaveform(int DAC);
+    void StartAmp();
+    void StopAmp();
+    void TimeFireNozzle(int timeInMS);
+
     // Posts "Error talking to carriage: ..." when `res` is false.
     void DisplayTransferError(bool res, const QString& file, const QString& function, int line);
 
 private:
     bool ReadRegister32(uint8_t reg, int32_t& value);
     int CountsPerInchTimes(double inches) const;
+    int TriggerCounts(bool reverseFlag) const;
+    // A CAN frame record moving an axis; nothing when the frame cannot be built.
+    void AppendMove(QByteArray& packet, bool carriageAxis, double inches, bool checkObstruction,
+                    bool waitMark) const;
+    QByteArray FireRounds(char data, int fires) const;
+    static void AppendEnd(QByteArray& packet);
+    bool WaitForRoom(int packetSize);
+    QString WaveformPath(const QString& folder, const Printhead& head) const;
 
     QVector<Printhead*> heads;
     std::unique_ptr<UsbFpga> controller;
@@ -144,4 +215,6 @@ private:
     bool noHw = false;
     bool encoderFailing = false; // the last encoder poll failed; its series was reported
     int swathsCompleted = 0;
+    DestinationFrameBuilder destinationFrame;
+    std::atomic<bool> roomWaitCancelled{false};
 };

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "jobs/helper.h"
@@ -24,6 +25,12 @@
 #include "jobs/usbdevicethread.h"
 
 namespace {
+
+std::atomic<quint16>& NetworkPort()
+{
+    static std::atomic<quint16> port{46947};
+    return port;
+}
 
 const int transferFailureSeconds = 10;
 
@@ -157,6 +164,11 @@ QStringList Jobs::JobList(const QString& folder)
 
 // ---- receivers ------------------------------------------------------------------------
 
+void Jobs::SetNetworkPort(quint16 port)
+{
+    NetworkPort() = port;
+}
+
 void Jobs::StartUsbListener(QWidget* parent)
 {
     auto* listener = new USBDeviceThread(parent, &PrinterHelper::GetQueryInfo);
@@ -166,7 +178,7 @@ void Jobs::StartUsbListener(QWidget* parent)
 
 void Jobs::StartIpListener(QWidget* parent)
 {
-    auto* listener = new IPDeviceThread(parent);
+    auto* listener = new IPDeviceThread(parent, NetworkPort());
     listener->moveToThread(listener);
     listener->Start();
     ipListener = listener;

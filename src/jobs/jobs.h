@@ -36,6 +36,10 @@ public:
 
     // The job folder, "/media/internal" on the device.
     static QString JobFolder();
+
+    // The TCP and UDP port the network receiver opens (46947); tests that build the
+    // store with its receivers pick 0, a free port, so they can run side by side.
+    static void SetNetworkPort(quint16 port);
     // The job files ("*.tovarn", any case) of `folder` as absolute paths: oldest first by
     // modification time to the second, equal times in descending order of name.
     static QStringList JobList(const QString& folder);

@@ -2,6 +2,7 @@
 #include "controller/heldworkevents.h"
 #include "controller/mainbbbwindow.h"
 #include "controller/work.h"
+#include "jobs/jobs.h"
 #include "core/msgevent.h"
 #include "modalanswer.h"
 #include "testsupport.h"
@@ -73,6 +74,9 @@ class TestMainWindow : public QObject
 
 private:
     TestSupport::IdleGadget gadget; // Work starts the job receivers
+
+private slots:
+    void initTestCase() { Jobs::SetNetworkPort(0); }
 
 private slots:
     void layoutOfEachScreenSize_data()

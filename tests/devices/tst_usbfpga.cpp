@@ -29,6 +29,18 @@ std::string HostPath(const char* platformPath)
     return SysRoot::Path(std::string(platformPath));
 }
 
+// A swath packet of `fires` fire records for head 1, padded to whole blocks.
+QByteArray SwathPacket(int fires)
+{
+    QByteArray plain = QByteArray::fromHex("00000000ffffffff");
+    for (int i = 0; i < fires; ++i)
+        plain += QByteArray::fromHex("300001") + QByteArray(48, '\xff');
+    plain += QByteArray(2, '\0');
+    QByteArray wire = SimImageStream::Block(plain);
+    wire.append((512 - wire.size() % 512) % 512, '\0');
+    return wire;
+}
+
 } // namespace
 
 class TestUsbFpga : public QObject
@@ -291,8 +303,9 @@ void TestUsbFpga::imageDataGoesInPieces()
 {
     auto fpga = LoadedFpga();
     QVERIFY(fpga);
-    sim->SetSwathMs(1000000); // the swath stays in memory
-    QByteArray image(40000, 'i');
+    sim->Executor().SetPaused(true); // the swath stays in memory
+    QByteArray image = SwathPacket(700);
+    image.append(40000 - image.size(), '\0');
     QVERIFY(fpga->SendImageData(uint32_t(image.size()), image.data()));
     QList<int> sent;
     for (const SimUsbTransfer& transfer : Transfers(UsbPort::BULK, 0x02))
@@ -322,15 +335,17 @@ void TestUsbFpga::imageMemoryFillsAndDrains()
             return -1;
         return int(qFromLittleEndian<uint32_t>(bytes));
     };
-    sim->SetSwathMs(1000000); // no swath completes
+    sim->Executor().SetPaused(true); // no swath completes
     sim->SetReservedBlocks(3);
-    QByteArray swath(1500, 's');
+    QByteArray swath = SwathPacket(20);
+    QCOMPARE(swath.size(), 3 * 512);
     QVERIFY(fpga->SendImageData(uint32_t(swath.size()), swath.data()));
     QVERIFY(fpga->SendImageData(uint32_t(swath.size()), swath.data()));
     QCOMPARE(read32(12), 3 + 2 * 3);
     QCOMPARE(read32(16), 0);
     sim->SetSwathMs(0);
-    QCOMPARE(read32(16), 2);
+    sim->Executor().SetPaused(false);
+    QTRY_COMPARE_WITH_TIMEOUT(read32(16), 2, 10000);
     QCOMPARE(read32(12), 3);
 }
 

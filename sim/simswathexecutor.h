@@ -1,0 +1,74 @@
+#pragma once
+
+#include "sim/simimagestream.h"
+
+#include <QStringList>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <linux/can.h>
+#include <map>
+#include <mutex>
+#include <thread>
+
+// The FPGA's image memory and the engine that runs its packets in order. CAN frame
+// records go out through the frame sink; a wait-marked frame first waits until the moves
+// already started have ended. A packet with fire records (a print or spit swath) takes
+// the time of its carriage move, then counts as a completed swath. Every packet frees its
+// memory once it has run.
+class SimSwathExecutor
+{
+public:
+    static constexpr int BLOCK_SIZE = 512;
+    static constexpr int WAIT_MARK = 0xE0;
+
+    SimSwathExecutor();
+    ~SimSwathExecutor();
+
+    SimSwathExecutor(const SimSwathExecutor&) = delete;
+    SimSwathExecutor& operator=(const SimSwathExecutor&) = delete;
+
+    // Wire bytes from endpoint 2.
+    void Receive(const QByteArray& wire);
+
+    using FrameSink = std::function<void(const can_frame&)>;
+    void SetFrameSink(FrameSink sink);
+    // Tells whether a move is still running; none is without it.
+    void SetMovesRunning(std::function<bool()> running);
+    void SetSwathMs(int ms);     // time of a swath's carriage move
+    void SetPaused(bool paused); // a stalled engine runs nothing
+
+    int FullBlocks() const;
+    int SwathsCompleted() const;
+    int PacketsRun() const;
+    // The last setup and waveform records each head address received.
+    QByteArray HeadSetup(uint8_t address) const;
+    QByteArray HeadWaveform(uint8_t address) const;
+    QStringList TakeErrors();
+
+    // The frame a wait-marked frame image stands for, and whether it was marked.
+    static can_frame Frame(const QByteArray& image, bool* waitMarked);
+
+private:
+    void Loop();
+    void Run(const SimPacket& packet, std::unique_lock<std::mutex>& lock);
+    void SendMove(const SimPacket::Move& move, std::unique_lock<std::mutex>& lock);
+    bool Sleep(std::unique_lock<std::mutex>& lock, int ms);
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    SimImageStream stream;
+    std::deque<SimPacket> queue;
+    int64_t freedOffset = 0;
+    int swathMs = 200;
+    bool paused = false;
+    bool stopping = false;
+    int swathsCompleted = 0;
+    int packetsRun = 0;
+    FrameSink sink;
+    std::function<bool()> movesRunning;
+    std::map<uint8_t, QByteArray> setups;
+    std::map<uint8_t, QByteArray> waveforms;
+    QStringList errors;
+    std::thread thread;
+};
