@@ -5,8 +5,8 @@
 //   devsim <root>               serve the root
 //   devsim <root> <command...>  send one command to the devsim serving the root
 #include "platform/cansocket.h"
-#include "platform/sysroot.h"
 #include "platform/printergadget.h"
+#include "platform/sysroot.h"
 #include "sim/machine.h"
 #include "sim/simbootloader.h"
 #include "sim/simbus.h"

@@ -32,7 +32,6 @@ public:
     // A finger put on the screen and lifted again.
     void Touch();
 
-
     void AddCommands(SimControl& control);
 
 private:

@@ -7,11 +7,14 @@
 #include "core/qelexception.h"
 #include "core/styles.h"
 #include "core/translator.h"
+#include "devices/bootloader.h"
+#include "devices/canid.h"
 #include "devices/esdcan.h"
 #include "devices/lcd.h"
 #include "devices/led.h"
 #include "devices/mstation.h"
 #include "jobs/jobs.h"
+#include "operations/cartridgemanager.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "remote/sarvente.h"
@@ -134,6 +137,9 @@ void BuildProcessObjects()
     Work::PrinterStateText(PRINTER_POWERUP);
     Jobs::GetJobInfo();
     (void)BUILD_TIMESTAMP;
+    CartridgeManager::Self()->SetOutputs(
+        {[](bool on) { on ? LED::ink_error().On() : LED::ink_error().Off(); },
+         [](int canDevice) { FirmwareInfo(CanId::GROUP_INK, canDevice).ResetFirmware(); }});
     StandbyThread::Instance();
     MStation::Instance(); // first use of the settings record and of the CAN device
 }

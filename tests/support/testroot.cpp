@@ -43,7 +43,10 @@ const TestRoot& madeAtStart = Instance();
 
 namespace TestSupport {
 
-QString Root() { return QString::fromLocal8Bit(Instance().path.c_str()); }
+QString Root()
+{
+    return QString::fromLocal8Bit(Instance().path.c_str());
+}
 
 void WriteRootFile(const QString& absolute, const QByteArray& bytes)
 {
@@ -63,8 +66,8 @@ QByteArray ReadRootFile(const QString& absolute)
 IdleGadget::IdleGadget()
 {
     QDir().mkpath(SysRoot::Path("/dev"));
-    master = PrinterGadget::CreateStandIn(
-        SysRoot::Path(std::string(PrinterGadget::DEVICE_PATH)), &slave);
+    master = PrinterGadget::CreateStandIn(SysRoot::Path(std::string(PrinterGadget::DEVICE_PATH)),
+                                          &slave);
     if (master < 0)
         qFatal("cannot make the gadget stand-in");
 }
