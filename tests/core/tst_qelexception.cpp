@@ -1,3 +1,4 @@
+#include "core/backtrace.h"
 #include "core/logger.h"
 #include "core/qelexception.h"
 #include "platform/sysroot.h"
@@ -47,6 +48,18 @@ private slots:
         const QString log = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
         QCOMPARE(log.count("**********BACKTRACE BEGIN***********"), logged + 2);
         QVERIFY(log.contains(QRegularExpression(R"(, \(1\)\[0x[0-9a-f]{8,}\])")));
+    }
+
+    void backtraceFileIsRotatedOverOneMiB()
+    {
+        const QString path = SysRoot::AppDir() + "/stacktrace.log";
+        TestSupport::WriteRootFile("/usr/local/bin/stacktrace.log",
+                                   QByteArray(MaxBacktraceFileSize + 1, 'x'));
+        QELException rotated("rotate");
+        QCOMPARE(QFileInfo(path + ".1").size(), qint64(MaxBacktraceFileSize + 1));
+        QVERIFY(QFileInfo(path).size() < MaxBacktraceFileSize);
+        QVERIFY(TestSupport::ReadRootFile("/usr/local/bin/stacktrace.log")
+                    .startsWith("**********BACKTRACE BEGIN***********\n"));
     }
 
     void backtraceStillLoggedWithoutFile()
