@@ -2,6 +2,7 @@
 
 #include "devices/canid.h"
 #include "platform/clock.h"
+#include "sim/seqpacketlistener.h"
 #include "sim/simboard.h"
 
 #include <QDebug>
@@ -72,20 +73,9 @@ SimBus::~SimBus()
 
 bool SimBus::Listen(const std::string& path)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ListenSeqPacket(path, 8);
     if (fd < 0)
         return false;
-    unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 8) != 0) {
-        close(fd);
-        return false;
-    }
     Call([&] {
         listenFd = fd;
         listenPath = path;

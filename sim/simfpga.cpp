@@ -1,6 +1,7 @@
 #include "sim/simfpga.h"
 
 #include "platform/clock.h"
+#include "sim/seqpacketlistener.h"
 #include "sim/simcontrol.h"
 
 #include <QtEndian>
@@ -67,20 +68,9 @@ SimFpga::~SimFpga()
 
 bool SimFpga::Listen(const std::string& path)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ListenSeqPacket(path, 4);
     if (fd < 0)
         return false;
-    unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 4) != 0) {
-        close(fd);
-        return false;
-    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         listenFd = fd;
