@@ -4,6 +4,7 @@
 // on <root>/run/devsim.ctl. Runs until SIGINT or SIGTERM.
 //   devsim <root>               serve the root
 //   devsim <root> <command...>  send one command to the devsim serving the root
+#include "devices/canid.h"
 #include "platform/cansocket.h"
 #include "platform/printergadget.h"
 #include "platform/sysroot.h"
@@ -113,6 +114,13 @@ std::vector<std::unique_ptr<SimBootLoader>> MakeBootLoaders()
     return loaders;
 }
 
+// A board that has left its application for its boot loader answers nothing as that
+// application until the boot loader starts one again.
+void SilenceInBootLoader(SimBootLoader& loader, int device, std::function<void(bool)> setSilent)
+{
+    loader.SetApplicationHook(device, [setSilent](bool running, int, int) { setSilent(!running); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -215,6 +223,17 @@ int main(int argc, char** argv)
     fpga.Executor().SetMovesRunning([&machine] {
         return machine.Moving(SimMachine::CARRIAGE) || machine.Moving(SimMachine::TABLE);
     });
+    SimBootLoader& headLoader = *bootLoaders[CanId::GROUP_HEAD_DRIVE - 1];
+    SimBootLoader& motionLoader = *bootLoaders[CanId::GROUP_MOTION - 1];
+    SimBootLoader& inkLoader = *bootLoaders[CanId::GROUP_INK - 1];
+    SimBootLoader& powerLoader = *bootLoaders[CanId::GROUP_POWER - 1];
+    SilenceInBootLoader(motionLoader, CARRIAGE_DEVICE, [&](bool s) { carriage.SetSilent(s); });
+    SilenceInBootLoader(motionLoader, TABLE_DEVICE, [&](bool s) { table.SetSilent(s); });
+    SilenceInBootLoader(powerLoader, POWER_DEVICE, [&](bool s) { power.SetSilent(s); });
+    for (SimHeadDriveBoard* head : headBoards)
+        SilenceInBootLoader(headLoader, head->Device(), [head](bool s) { head->SetSilent(s); });
+    for (SimInkSlotBoard* board : inkSlots)
+        SilenceInBootLoader(inkLoader, board->Device(), [board](bool s) { board->SetSilent(s); });
     carriage.AddCommands(control);
     table.AddCommands(control);
     power.AddCommands(control);

@@ -84,7 +84,11 @@ void SimBootLoader::AddBoard(int device, const Target& target, int versionHigh, 
 
 void SimBootLoader::SetApplicationHook(int device, ApplicationHook hook)
 {
-    auto set = [&] { boards[device].hook = std::move(hook); };
+    auto set = [&] {
+        const auto board = boards.find(device);
+        if (board != boards.end())
+            board->second.hook = std::move(hook);
+    };
     if (Bus())
         Bus()->Call(set);
     else

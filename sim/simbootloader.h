@@ -41,6 +41,7 @@ public:
 
     // A board of the group, running a factory application of the given version.
     void AddBoard(int device, const Target& target, int versionHigh = 1, int versionLow = 0);
+    // For a board added before; other devices are left alone.
     void SetApplicationHook(int device, ApplicationHook hook);
 
     bool OnFrame(const SimFrame& frame) override;
