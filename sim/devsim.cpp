@@ -22,11 +22,16 @@
 #include "sim/simsystemboard.h"
 
 #include <QDir>
+#include <QFile>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -121,6 +126,33 @@ void SilenceInBootLoader(SimBootLoader& loader, int device, std::function<void(b
     loader.SetApplicationHook(device, [setSilent](bool running, int, int) { setSilent(!running); });
 }
 
+// Plays the USB host on the gadget stand-in: writes the stream, reading away whatever
+// the printer answers meanwhile (query replies) so neither side blocks the other.
+QString SendOverGadget(int master, const QString& streamPath)
+{
+    QFile file(streamPath);
+    if (master < 0 || !file.open(QIODevice::ReadOnly))
+        return SimControl::Error("cannot read " + streamPath);
+    const QByteArray stream = file.readAll();
+    qint64 sent = 0;
+    while (sent < stream.size()) {
+        pollfd ready{master, POLLIN | POLLOUT, 0};
+        if (poll(&ready, 1, 10000) <= 0)
+            return SimControl::Error("the printer does not read the gadget");
+        char answer[4096];
+        if (ready.revents & POLLIN && read(master, answer, sizeof answer) < 0)
+            return SimControl::Error("gadget read failed");
+        if (ready.revents & POLLOUT) {
+            const ssize_t written = write(master, stream.constData() + sent,
+                                          size_t(std::min<qint64>(stream.size() - sent, 65536)));
+            if (written < 0 && errno != EAGAIN && errno != EINTR)
+                return SimControl::Error("gadget write failed");
+            sent += std::max<ssize_t>(written, 0);
+        }
+    }
+    return SimControl::Ok();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -165,8 +197,17 @@ int main(int argc, char** argv)
         SysRoot::Path(std::string(PrinterGadget::DEVICE_PATH)), &gadgetSlave);
     if (gadgetMaster < 0)
         std::fprintf(stderr, "devsim: cannot lay out the USB printer gadget\n");
+    else
+        fcntl(gadgetMaster, F_SETFL, fcntl(gadgetMaster, F_GETFL) | O_NONBLOCK);
     SimControl control(bus);
     system.AddCommands(control);
+    control.Add("usb",
+                "usb <absolute stream path>  (a print stream sent over the USB printer gadget)",
+                [gadgetMaster](const QStringList& arguments) {
+                    if (arguments.size() != 1)
+                        return SimControl::Error("usage: usb <stream file>");
+                    return SendOverGadget(gadgetMaster, arguments[0]);
+                });
     SimPanel panel;
     if (!panel.Create())
         std::fprintf(stderr, "devsim: cannot lay out the front panel's devices\n");
