@@ -41,8 +41,25 @@ void LogFromHandler(const char* format, int signal)
     logger().WriteLineFromHandler(line, HandlerLogWaitMs);
 }
 
+// A handler that cannot finish (a lock the interrupted thread holds) still ends the
+// process, with its own status, once this many seconds have passed.
+const unsigned HandlerDeadlineSeconds = 5;
+volatile sig_atomic_t statusAtDeadline = EXIT_CRASH;
+
+void handler_deadline(int)
+{
+    _exit(statusAtDeadline);
+}
+
+void ArmDeadline(int status)
+{
+    statusAtDeadline = status;
+    alarm(HandlerDeadlineSeconds);
+}
+
 void exception_signal_handler(int signal, siginfo_t*, void*)
 {
+    ArmDeadline(EXIT_CRASH);
     LogFromHandler("=== received signal %d (%s)", signal);
     dump_backtrace_in_handler(true);
     _exit(EXIT_CRASH);
@@ -50,6 +67,7 @@ void exception_signal_handler(int signal, siginfo_t*, void*)
 
 void exit_application(int signal, siginfo_t*, void*)
 {
+    ArmDeadline(EXIT_SIGNAL);
     SysLog(LOG_ERR, "Caught Exit Signal %d!", signal);
     LogFromHandler("=== signal %d (%s)", signal);
     _exit(EXIT_SIGNAL);
@@ -146,6 +164,13 @@ void BuildProcessObjects()
 
 void InstallSignalHandlers()
 {
+    PrepareBacktraceInHandler();
+    struct sigaction deadline
+    {
+    };
+    deadline.sa_handler = handler_deadline;
+    sigemptyset(&deadline.sa_mask);
+    sigaction(SIGALRM, &deadline, nullptr);
     Install({{SIGSEGV, "CANNOT set SIGSEGV handler"},
              {SIGFPE, "CANNOT set SIGFPE handler"},
              {SIGBUS, "CANNOT set SIGBUS handler"},

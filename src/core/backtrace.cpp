@@ -18,6 +18,26 @@
 
 namespace {
 
+// The backtrace file and its older copy, resolved once so a signal handler need not.
+struct FilePaths
+{
+    std::string file;
+    std::string older;
+};
+
+const FilePaths& Paths()
+{
+    static const FilePaths paths = [] {
+        const std::string file = SysRoot::AppDir().toStdString() + "/stacktrace.log";
+        return FilePaths{file, file + ".1"};
+    }();
+    return paths;
+}
+
+// Demangling in a signal handler reuses one buffer made beforehand.
+char* handlerDemangleBuffer = nullptr;
+size_t handlerDemangleSize = 0;
+
 const char* const BacktraceBegin = "**********BACKTRACE BEGIN***********";
 const char* const BacktraceEnd = "**********BACKTRACE END***********";
 const int HandlerLogWaitMs = 200;
@@ -29,13 +49,13 @@ class BacktraceWriter
 public:
     BacktraceWriter(bool screenOutput, bool inHandler) : screen(screenOutput), handler(inHandler)
     {
-        const std::string path = SysRoot::AppDir().toStdString() + "/stacktrace.log";
+        const FilePaths& paths = Paths();
         struct stat info
         {
         };
-        if (stat(path.c_str(), &info) == 0 && info.st_size > MaxBacktraceFileSize)
-            rename(path.c_str(), (path + ".1").c_str());
-        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (stat(paths.file.c_str(), &info) == 0 && info.st_size > MaxBacktraceFileSize)
+            rename(paths.file.c_str(), paths.older.c_str());
+        fd = open(paths.file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     }
 
     ~BacktraceWriter()
@@ -86,8 +106,9 @@ private:
             logger().WriteLineFromHandler(text, HandlerLogWaitMs);
         else
             logger() << QString::fromLocal8Bit(text);
-        if (screen)
-            std::printf("%s\n", text);
+        if (screen &&
+            (write(STDOUT_FILENO, text, strlen(text)) < 0 || write(STDOUT_FILENO, "\n", 1) < 0))
+            screen = false;
     }
 
     int fd = -1;
@@ -95,7 +116,7 @@ private:
     bool handler;
 };
 
-void WriteFrame(BacktraceWriter& out, int n, unw_cursor_t* cursor)
+void WriteFrame(BacktraceWriter& out, int n, unw_cursor_t* cursor, bool inHandler)
 {
     unw_word_t ip = 0;
     unw_word_t offset = 0;
@@ -108,12 +129,17 @@ void WriteFrame(BacktraceWriter& out, int n, unw_cursor_t* cursor)
         return;
     }
     int status = -1;
-    char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    char* demangled =
+        inHandler ? abi::__cxa_demangle(name, handlerDemangleBuffer, &handlerDemangleSize, &status)
+                  : abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    if (inHandler && demangled)
+        handlerDemangleBuffer = demangled; // grown by the demangler when it had to
     const char* shown = (status == 0 && demangled) ? demangled : name;
     std::snprintf(line, sizeof line, "(%d)[0x%08lx] : (%s+0x%lx)", n,
                   static_cast<unsigned long>(ip), shown, static_cast<unsigned long>(offset));
     out.Line(line);
-    std::free(demangled);
+    if (!inHandler)
+        std::free(demangled);
 }
 
 // Not inlined: the walk skips exactly this frame and the public entry point above it.
@@ -129,11 +155,10 @@ __attribute__((noinline)) void WriteBacktrace(bool screenOutput, bool inHandler)
     unw_init_local(&cursor, &context);
     unw_step(&cursor); // into dump_backtrace's own frame
     for (int n = 0; unw_step(&cursor) > 0; ++n)
-        WriteFrame(out, n, &cursor);
+        WriteFrame(out, n, &cursor, inHandler);
 
     out.EndFile();
     out.Marker(BacktraceEnd);
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -146,4 +171,13 @@ __attribute__((noinline)) void dump_backtrace(bool screenOutput)
 __attribute__((noinline)) void dump_backtrace_in_handler(bool screenOutput)
 {
     WriteBacktrace(screenOutput, true);
+}
+
+void PrepareBacktraceInHandler()
+{
+    Paths();
+    if (!handlerDemangleBuffer) {
+        handlerDemangleSize = 4096;
+        handlerDemangleBuffer = static_cast<char*>(std::malloc(handlerDemangleSize));
+    }
 }

@@ -8,5 +8,9 @@ void dump_backtrace(bool screenOutput);
 // straight to the log file when another thread (or the interrupted one) holds it.
 void dump_backtrace_in_handler(bool screenOutput);
 
+// Makes ready beforehand what dump_backtrace_in_handler needs, so that it allocates
+// nothing (the interrupted thread may hold the allocator's lock). Call once at start-up.
+void PrepareBacktraceInHandler();
+
 // The backtrace file is rotated above this size to one older copy ".1".
 const long MaxBacktraceFileSize = 1048576;

@@ -40,13 +40,18 @@ Logger& Logger::operator<<(const QString& object)
     return *this;
 }
 
+// Formats on the stack and writes with one write(2): nothing here allocates, so the
+// line gets out even when the interrupted thread holds the allocator's lock.
 void Logger::WriteLineFromHandler(const char* text, int waitMs)
 {
-    if (logMutex.tryLock(waitMs)) {
-        WriteLine(QString::fromLocal8Bit(text));
+    const bool locked = logMutex.tryLock(waitMs);
+    WriteRawLine(text);
+    if (locked)
         logMutex.unlock();
-        return;
-    }
+}
+
+void Logger::WriteRawLine(const char* text)
+{
     const int fd = logFile.handle();
     if (fd < 0)
         return;

@@ -24,9 +24,9 @@ public:
     // Writes one whole line; every use writes its own line. Any thread.
     Logger& operator<<(const QString& object);
 
-    // For the signal handlers: a line through the normal path when the log comes free
-    // within `waitMs`, else written straight to the file without mirror or rotation, so a
-    // handler never waits for a lock the interrupted thread may hold.
+    // For the signal handlers: the line goes straight to the file, without mirror or
+    // rotation; the log's lock is taken when it comes free within `waitMs`, so a handler
+    // never waits for a lock the interrupted thread may hold.
     void WriteLineFromHandler(const char* text, int waitMs);
 
     void setEnableSarvente(bool enable) { enableSarvente = enable; }
@@ -44,6 +44,7 @@ public:
 
 private:
     void WriteLine(const QString& text);
+    void WriteRawLine(const char* text);
     void check_logfile();
     void RotateGenerations();
     bool OpenLogFile();
