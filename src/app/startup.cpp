@@ -68,7 +68,9 @@ void exception_signal_handler(int signal, siginfo_t*, void*)
 void exit_application(int signal, siginfo_t*, void*)
 {
     ArmDeadline(EXIT_SIGNAL);
-    SysLog(LOG_ERR, "Caught Exit Signal %d!", signal);
+    char line[64];
+    std::snprintf(line, sizeof line, "Caught Exit Signal %d!", signal);
+    SysLogFromHandler(LOG_ERR, line);
     LogFromHandler("=== signal %d (%s)", signal);
     _exit(EXIT_SIGNAL);
 }

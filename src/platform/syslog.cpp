@@ -39,6 +39,17 @@ void AppendToMessagesFile(const std::string& line)
     std::fclose(file);
 }
 
+// With the sink mutex held.
+void Dispatch(int priority, const char* text)
+{
+    if (Sink())
+        Sink()(priority, text);
+    else if (SysRoot::IsDevice())
+        syslog(priority, "%s", text);
+    else
+        AppendToMessagesFile(text);
+}
+
 } // namespace
 
 void SetSysLogSink(SysLogSink sink)
@@ -56,10 +67,12 @@ void SysLog(int priority, const char* format, ...)
     va_end(args);
 
     std::lock_guard<std::mutex> lock(SinkMutex());
-    if (Sink())
-        Sink()(priority, buffer);
-    else if (SysRoot::IsDevice())
-        syslog(priority, "%s", buffer);
-    else
-        AppendToMessagesFile(buffer);
+    Dispatch(priority, buffer);
+}
+
+void SysLogFromHandler(int priority, const char* text)
+{
+    std::unique_lock<std::mutex> lock(SinkMutex(), std::try_to_lock);
+    if (lock.owns_lock())
+        Dispatch(priority, text);
 }

@@ -9,6 +9,10 @@
 // appended to <root>/var/log/messages in syslog's own line form.
 void SysLog(int priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// For signal handlers: the line is dropped, not waited for, while another writer (maybe
+// the interrupted thread) holds the system log.
+void SysLogFromHandler(int priority, const char* text);
+
 // Tests capture lines here instead; an empty sink restores the normal destination.
 using SysLogSink = std::function<void(int priority, const std::string& line)>;
 void SetSysLogSink(SysLogSink sink);
