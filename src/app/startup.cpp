@@ -34,10 +34,15 @@ const char* const ProductName = "Pelum Printer";
 const char* const ProductVersion = "1.2.6.P";
 const int HandlerLogWaitMs = 200;
 
+// The system's texts of the handled signals, taken at installation: strsignal itself
+// may lock or allocate, which a handler must not.
+char signalTexts[NSIG][64];
+
 void LogFromHandler(const char* format, int signal)
 {
     char line[256];
-    std::snprintf(line, sizeof line, format, signal, strsignal(signal));
+    std::snprintf(line, sizeof line, format, signal,
+                  signal > 0 && signal < NSIG ? signalTexts[signal] : "");
     logger().WriteLineFromHandler(line, HandlerLogWaitMs);
 }
 
@@ -90,8 +95,11 @@ void Install(const std::initializer_list<HandledSignal>& handled,
     action.sa_sigaction = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    for (const HandledSignal& s : handled)
+    for (const HandledSignal& s : handled) {
         sigaddset(&action.sa_mask, s.number);
+        std::snprintf(signalTexts[s.number], sizeof signalTexts[s.number], "%s",
+                      strsignal(s.number));
+    }
     for (const HandledSignal& s : handled) {
         if (sigaction(s.number, &action, nullptr) != 0)
             SysLog(LOG_DEBUG, "%s", s.failure);

@@ -10,6 +10,8 @@ class TestPrinterProcess : public QObject
     Q_OBJECT
 
 private:
+    TestSupport::IdleGadget gadget; // keeps the USB receiver quiet
+
     static QString Log()
     {
         return QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
