@@ -70,6 +70,23 @@ QString FreeJobFileName(const QString& path)
     return name;
 }
 
+QString FinalJobFileName(const QString& tempPath)
+{
+    const QString suffix = QLatin1String(duplicateSuffix);
+    QString base = tempPath;
+    while (base.endsWith(suffix))
+        base.chop(suffix.size());
+    QString tail;
+    if (base.endsWith(QLatin1String(extension), Qt::CaseInsensitive)) {
+        tail = base.right(int(qstrlen(extension)));
+        base.chop(tail.size());
+    }
+    QString name = base + tail;
+    for (int copy = 2; QFileInfo::exists(name); ++copy)
+        name = base + QStringLiteral(" (%1)").arg(copy) + tail;
+    return name;
+}
+
 void SyncStorage()
 {
     Command sync;

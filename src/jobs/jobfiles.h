@@ -24,6 +24,11 @@ QString JobFilePath(const QString& folder, const QString& name);
 // free, at most eleven times; the eleventh form is freed by deleting what is there.
 QString FreeJobFileName(const QString& path);
 
+// The name a job received under a ".temp" name ends with: `tempPath` without its trailing
+// ".temp" suffixes when that is free, else with " (2)", " (3)", ... before the extension,
+// so a job never takes the place of another one of the same name.
+QString FinalJobFileName(const QString& tempPath);
+
 // Runs "/bin/sync".
 void SyncStorage();
 
