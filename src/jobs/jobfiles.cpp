@@ -1,10 +1,12 @@
 #include "jobs/jobfiles.h"
 
+#include "core/emcfiles.h"
 #include "platform/commandrunner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 
 namespace JobFiles {
 
@@ -19,6 +21,14 @@ int MaxNameBytes()
 {
     return maxFileNameBytes - int(qstrlen(extension)) -
            maxDuplicateSuffixes * int(qstrlen(duplicateSuffix));
+}
+
+std::atomic<EmcFiles*> installedFiles{nullptr};
+
+EmcFiles& Files()
+{
+    EmcFiles* files = installedFiles.load();
+    return files ? *files : EmcFiles::Posix();
 }
 
 bool IsControl(uint codePoint)
@@ -85,6 +95,16 @@ QString FinalJobFileName(const QString& tempPath)
     for (int copy = 2; QFileInfo::exists(name); ++copy)
         name = base + QStringLiteral(" (%1)").arg(copy) + tail;
     return name;
+}
+
+bool SyncJobFile(int fd, const QString& path)
+{
+    return Files().sync(fd) && Files().syncFolder(QFileInfo(path).absolutePath());
+}
+
+void SetFiles(EmcFiles* files)
+{
+    installedFiles = files;
 }
 
 void SyncStorage()
