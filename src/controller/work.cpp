@@ -4,6 +4,7 @@
 #include "controller/settingsunits.h"
 #include "core/appsettings.h"
 #include "core/devicewatcher.h"
+#include "core/logger.h"
 #include "core/qelexception.h"
 #include "core/translator.h"
 #include "devices/carriage.h"
@@ -321,69 +322,18 @@ bool Work::CheckCurrentMemoryUsage()
     return MemoryCheck::NeedsRestart(percent);
 }
 
-void Work::ActionEvent(QEvent* e)
+// Placeholders until the ways out are built: each logs that it is not available.
+void Work::PowerDownNow(bool)
 {
-    if (e->type() == QEvent::Type(EVENT_INFO)) {
-        if (auto* info = dynamic_cast<::ActionEvent<QString>*>(e))
-            ShowInformation(info->value);
-    } else if (e->type() == QEvent::Type(EVENT_PRINTER_JOB)) {
-        if (auto* job = dynamic_cast<PrinterJobEvent*>(e))
-            HandleJobRequest(*job->value);
-    }
-    EventSender::DeletePayload(e);
+    logger() << Logger::info(QStringLiteral("Power down: not available"));
 }
 
-// Requests that belong to the print itself are handled with the print.
-void Work::HandleJobRequest(const PrinterJobEventInfo& info)
+void Work::UpdateNow()
 {
-    const QString& path = info.job_path;
-    switch (info.job_req) {
-    case JOB_REQ_SELECT:
-        return jobs.JobSelect(path);
-    case JOB_REQ_NEXT:
-        return jobs.JobNext();
-    case JOB_REQ_PREVIOUS:
-        return jobs.JobPrev();
-    case JOB_REQ_START:
-        return jobs.JobStart(path);
-    case JOB_REQ_CANCELED:
-        return jobs.JobCanceled(path);
-    case JOB_REQ_SAVED:
-        return jobs.JobSaved(path);
-    case JOB_REQ_REMOVE:
-        return jobs.JobRemove(path);
-    case JOB_REQ_REMOVED:
-        return jobs.JobRemoved(path);
-    case JOB_REQ_DELETE:
-        return jobs.JobDelete(path, false);
-    case JOB_REQ_UNSELECT_ALL:
-        return jobs.JobUnselectAll();
-    case JOB_REQ_PREVIEW_READY:
-        return jobs.JobPreviewImageReady(path);
-    default:
-        return;
-    }
+    logger() << Logger::info(QStringLiteral("Update: not available"));
 }
 
-void Work::CancelPrint()
+void Work::RestartPrinter()
 {
-    jobs.StoppedPrinting();
-}
-
-QWidget* Work::FindParent() const
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && QString::fromLatin1(modal->metaObject()->className())
-                     .endsWith(QLatin1String("dialog"), Qt::CaseInsensitive))
-        return modal;
-    return mainwindow;
-}
-
-// The text may carry paths and names from outside: it is shown as plain text.
-void Work::ShowInformation(const QString& text)
-{
-    MessageBox box(FindParent());
-    box.setText(tr("Information Message"));
-    box.setInformativeText(text.toHtmlEscaped());
-    box.exec(0);
+    logger() << Logger::info(QStringLiteral("Restart: not available"));
 }
