@@ -4,6 +4,7 @@
 #include "controller/work.h"
 #include "core/msgevent.h"
 #include "core/styles.h"
+#include "devices/buttons.h"
 #include "screens/botbanner.h"
 #include "screens/inkstatus.h"
 #include "screens/jobarea.h"
@@ -85,10 +86,13 @@ MainWindow::MainWindow(ScreenSize size, const AreaMakers& areas, QWidget* parent
     workObject = new Work(central);
     ForEachArea([](ScreenArea* area) { area->ControllerReady(); });
     heldWorkEvents.PostAll(central);
+    buttons = new Buttons(central);
+    buttons->start();
 }
 
 MainWindow::~MainWindow()
 {
+    StopKeyReader();
     delete workObject;
     delete menuAreaWidget;
     delete jobAreaWidget;
@@ -187,8 +191,19 @@ bool MainWindow::event(QEvent* e)
     return QMainWindow::event(e);
 }
 
+void MainWindow::StopKeyReader()
+{
+    if (!buttons)
+        return;
+    buttons->stop();
+    buttons->wait();
+    delete buttons;
+    buttons = nullptr;
+}
+
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    StopKeyReader();
     delete workObject;
     workObject = nullptr;
     workClosed = true;

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 
+class Buttons;
 class CentralWidget;
 class ScreenArea;
 class Work;
@@ -68,6 +69,7 @@ private:
     void SetTitle();
     void ForEachArea(const std::function<void(ScreenArea*)>& action) const;
     bool RouteToWork(QEvent* e);
+    void StopKeyReader();
 
     const ScreenLayout* screenLayout = nullptr;
     CentralWidget* central = nullptr;
@@ -76,6 +78,7 @@ private:
     ScreenArea* inkStatusWidget = nullptr;
     ScreenArea* botBannerWidget = nullptr;
     Work* workObject = nullptr;
+    Buttons* buttons = nullptr; // the panel-key reader, running while the window lives
     bool workClosed = false;
     HeldWorkEvents heldWorkEvents;
 };
