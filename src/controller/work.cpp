@@ -387,6 +387,10 @@ void Work::UpdateNow()
 
 void Work::StartCleanUp(int exitCode, MessageBox* box)
 {
+    if (cleanUpThread) {
+        cleanUpThread->wait();
+        delete cleanUpThread;
+    }
     cleanUpThread =
         new CleanUpThread(carriage.get(), carriageMotion.get(), tableMotion.get(), exitCode, box);
     cleanUpThread->start();

@@ -4,6 +4,7 @@
 #include "core/appsettings.h"
 #include "core/menuaction.h"
 #include "platform/clock.h"
+#include "recordingcentral.h"
 #include "syslogcapture.h"
 #include "testsupport.h"
 
@@ -14,25 +15,6 @@ Q_DECLARE_METATYPE(PRINTER_STATE)
 Q_DECLARE_METATYPE(Work::WorkTimer)
 
 namespace {
-
-// The central widget: records the controller's own events and frees their payloads.
-class RecordingCentral : public QWidget
-{
-public:
-    bool event(QEvent* e) override
-    {
-        if (!EventSender::isUserEvent(int(e->type())))
-            return QWidget::event(e);
-        if (auto* control = dynamic_cast<PrinterControlEvent*>(e))
-            control_ << QPair<int, int>(control->value->ctrl_req, control->value->ctrl_param1);
-        if (auto* job = dynamic_cast<PrinterJobEvent*>(e))
-            jobRequests << job->value->job_req;
-        EventSender::DeletePayload(e);
-        return true;
-    }
-    QList<QPair<int, int>> control_;
-    QList<int> jobRequests;
-};
 
 using Timers = QList<Work::WorkTimer>;
 
@@ -80,8 +62,7 @@ private slots:
     {
         AppSettings::Config() = saved;
         work->SetPrinterState(PRINTER_IDLE);
-        central->control_.clear();
-        central->jobRequests.clear();
+        central->Clear();
     }
 
     void cleanupTestCase()
@@ -239,8 +220,8 @@ private slots:
         QFETCH(PRINTER_STATE, after);
         work->SetPrinterState(state);
         work->LidStateChange(true);
-        QTRY_COMPARE(central->control_.size(), 1);
-        QCOMPARE(central->control_.first(),
+        QTRY_COMPARE(central->controlActions.size(), 1);
+        QCOMPARE(central->controlActions.first(),
                  qMakePair(int(CTRL_MENU_ACTION), int(ACTION_CMD_LID_OPEN)));
         QTRY_COMPARE(central->jobRequests, jobRequests);
         QCOMPARE(work->GetPrinterState(), after);
@@ -321,7 +302,7 @@ private slots:
         AppSettings::Config().AUTO_CIRCULATION[1].period = 1;
         work->SetPrinterState(PRINTER_PRINTING);
         work->SetPrinterState(PRINTER_IDLE);
-        QTRY_VERIFY(central->control_.contains(qMakePair(int(CTRL_RESTART_PRINTER), -1)));
+        QTRY_VERIFY(central->controlActions.contains(qMakePair(int(CTRL_RESTART_PRINTER), -1)));
         QFile::remove(TestSupport::Root() + "/proc/meminfo");
         work->ReadTotalMemory();
     }
