@@ -7,6 +7,7 @@
 #include "devices/mstation.h"
 #include "jobs/printfileprocessor.h"
 #include "operations/cartridgemanager.h"
+#include "operations/platformmove.h"
 #include "platform/clock.h"
 #include "platform/syslog.h"
 
@@ -24,7 +25,6 @@ constexpr int WIPE_SETTLE_MS = 3000;
 constexpr int WIPE_WITHOUT_TABLE_MOVE_MS = 7000;
 constexpr int OBSTRUCTION_PAUSE_MS = 1000;
 constexpr int WAVEFORM_SETTLE_MS = 200;
-constexpr int PLATFORM_POLL_MS = 100;
 constexpr int LAYER_WAIT_POLL_MS = 20;
 constexpr int DRAIN_POLL_MS = 200;
 constexpr int DRAIN_STALL_POLLS = 100;
@@ -628,29 +628,14 @@ bool PrintControlThread::PlatformEngage()
     return MovePlatform(true);
 }
 
-// Tries the move until it succeeds, the operator gives up or ignores the failure, or
-// the print is stopped. The operator is asked only while the thread waits for the answer.
+// The operator is asked only while the thread waits for the answer; a stop gives up.
 bool PrintControlThread::MovePlatform(bool engage)
 {
-    MStation& station = *machine.station;
-    if (station.PlatformEngaged() == engage)
+    if (machine.station->PlatformEngaged() == engage)
         return true;
-    for (;;) {
-        if (engage ? station.PlatformEngage(true) : station.PlatformHome())
-            return true;
-        if (Stopped())
-            return false;
-        PostEvent(new PlatformFailEvent(engage ? PLATFORM_FAIL_ENGAGE : PLATFORM_FAIL_LOWER, 0));
-        while (!station.DoRetryPlatformNow() && !station.DoRetryPlatformQuit() &&
-               !station.DoRetryPlatformIgnore() && !Stopped()) {
-            QThread::yieldCurrentThread();
-            Clock::SleepMs(PLATFORM_POLL_MS);
-        }
-        if (Stopped() || station.DoRetryPlatformQuit())
-            return false;
-        if (station.DoRetryPlatformIgnore())
-            return true;
-    }
+    return MovePlatformWithRetry(*machine.station,
+                                 engage ? PlatformMove::ENGAGE : PlatformMove::LOWER, *this,
+                                 [this] { return Stopped(); }) != PlatformOutcome::QUIT;
 }
 
 PrintControlThread::SwathBuffer PrintControlThread::ReadSwath(SWATH_INFO_t& header)

@@ -92,13 +92,6 @@ private:
     struct Layer;
     using SwathBuffer = std::unique_ptr<char[]>;
 
-    // Kinds of a platform failure event.
-    enum
-    {
-        PLATFORM_FAIL_LOWER = 1,
-        PLATFORM_FAIL_ENGAGE = 2
-    };
-
     bool Stopped() const { return stoppedByUser.load(); }
     void PrintLayers();
     void PrintLayer(Layer& layer);

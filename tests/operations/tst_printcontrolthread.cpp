@@ -144,7 +144,7 @@ class TestPrintControlThread : public QObject
         TestSupport::WriteRootFile(JOB_PATH, job);
         reader = std::make_shared<PrintfileProcessor>(TestSupport::Root() + JOB_PATH, false);
         thread.reset(new PrintControlThread(rig.Machine(), reader, &receiver, false));
-        rig.can.bus.ClearLog();
+        rig.printer.bus.ClearLog();
         thread->start();
     }
     bool Finished()
@@ -251,27 +251,25 @@ void TestPrintControlThread::wipeDecision()
 void TestPrintControlThread::movesFollowTheSwathDirections_data()
 {
     QTest::addColumn<QString>("directions");
-    QTest::addColumn<Moves>("moves"); // (1 carriage | 2 table, counts) as the FPGA sent them
+    QTest::addColumn<Moves>("moves"); // (1 carriage | 2 table, inches x 100) as the FPGA sent them
     QTest::addColumn<std::vector<int>>("triggers");
     // Start at x 2.0 (6.0 for a reverse swath: its 400 fires end there), table 10.0, the
     // table 0.5 further after the first swath; the right-left adjustment is 0.25 in;
     // parked at home - 4 in with the table at the load position.
-    const Moves park = {{1, 16000}, {2, 1000}};
+    const Moves park = {{1, 1600}, {2, 100}};
     QTest::newRow("forward, forward")
         << "FF"
-        << Moves{{1, 2000}, {2, 10000}, {1, 6500}, {2, 9500}, {1, 2000}, {1, 6500}, {2, 9500}} +
-               park
+        << Moves{{1, 200}, {2, 1000}, {1, 650}, {2, 950}, {1, 200}, {1, 650}, {2, 950}} + park
         << std::vector<int>{3600, 3600};
     QTest::newRow("forward, reverse")
-        << "FB" << Moves{{1, 2000}, {2, 10000}, {1, 6750}, {2, 9500}, {1, 2250}, {2, 9500}} + park
+        << "FB" << Moves{{1, 200}, {2, 1000}, {1, 675}, {2, 950}, {1, 225}, {2, 950}} + park
         << std::vector<int>{3600, 6900};
     QTest::newRow("reverse, forward")
-        << "BF" << Moves{{1, 6000}, {2, 10000}, {1, 2000}, {2, 9500}, {1, 6500}, {2, 9500}} + park
+        << "BF" << Moves{{1, 600}, {2, 1000}, {1, 200}, {2, 950}, {1, 650}, {2, 950}} + park
         << std::vector<int>{6900, 3600};
     QTest::newRow("reverse, reverse")
         << "BB"
-        << Moves{{1, 6000}, {2, 10000}, {1, 2000}, {2, 9500}, {1, 6500}, {1, 2250}, {2, 9500}} +
-               park
+        << Moves{{1, 600}, {2, 1000}, {1, 200}, {2, 950}, {1, 650}, {1, 225}, {2, 950}} + park
         << std::vector<int>{6600, 6900};
 }
 
@@ -333,8 +331,9 @@ void TestPrintControlThread::printSpeedIsCapped()
     layer.hdpi = 600;
     QVERIFY(Print(Job({layer})));
     QList<double> velocities;
-    for (const SimFrame& frame : rig.can.Sent()) {
-        if (CanId::Device(frame.Id()) == SimPrinter::CARRIAGE_DEVICE &&
+    for (const SimFrame& frame : rig.printer.bus.Log()) {
+        if (frame.source == SimFrame::Source::Client &&
+            CanId::Device(frame.Id()) == SimPrinter::CARRIAGE_DEVICE &&
             CanId::Group(frame.Id()) == CanId::GROUP_MOTION &&
             CanId::Message(frame.Id()) == Motion::MSG_SET_VEL_ACC)
             velocities.append(qFromLittleEndian<int32_t>(frame.frame.data) / 65536.0);

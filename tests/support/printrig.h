@@ -9,19 +9,16 @@
 #include "devices/mstation.h"
 #include "operations/cartridgemanager.h"
 #include "operations/printcontrolthread.h"
-#include "platform/usbport.h"
 #include "sim/simprinter.h"
-#include "simcanrig.h"
 #include "testsupport.h"
 
 #include <QtEndian>
 #include <memory>
 
-// The simulated printing machine with the program's clients of it, laid out as the
-// settings below describe: 1000 motor counts per inch on both axes, 1200 encoder counts
-// per inch, home at 20 in, print start at x 2 in and table 10 in, the table's load
-// position at 1 in, a feed factor of 1. Heads: White1, Cyan and Black. Make one per
-// test program, after the platform root exists.
+// The simulated printer served under the platform root, with the program's clients of it
+// and the settings below: home at 20 in, print start at x 2 in and table 10 in, the
+// table's load position at 1 in, a feed factor of 1. Heads: White1, Cyan and Black.
+// Make one per test program.
 struct PrintRig
 {
     static constexpr double HOME = 20.0;
@@ -29,14 +26,17 @@ struct PrintRig
     static constexpr double TABLE_START = 10.0;
     static constexpr double LOAD_POSITION = 1.0;
     static constexpr double CARRIAGE_LENGTH = 10.0;
-    static constexpr double ENCODER_PER_INCH = 1200.0;
+    static constexpr double ENCODER_PER_INCH = SimPrinter::ENCODER_COUNTS_PER_INCH;
 
-    PrintRig() : printer(can.bus, SimPrinter::Scales{})
+    PrintRig()
     {
         SetPrintSettings();
-        TestSupport::WriteRootFile("/usr/local/bin/fpga/tovarnqfcarriagecontroller_v100.bin",
-                                   SimFpga::MakeBitstream(QByteArray(100, 'c')));
-        UsbPort::SetFactory([this](const std::string&) { return printer.fpga.Connect(); });
+        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
+        const QString served = printer.Serve();
+        if (!served.isEmpty())
+            qFatal("PrintRig: %s", qPrintable(served));
+        carriageMotion.reset(new Motion(SimPrinter::CARRIAGE_DEVICE));
+        tableMotion.reset(new Motion(SimPrinter::TABLE_DEVICE));
         printer.station1.SetWiring(SimMaintenanceStation::Wiring::NormallyClosed,
                                    SimMaintenanceStation::Wiring::NormallyClosed);
         bool found = false;
@@ -58,8 +58,8 @@ struct PrintRig
     }
     ~PrintRig()
     {
-        UsbPort::SetFactory(nullptr);
         carriage.reset();
+        ESDCAN::GetCANDevice()->StopReceiverThread();
     }
 
     // The settings every print of the rig uses; a test changes single fields after it.
@@ -68,9 +68,10 @@ struct PrintRig
         APP_SETTINGS_CONFIG& c = AppSettings::Config();
         Motion::CARRIAGE = SimPrinter::CARRIAGE_DEVICE;
         Motion::TABLE = SimPrinter::TABLE_DEVICE;
-        c.ENCODER_COUNT_PER_INCH = ENCODER_PER_INCH;
-        c.MOTOR_ENCODERS = {1000, 1000};
-        c.INCHES_PER_REVOLUTION = {1.0, 1.0};
+        c.ENCODER_COUNT_PER_INCH = SimPrinter::ENCODER_COUNTS_PER_INCH;
+        c.MOTOR_ENCODERS = {2000, 2000};
+        c.INCHES_PER_REVOLUTION = {2000 / SimPrinter::CARRIAGE_COUNTS_PER_INCH,
+                                   2000 / SimPrinter::TABLE_COUNTS_PER_INCH};
         c.CALIBRATION_HOME_POS = HOME;
         c.CARRIAGE_LENGTH = CARRIAGE_LENGTH;
         c.CALIBRATION_X_START_POS = X_START;
@@ -94,18 +95,24 @@ struct PrintRig
 
     PrintMachine Machine()
     {
-        return {carriage.get(), &carriageMotion, &tableMotion, station.get(), cartridges.get()};
+        return {carriage.get(), carriageMotion.get(), tableMotion.get(), station.get(),
+                cartridges.get()};
     }
 
-    // Destination frames the FPGA forwarded since the bus log was cleared: (device, counts).
+    // Destinations the FPGA forwarded since the bus log was cleared: (device, hundredths
+    // of an inch).
     QList<QPair<int, int>> ForwardedMoves() const
     {
         QList<QPair<int, int>> moves;
-        for (const SimFrame& frame : printer.FpgaFrames()) {
-            if (CanId::Message(frame.Id()) != Motion::MSG_SET_DESTINATION)
+        for (const SimFrame& frame : printer.bus.Log()) {
+            if (frame.from != QLatin1String("fpga") ||
+                CanId::Message(frame.Id()) != Motion::MSG_SET_DESTINATION)
                 continue;
+            const int device = CanId::Device(frame.Id());
             const int32_t counts = qFromLittleEndian<int32_t>(frame.frame.data) & 0x7FFFFFFF;
-            moves.append({CanId::Device(frame.Id()), counts});
+            double inches = 0;
+            Motion::CountsToInches(device, counts, &inches);
+            moves.append({device, qRound(inches * 100)});
         }
         return moves;
     }
@@ -123,11 +130,11 @@ struct PrintRig
                                                        {"Cyan", "cyan", 2, 10, 0.5},
                                                        {"Black", "black", 3, 13, 0.5}};
 
-    SimCanRig can;
+    TestSupport::IdleGadget gadget;
     SimPrinter printer;
     std::unique_ptr<Carriage> carriage;
-    Motion carriageMotion{SimPrinter::CARRIAGE_DEVICE};
-    Motion tableMotion{SimPrinter::TABLE_DEVICE};
+    std::unique_ptr<Motion> carriageMotion;
+    std::unique_ptr<Motion> tableMotion;
     std::unique_ptr<MStation> station;
     std::unique_ptr<CartridgeManager> cartridges;
 };
