@@ -204,6 +204,14 @@ QByteArray SimInkSlotBoard::ChipImage(int channel) const
     return channelSlots[channel].chip;
 }
 
+double SimInkSlotBoard::InkUsedML(int channel) const
+{
+    const QByteArray image = ChipImage(channel);
+    return CartridgeChip::Get32(reinterpret_cast<const uint8_t*>(image.constData()),
+                                CartridgeChip::INK_USED) /
+           1000.0;
+}
+
 void SimInkSlotBoard::SetChip(int channel, Chip chip)
 {
     std::lock_guard<std::mutex> lock(mutex);
