@@ -238,9 +238,10 @@ QByteArray SimInkSlotBoard::ChipImage(int channel) const
 double SimInkSlotBoard::InkUsedML(int channel) const
 {
     const QByteArray image = ChipImage(channel);
-    return CartridgeChip::Get32(reinterpret_cast<const uint8_t*>(image.constData()),
-                                CartridgeChip::INK_USED) /
-           1000.0;
+    quint32 count = 0;
+    for (int byte = 3; byte >= 0; --byte)
+        count = count << 8 | uint8_t(image.at(ChipAt::INK_USED_BLOCK + 1 + byte));
+    return count / 1000.0;
 }
 
 void SimInkSlotBoard::SetChip(int channel, Chip chip)
