@@ -529,6 +529,39 @@ private slots:
         QVERIFY(rig.box.Datagrams().isEmpty());
     }
 
+    // Off the device discovery goes only to the address the environment names, and a
+    // loopback box there is taken; without one nothing is sent.
+    void discoveryTargetFromEnvironment_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("named") << true;
+        QTest::newRow("not named") << false;
+    }
+    void discoveryTargetFromEnvironment()
+    {
+        QFETCH(bool, named);
+        TestSupport::SysLogCapture syslog;
+        SimBox box;
+        QVERIFY(box.Listen(QHostAddress::LocalHost));
+        if (named)
+            qputenv("PRINTER_BOX_DISCOVERY", "127.0.0.1:" + QByteArray::number(box.UdpPort()));
+        qputenv("PRINTER_BOX_HTTP_PORT", QByteArray::number(box.HttpPort()));
+        qputenv("PRINTER_BOX_REPLY_PORT", "0");
+        Sarvente client;
+        client.Start();
+        qunsetenv("PRINTER_BOX_DISCOVERY");
+        qunsetenv("PRINTER_BOX_HTTP_PORT");
+        qunsetenv("PRINTER_BOX_REPLY_PORT");
+        if (named) {
+            QTRY_VERIFY(client.IsRegistered());
+            QCOMPARE(client.BoxHost(), QHostAddress(QHostAddress::LocalHost));
+        } else {
+            QVERIFY(syslog.Has("Failed to send sarvente discover pkt!"));
+            QVERIFY(box.Datagrams().isEmpty());
+        }
+        client.StopNow();
+    }
+
     void serialNumber_data()
     {
         QTest::addColumn<QString>("configured");
