@@ -456,12 +456,17 @@ private slots:
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<bool>("answered");
         QTest::addColumn<bool>("stillRegistered");
+        QTest::addColumn<QString>("report");
         QTest::newRow("answer") << 200
                                 << QByteArray("{\"version\": \"2.4.1\", \"serialNo\": \"B-7\"}")
-                                << 0 << true << true;
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << 0 << false << true;
-        QTest::newRow("error status") << 404 << QByteArray("{}") << 0 << false << false;
-        QTest::newRow("time-out") << 200 << QByteArray("{}") << -1 << false << false;
+                                << 0 << true << true << QString();
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << 0 << false << true << QString();
+        QTest::newRow("error status")
+            << 404 << QByteArray("{}") << 0 << false << false << "Sarvente Got network error = 203";
+        QTest::newRow("time-out") << 200 << QByteArray("{}") << -1 << false << false
+                                  << "Sarvente timeout during GET";
+        QTest::newRow("too large") << 200 << QByteArray(Sarvente::MaxReplyBytes + 1, ' ') << 0
+                                   << false << false << "Sarvente reply over 65536 bytes refused";
     }
     void boxInformation()
     {
@@ -470,6 +475,7 @@ private slots:
         QFETCH(int, delayMs);
         QFETCH(bool, answered);
         QFETCH(bool, stillRegistered);
+        QFETCH(QString, report);
         Clock::SetScale(0.2);
         Rig rig;
         QString version = "unset";
@@ -490,6 +496,7 @@ private slots:
         }
         QCOMPARE(rig.client.IsRegistered(), stillRegistered);
         QCOMPARE(AppSettings::Config().SARVENTE_MODE, stillRegistered ? 1 : 0);
+        QVERIFY(report.isEmpty() || rig.syslog.Has(report));
         QCOMPARE(rig.syslog.Has("Sarvente timeout during GET"), delayMs < 0);
     }
 
