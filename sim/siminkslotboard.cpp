@@ -1,7 +1,6 @@
 #include "sim/siminkslotboard.h"
 
 #include "devices/canid.h"
-#include "devices/cartridgechip.h"
 #include "sim/simcontrol.h"
 
 #include <cstring>
@@ -23,6 +22,23 @@ enum Message
 };
 
 constexpr int BLOCK = 8;
+
+// The cartridge chip as the slot's EEPROM holds it: 128 bytes, numbers little-endian.
+// The head (0-63) as the cartridge is made, then the fields the printer checks against
+// the checksum, the checksum itself and the ink-used block the printer writes back.
+namespace ChipAt {
+constexpr int SIZE = 128;
+constexpr int VERSION = 0;    // 2 bytes
+constexpr int SIZE_IN_ML = 2; // 2 bytes
+constexpr int SERIAL = 4;     // 6 bytes
+constexpr int COLOR = 10;     // 18 bytes, ended by a zero byte
+constexpr int COLOR_SIZE = 18;
+constexpr int EXPIRY_DAY = 66; // 2 bytes each: day, month, year
+constexpr int EXPIRY_MONTH = 68;
+constexpr int EXPIRY_YEAR = 70;
+constexpr int CHECKSUM = 72;       // makes bytes 0-72 sum to 0 modulo 256
+constexpr int INK_USED_BLOCK = 80; // a copy of the checksum, then 4 bytes of thousandths of mL
+} // namespace ChipAt
 constexpr char READ_BUSY = char(0xFE);
 constexpr char READ_NO_TARGET = char(0xFD);
 constexpr char READ_BUS_ERROR = char(0xFC);
@@ -48,7 +64,9 @@ int Count(const QByteArray& data, int at)
 // The request's expected data length, or -1 for a message the board does not know.
 int RequestLength(int message)
 {
-    if (message >= GET_5V && message < SET_CHANNEL)
+    if (message < GET_5V)
+        return -1;
+    if (message < SET_CHANNEL)
         return 0;
     if (message < READ_CHIP)
         return 5;
@@ -63,27 +81,40 @@ int RequestLength(int message)
     return -1;
 }
 
+void PutLittleEndian(QByteArray& image, int at, quint64 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        image[at + i] = char(value >> (8 * i));
+}
+
 } // namespace
 
 QByteArray SimInkSlotBoard::Cartridge::Image() const
 {
-    namespace Chip = CartridgeChip;
-    QByteArray image(Chip::SIZE, '\0');
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(image.data());
-    Chip::Put16(bytes, Chip::VERSION, uint16_t(version));
-    Chip::Put16(bytes, Chip::SIZE_IN_ML, uint16_t(sizeInML));
-    for (int i = 0; i < Chip::SERIAL_SIZE; ++i)
-        bytes[Chip::SERIAL + i] = uint8_t(serial >> (8 * i));
-    std::memcpy(bytes + Chip::COLOR, color.constData(),
-                size_t(qMin(color.size(), Chip::COLOR_SIZE - 1)));
-    Chip::Put16(bytes, Chip::EXP_DAY, uint16_t(expiry.day()));
-    Chip::Put16(bytes, Chip::EXP_MONTH, uint16_t(expiry.month()));
-    Chip::Put16(bytes, Chip::EXP_YEAR, uint16_t(expiry.year()));
-    const uint8_t checksum = uint8_t(Chip::Checksum(bytes) + (goodChecksum ? 0 : 1));
-    bytes[Chip::CHECKSUM] = checksum;
-    bytes[Chip::INK_USED_CHECKSUM] = checksum;
-    Chip::Put32(bytes, Chip::INK_USED, uint32_t(inkUsedML * 1000));
+    QByteArray image(ChipAt::SIZE, '\0');
+    PutLittleEndian(image, ChipAt::VERSION, quint64(version), 2);
+    PutLittleEndian(image, ChipAt::SIZE_IN_ML, quint64(sizeInML), 2);
+    PutLittleEndian(image, ChipAt::SERIAL, serial, 6);
+    image.replace(ChipAt::COLOR, qMin(color.size(), ChipAt::COLOR_SIZE - 1), color);
+    PutLittleEndian(image, ChipAt::EXPIRY_DAY, quint64(expiry.day()), 2);
+    PutLittleEndian(image, ChipAt::EXPIRY_MONTH, quint64(expiry.month()), 2);
+    PutLittleEndian(image, ChipAt::EXPIRY_YEAR, quint64(expiry.year()), 2);
+    PutLittleEndian(image, ChipAt::INK_USED_BLOCK + 1, uint32_t(inkUsedML * 1000), 4);
+    Seal(image);
+    if (!goodChecksum) {
+        image[ChipAt::CHECKSUM] = char(image[ChipAt::CHECKSUM] + 1);
+        image[ChipAt::INK_USED_BLOCK] = image[ChipAt::CHECKSUM];
+    }
     return image;
+}
+
+void SimInkSlotBoard::Cartridge::Seal(QByteArray& image)
+{
+    quint8 sum = 0;
+    for (int at = 0; at < ChipAt::CHECKSUM; ++at)
+        sum = quint8(sum + quint8(image[at]));
+    image[ChipAt::CHECKSUM] = char(quint8(0x100 - sum));
+    image[ChipAt::INK_USED_BLOCK] = image[ChipAt::CHECKSUM];
 }
 
 SimInkSlotBoard::SimInkSlotBoard(int board, int device)
@@ -193,8 +224,8 @@ void SimInkSlotBoard::SetSilent(bool value)
 void SimInkSlotBoard::SetChipImage(int channel, const QByteArray& image)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    QByteArray chip = image.left(CartridgeChip::SIZE);
-    chip.append(CartridgeChip::SIZE - chip.size(), '\0');
+    QByteArray chip = image.left(ChipAt::SIZE);
+    chip.append(ChipAt::SIZE - chip.size(), '\0');
     channelSlots[channel].chip = chip;
 }
 

@@ -47,6 +47,8 @@ public:
         bool goodChecksum = true;
 
         QByteArray Image() const;
+        // Sets the checksum and its copy in the ink-used block for the image's bytes.
+        static void Seal(QByteArray& image);
     };
 
     SimInkSlotBoard(int board, int device);
@@ -87,7 +89,7 @@ private:
     Slot channelSlots[CHANNELS];
     bool aux[3] = {false, false, false};
     QByteArray runSpeeds;
-    int supply5V = 2043;  // about 5 V
+    int supply5V = 408;   // about 5 V
     int supply12V = 1000; // about 12 V
     bool silent = false;
 };

@@ -15,6 +15,7 @@
 #include "devices/mstation.h"
 #include "jobs/jobs.h"
 #include "operations/cartridgemanager.h"
+#include "platform/signalsafe.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "remote/sarvente.h"
@@ -32,18 +33,19 @@ namespace {
 
 const char* const ProductName = "Pelum Printer";
 const char* const ProductVersion = "1.2.6.P";
-const int HandlerLogWaitMs = 200;
 
 // The system's texts of the handled signals, taken at installation: strsignal itself
 // may lock or allocate, which a handler must not.
 char signalTexts[NSIG][64];
 
-void LogFromHandler(const char* format, int signal)
+// "<prefix><number> (<system's text>)" to the log; the caller holds the handler lock.
+void LogFromHandler(const char* prefix, int signal)
 {
-    char line[256];
-    std::snprintf(line, sizeof line, format, signal,
-                  signal > 0 && signal < NSIG ? signalTexts[signal] : "");
-    logger().WriteLineFromHandler(line, HandlerLogWaitMs);
+    SignalSafeText line;
+    line << prefix;
+    line.Number(static_cast<unsigned long>(signal))
+        << " (" << (signal > 0 && signal < NSIG ? signalTexts[signal] : "") << ')';
+    logger().WriteLineFromHandler(line.Text());
 }
 
 // A handler that cannot finish (a lock the interrupted thread holds) still ends the
@@ -65,7 +67,8 @@ void ArmDeadline(int status)
 void exception_signal_handler(int signal, siginfo_t*, void*)
 {
     ArmDeadline(EXIT_CRASH);
-    LogFromHandler("=== received signal %d (%s)", signal);
+    Logger::HandlerLock logLock(logger());
+    LogFromHandler("=== received signal ", signal);
     dump_backtrace_in_handler(true);
     _exit(EXIT_CRASH);
 }
@@ -73,10 +76,12 @@ void exception_signal_handler(int signal, siginfo_t*, void*)
 void exit_application(int signal, siginfo_t*, void*)
 {
     ArmDeadline(EXIT_SIGNAL);
-    char line[64];
-    std::snprintf(line, sizeof line, "Caught Exit Signal %d!", signal);
-    SysLogFromHandler(LOG_ERR, line);
-    LogFromHandler("=== signal %d (%s)", signal);
+    SignalSafeText line;
+    line << "Caught Exit Signal ";
+    line.Number(static_cast<unsigned long>(signal)) << '!';
+    SysLogFromHandler(LOG_ERR, line.Text());
+    Logger::HandlerLock logLock(logger());
+    LogFromHandler("=== signal ", signal);
     _exit(EXIT_SIGNAL);
 }
 
@@ -175,6 +180,7 @@ void BuildProcessObjects()
 void InstallSignalHandlers()
 {
     PrepareBacktraceInHandler();
+    PrepareSysLogFromHandler();
     struct sigaction deadline
     {
     };

@@ -4,6 +4,7 @@
 #include "controller/work.h"
 #include "core/msgevent.h"
 #include "core/styles.h"
+#include "devices/buttons.h"
 #include "widgets/screenarea.h"
 
 #include <QCoreApplication>
@@ -78,10 +79,13 @@ MainWindow::MainWindow(ScreenSize size, const AreaMakers& areas, QWidget* parent
 
     workObject = new Work(central);
     heldWorkEvents.PostAll(central);
+    buttons = new Buttons(central);
+    buttons->start();
 }
 
 MainWindow::~MainWindow()
 {
+    StopKeyReader();
     delete workObject;
     delete menuAreaWidget;
     delete jobAreaWidget;
@@ -171,8 +175,19 @@ bool MainWindow::event(QEvent* e)
     return QMainWindow::event(e);
 }
 
+void MainWindow::StopKeyReader()
+{
+    if (!buttons)
+        return;
+    buttons->stop();
+    buttons->wait();
+    delete buttons;
+    buttons = nullptr;
+}
+
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    StopKeyReader();
     delete workObject;
     workObject = nullptr;
     workClosed = true;

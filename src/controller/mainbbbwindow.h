@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 
+class Buttons;
 class CentralWidget;
 class ScreenArea;
 class Work;
@@ -54,6 +55,7 @@ private:
     ScreenArea* AddArea(const AreaMaker& maker, const char* name, const QRect& geometry);
     void SetTitle();
     bool RouteToWork(QEvent* e);
+    void StopKeyReader();
 
     const ScreenLayout* screenLayout = nullptr;
     CentralWidget* central = nullptr;
@@ -62,6 +64,7 @@ private:
     ScreenArea* inkStatusWidget = nullptr;
     ScreenArea* botBannerWidget = nullptr;
     Work* workObject = nullptr;
+    Buttons* buttons = nullptr; // the panel-key reader, running while the window lives
     bool workClosed = false;
     HeldWorkEvents heldWorkEvents;
 };

@@ -1,27 +1,324 @@
 #include "controller/work.h"
 
+#include "controller/memorycheck.h"
+#include "controller/settingsunits.h"
 #include "core/appsettings.h"
+#include "core/devicewatcher.h"
 #include "core/qelexception.h"
+#include "core/translator.h"
+#include "devices/carriage.h"
+#include "devices/esdcan.h"
+#include "devices/headconfiguration.h"
+#include "devices/headdriveboard.h"
+#include "devices/interlockswitch.h"
+#include "devices/lcd.h"
+#include "devices/led.h"
+#include "devices/motion.h"
+#include "devices/mstation.h"
+#include "devices/powercontroller.h"
 #include "jobs/helper.h"
 #include "operations/cartridgemanager.h"
+#include "operations/initthread.h"
+#include "platform/cansocket.h"
+#include "platform/clock.h"
+#include "platform/hostname.h"
+#include "platform/syslog.h"
+#include "platform/sysroot.h"
+#include "widgets/inprogress.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QVector>
 
-Work::Work(QWidget* parent) : mainwindow(parent), jobs(parent)
+namespace {
+
+// What the carriage needs of the configured heads.
+QVector<CarriageHead> CarriageHeads(HeadConfiguration& config)
+{
+    QVector<CarriageHead> heads;
+    for (int i = 0; i < config.headCount(); ++i) {
+        const HeadElement* head = config.FindByIndex(i);
+        heads.append({head->id, head->color, head->address, head->CANAddress, head->datumY});
+    }
+    return heads;
+}
+
+bool ReadHeadVpp1(int canAddress, bool oddSide, double& volts)
+{
+    HeadDriveBoard board(canAddress);
+    return oddSide ? board.GetOddVpp1(volts) : board.GetEvenVpp1(volts);
+}
+
+QByteArray DestinationFrame(bool carriageAxis, float inches, bool checkObstruction)
+{
+    return Motion::SetDestinationMsg(carriageAxis ? Motion::CARRIAGE : Motion::TABLE, inches,
+                                     checkObstruction);
+}
+
+bool ReadLidState(bool* open)
+{
+    return PowerController().LidState(open);
+}
+
+} // namespace
+
+Work::Work(QWidget* parent) : mainwindow(parent), eventSender(parent), jobs(parent)
 {
     PrinterHelper* helper = PrinterHelper::Self();
     helper->SetPrinterState(printerState);
     helper->SetCartridgeStates([] { return CartridgeManager::Self()->XmlCartridgeStates(); });
-    jobs.SetPrinterStateSource([this] { return int(printerState); });
-    if (!AppSettings::Config().APPSETTINGS_LOADED_OK)
+    jobs.SetPrinterStateSource([this] { return printerState.load(); });
+
+    LED::ready().Off();
+    LED::sd_usb().Off();
+    connect(&LCD::LcdInstance(), &LCD::touchEvent, this, &Work::ActiveTouch);
+    LCD::StartMonitorTouchEvent();
+
+    const APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    if (!config.APPSETTINGS_LOADED_OK)
         throw QELException("Error Loading app configuration file");
+    Motion::CARRIAGE = config.CAN_DEVICE_INDEX.CARRIAGE_MOTION;
+    Motion::TABLE = config.CAN_DEVICE_INDEX.TABLE_MOTION;
+    CheckCanInterface();
+    LoadHeadConfiguration();
+    CreateCarriage();
+    MStation::Instance()->SetCarriage([this] { return carriage->IsCarriageAtHome(); });
+    carriageMotion = std::make_unique<CarriageMotion>();
+    tableMotion = std::make_unique<TableMotion>();
+
     connect(&jobs, &Jobs::CancelPrint, this, &Work::CancelPrint, Qt::DirectConnection);
+    jobs.SetHeadsCount(carriage->GetHeads().size());
+    QDir::setCurrent(SysRoot::AppDir());
+    LoadSettings();
+    SelectLanguageAndFont();
+    ESDCAN::GetCANDevice()->SetEventReceiver(mainwindow);
+    SetExhaustFanState();
+    SetInkPumpSpeeds(0);
+    SetInkPumpSpeeds(1);
+
+    PowerUpSplashShow();
+    StartInitThread();
+    StartLidReader();
+    StartDeviceWatcher();
+    usbCount = GetUsbCount();
+    if (usbCount > 0)
+        LED::sd_usb().On();
+    InternalStorageDiskCheck();
+    ReadTotalMemory();
 }
 
 Work::~Work()
 {
+    SysLog(LOG_DEBUG, "Work destructor called");
+    TurnOffExhaustFans();
+    FreeBoardFirmwareList();
+    if (deviceWatcher) {
+        deviceWatcher->Stop();
+        deviceWatcher->wait();
+        delete deviceWatcher;
+    }
+    if (interlockSwitch) {
+        interlockSwitch->StopMonitor();
+        interlockSwitch->wait();
+        delete interlockSwitch;
+        interlockSwitch = nullptr;
+        SysLog(LOG_DEBUG, "Interlock thread exited");
+    }
+    if (initThread) { // closed during power-up: a platform question is answered with quit
+        MStation::Instance()->RetryPlatformQuit();
+        initThread->wait();
+        delete initThread;
+    }
+    headConfig.reset();
+    carriage.reset();
+    if (ESDCAN::IsInstanceCreated())
+        ESDCAN::GetCANDevice()->StopReceiverThread();
+    LED::ready().Off();
+    LED::sd_usb().Off();
+    LCD::StopMonitorTouchEvent();
+    SysLog(LOG_DEBUG, "Work destructor done");
     PrinterHelper::Self()->ClearPrinterState();
+}
+
+void Work::CheckCanInterface()
+{
+    if (!CanSocket::InterfacePresent())
+        ESDCAN::SetCanPresentState(false);
+}
+
+void Work::LoadHeadConfiguration()
+{
+    headConfig = std::make_unique<HeadConfiguration>();
+    if (!headConfig->FromXmlFile(SysRoot::AppDir() + "/HeadsConfiguration.xml"))
+        throw QELException("Failed to load head configuration file");
+    headConfig->SetTemps();
+}
+
+// Without a carriage board or a CAN device the program runs on in non-hardware mode.
+void Work::CreateCarriage()
+{
+    bool found = false;
+    carriage =
+        std::make_unique<Carriage>(CarriageHeads(*headConfig), ReadHeadVpp1, found, mainwindow);
+    carriage->SetDestinationFrameBuilder(DestinationFrame);
+    if (!found) {
+        ShowNoHardwareBox(
+            tr("No Carriage Board Detected"),
+            tr("Carriage Controller Board was not detected.  Dropping into non-hardware mode."));
+        ESDCAN::SetCanPresentState(false);
+    } else if (!ESDCAN::IsCanPresent()) {
+        ShowNoHardwareBox(tr("No CAN Device Detected"),
+                          tr("CAN Device was not detected.  Dropping into non-hardware mode."));
+    }
+}
+
+void Work::ShowNoHardwareBox(const QString& title, const QString& text)
+{
+    MessageBox box(mainwindow);
+    box.setWindowTitle(title);
+    box.setInformativeText(text);
+    box.exec(NO_HARDWARE_BOX_MS);
+}
+
+void Work::LoadSettings()
+{
+    APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    for (const SettingsUnit& unit : UnitsBeforeHostName(config))
+        LoadUnit(storage, unit);
+    HostName::Set(GetPrinterName());
+    for (const SettingsUnit& unit : UnitsAfterHostName(config))
+        LoadUnit(storage, unit);
+    quint64 projectCount = 0;
+    quint64 lifetimeCount = 0;
+    QDateTime lastPrint;
+    storage.getPrintCount(&projectCount, &lifetimeCount, lastPrint);
+    config.LIFETIME_PRINTCOUNT = lifetimeCount;
+    config.PROJECT_PRINTCOUNT = projectCount;
+    config.SERIAL_NUMBER = storage.getSerialNumber();
+    if (storage.getIntUnit(APP_SETTINGS_STOREIX_DISPLAYBRIGHTNESS, config.DISPLAY_BRIGHTNESS))
+        LCD::brightness(2 * (config.DISPLAY_BRIGHTNESS - 1));
+}
+
+QString Work::GetPrinterName()
+{
+    const APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    QString model = config.HARDWARE.model.get();
+    model.replace(' ', '_');
+    return model + QStringLiteral("-%1").arg(config.PRINTER_NUMBER, 2, 10, QLatin1Char('0'));
+}
+
+QString Work::FontFamilyFor(const QString& languageCode)
+{
+    if (languageCode == QLatin1String("ko"))
+        return QStringLiteral("NanumGothic");
+    if (languageCode.startsWith(QLatin1String("zh")) ||
+        languageCode.compare(QLatin1String("ja"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Arial Unicode MS");
+    return QStringLiteral("DejaVu Sans");
+}
+
+void Work::SelectLanguageAndFont()
+{
+    const QString code = AppSettings::Config().LANGUAGE_CODE;
+    translator().select_language(code);
+    QFont font = QApplication::font();
+    font.setFamily(FontFamilyFor(code));
+    QApplication::setFont(font);
+}
+
+void Work::PowerUpSplashShow()
+{
+    const APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    auto* box = new MessageBox(mainwindow);
+    box->setWindowTitle(QStringLiteral("TovArn"));
+    box->setInformativeText(QStringLiteral("<p align='center'>") + tr("Pelum Printer") + "<br>" +
+                            tr("Model") + " " + config.HARDWARE.model.get() + "<br>" +
+                            tr("Version") + " " + config.HARDWARE.firmwareVersion + "<br></p>");
+    box->setStyleSheet(QStringLiteral("QMessageBox { text-align: center; }"));
+    box->setStandardButtons(QMessageBox::NoButton);
+    box->open();
+    splashBox.Hold(box);
+    QTimer::singleShot(Clock::Scaled(SPLASH_MS), this, &Work::PowerUpSplashClear);
+}
+
+void Work::PowerUpSplashClear()
+{
+    splashBox.Close(QDialog::Accepted);
+}
+
+void Work::ShowInProgress()
+{
+    if (!progressIndicator)
+        progressIndicator = new InProgress(mainwindow, 0);
+    progressIndicator->display(false);
+}
+
+void Work::ClearInProgress()
+{
+    if (progressIndicator)
+        progressIndicator->clear();
+}
+
+void Work::StartInitThread()
+{
+    initThread =
+        new InitThread(carriage.get(), carriageMotion.get(), tableMotion.get(), mainwindow);
+    connect(initThread, &QThread::finished, this, &Work::InitThreadDone);
+    ShowInProgress();
+    initThread->start();
+}
+
+void Work::StartLidReader()
+{
+    interlockSwitch = new InterlockSwitch(mainwindow, ReadLidState);
+    connect(interlockSwitch, &InterlockSwitch::lidStateChange, this, &Work::LidStateChange);
+    interlockSwitch->StartMonitor();
+    interlockSwitch->start();
+}
+
+void Work::StartDeviceWatcher()
+{
+    deviceWatcher = new DeviceWatcher();
+    connect(deviceWatcher, &DeviceWatcher::deviceAdded, this, &Work::AddedDevice);
+    connect(deviceWatcher, &DeviceWatcher::deviceRemoved, this, &Work::RemovedDevice);
+    connect(deviceWatcher, &DeviceWatcher::deviceChanged, this, &Work::ChangedDevice);
+    deviceWatcher->start();
+}
+
+void Work::ReadTotalMemory()
+{
+    totalMemoryInKB = MemoryCheck::ReadTotalKb();
+    SysLog(LOG_DEBUG, "system total memory %lld kb\n", static_cast<long long>(totalMemoryInKB));
+}
+
+void Work::InitThreadDone()
+{
+    initDone = true;
+    if (initThread) {
+        initThread->wait();
+        delete initThread;
+        initThread = nullptr;
+    }
+    SetPrinterState(PRINTER_IDLE);
+    PWM::buzzer().blink(200, 1, 0);
+    LED::ready().Off();
+    StartHeadCleanTimers();
+    CartridgeManager::Self()->CheckCartridges(false);
+    eventSender.PostEvent(new InkLabelEvent(CartridgeManager::Self()->GetInkStates()));
+    CreateBoardFirmwareList();
+    ClearInProgress();
+    checkCartridgesCount = 0;
+}
+
+bool Work::CheckCurrentMemoryUsage()
+{
+    currentMemoryInKB = MemoryCheck::ReadOwnVirtualSizeKb();
+    const double percent = MemoryCheck::Percent(currentMemoryInKB, totalMemoryInKB);
+    SysLog(LOG_DEBUG, "application vss memory %lld kb, %g percent\n",
+           static_cast<long long>(currentMemoryInKB), percent);
+    return MemoryCheck::NeedsRestart(percent);
 }
 
 void Work::ActionEvent(QEvent* e)
@@ -80,21 +377,6 @@ QWidget* Work::FindParent() const
                      .endsWith(QLatin1String("dialog"), Qt::CaseInsensitive))
         return modal;
     return mainwindow;
-}
-
-void Work::GetPrinterState(int& state)
-{
-    state = printerState;
-}
-
-void Work::GetPrinterTextState(QString& textState)
-{
-    textState = PrinterStateText(printerState);
-}
-
-QString Work::PrinterStateText(int state)
-{
-    return PrinterStateName(state);
 }
 
 // The text may carry paths and names from outside: it is shown as plain text.

@@ -1,33 +1,124 @@
 #pragma once
 
+#include "controller/boxslot.h"
+#include "controller/workbusy.h"
 #include "core/msgevent.h"
 #include "core/printerstate.h"
+#include "core/storage.h"
 #include "jobs/jobs.h"
 
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <memory>
 
+class Carriage;
+class CarriageMotion;
+class DeviceWatcher;
+class HeadConfiguration;
+class InProgress;
+class InitThread;
+class InterlockSwitch;
 class QWidget;
+class TableMotion;
 
-// The printer controller: keeps the printer state and takes the system's own events of
-// the controller's range (1000-1099).
+// The printer controller: owns the job store, the persistent storage, the carriage and
+// motion drivers and the worker threads, keeps the printer state and its timers, and
+// takes the system's own events of the controller's range (1000-1099).
 class Work : public QObject
 {
     Q_OBJECT
 
 public:
+    // The controller's timers; each runs at most once.
+    enum WorkTimer
+    {
+        TIMER_IDLE,
+        TIMER_STANDBY,
+        TIMER_EXHAUST_FAN_DELAY,
+        TIMER_CAP_HEAD_DELAY,
+        TIMER_CMYK_CLEAN,
+        TIMER_WHITE_CLEAN,
+        TIMER_READ_LASER,
+        TIMER_READ_LID_STATE,
+        TIMER_POWER_BUTTON,
+        TIMER_TOGGLE_LCD,
+        TIMER_COUNT
+    };
+
+    // Single-shot delays of the controller.
+    static constexpr int SPLASH_MS = 5000;
+    static constexpr int NO_HARDWARE_BOX_MS = 5000;
+    static constexpr int CLEAN_CHECK_AFTER_IDLE_MS = 15000;
+    static constexpr int CLEAN_CHECK_AFTER_TIMER_MS = 5000;
+    // The idle tick when automatic circulation is off: memory and disk checks still run.
+    static constexpr int IDLE_TICK_WITHOUT_CIRCULATION_S = 600;
+
     // `parent` is the main window's central widget: parent of the controller's boxes and
-    // receiver of its events. The main window deletes the controller.
+    // receiver of its events. Starts the machine. Throws QELException when the settings
+    // or the head configuration cannot be loaded. The main window deletes the controller.
     explicit Work(QWidget* parent);
     ~Work() override;
 
+    // --- construction and start-up (work.cpp)
+    // Copies the settings the operator changed, the counters and the serial number from
+    // the persistent storage into the settings record; sets host name and brightness.
+    void LoadSettings();
+    // The network host name: the model with blanks as "_", then "-" and the printer number.
+    static QString GetPrinterName();
+    // The application font's family for an interface language.
+    static QString FontFamilyFor(const QString& languageCode);
+    void PowerUpSplashShow();
+    void ShowInProgress();
+    void ClearInProgress();
+    Storage& GetStorage() { return storage; }
+    Carriage* GetCarriage() const { return carriage.get(); }
+    bool IsInitDone() const { return initDone; }
+
+    // --- state and timers (workstate.cpp)
+    void SetPrinterState(PRINTER_STATE state);
+    PRINTER_STATE GetPrinterState() const { return PRINTER_STATE(printerState.load()); }
+    bool IsTimerRunning(WorkTimer timer) const { return timerIds[timer] != 0; }
+    void ResetStandby();
+    void EnterStandby();
+    void LeaveStandby();
+    void Wakeup();
+    bool ShouldExhaustFanBeOn() const;
+    void SetExhaustFanState();
+    void TurnOffExhaustFans();
+    static bool ShouldAuxOutputBeOn(int controller, int auxOutput);
+    // Operations that keep the state idle hold one of these while they run.
+    WorkBusy& Busy() { return busy; }
+
+    // --- ways out (work.cpp)
+    void PowerDownNow(bool confirm);
+    void UpdateNow();
+    void RestartPrinter();
+    // True when the program uses RESTART_PERCENT of the memory or more; false when a
+    // figure is unknown.
+    bool CheckCurrentMemoryUsage();
+
+    // --- event dispatch
     // Handles one event; frees the payload of printer control and job events.
     void ActionEvent(QEvent* e);
-
     // Parent for a box: the active modal dialog, else the central widget.
     QWidget* FindParent() const;
-
     Jobs& GetJobs() { return jobs; }
+
+    // --- operations started by the timers (workoperations.cpp)
+    void CheckAutoHeadClean();
+    void StartAutoCirculationThread(int speed);
+    void InternalStorageDiskCheck();
+    void CreateBoardFirmwareList();
+    void FreeBoardFirmwareList();
+    void SetInkPumpSpeeds(int board);
+    int GetUsbCount() const;
+    void CancelRunningOperationForLid();
+    // Offers the platform error box until the platform engages or the operator stops.
+    void RetryPlatformEngage();
+
+    // The name of a printer state; "BAD STATE (n)" for a number outside the states.
+    static QString PrinterStateText(int state);
 
 public slots:
     // Plain reads of the state field, also made from the network reception thread.
@@ -35,17 +126,88 @@ public slots:
     void GetPrinterTextState(QString& textState);
     // Called when the job being printed is withdrawn.
     void CancelPrint();
+    void PowerUpSplashClear();
+    // End of the power-up initialisation.
+    void InitThreadDone();
+    void ActiveTouch();
+    void LidStateChange(bool open);
+    // Hot-plug reports of storage devices.
+    void AddedDevice(const QString& device);
+    void RemovedDevice(const QString& device);
+    void ChangedDevice(const QString& device);
 
-public:
-    // The name of a printer state; "BAD STATE (n)" for a number outside the states.
-    static QString PrinterStateText(int state);
+protected:
+    void timerEvent(QTimerEvent* e) override;
 
 private:
+    // --- construction steps (work.cpp)
+    void CheckCanInterface();
+    void LoadHeadConfiguration();
+    void CreateCarriage();
+    void ShowNoHardwareBox(const QString& title, const QString& text);
+    void SelectLanguageAndFont();
+    void StartInitThread();
+    void StartLidReader();
+    void StartDeviceWatcher();
+    void StartHeadCleanTimers();
+    void ReadTotalMemory();
+
+    // --- timers (workstate.cpp)
+    void StartTimer(WorkTimer timer, qint64 ms);
+    void StopTimer(WorkTimer timer);
+    void OnHeadCleanTimer(WorkTimer timer);
+    void OnIdleTimer();
+    void OnCapHeadTimer();
+    void ShowLaserReading();
+    void ShowLidReading();
+    void ApplyStateChange(PRINTER_STATE next);
+    int IdlePeriodSeconds() const;
+
+    // --- event dispatch
     void ShowInformation(const QString& text);
     void HandleJobRequest(const PrinterJobEventInfo& info);
 
+    // Links and owned parts
     QWidget* mainwindow;
-    // Every change is also published to PrinterHelper, which the query replies read.
-    PRINTER_STATE printerState = PRINTER_POWERUP;
+    EventSender eventSender;
     Jobs jobs;
+    Storage storage;
+    std::unique_ptr<HeadConfiguration> headConfig;
+    std::unique_ptr<Carriage> carriage;
+    std::unique_ptr<CarriageMotion> carriageMotion;
+    std::unique_ptr<TableMotion> tableMotion;
+    InterlockSwitch* interlockSwitch = nullptr;
+    DeviceWatcher* deviceWatcher = nullptr;
+    InitThread* initThread = nullptr;
+
+    // Printer state and flags; the state is read by the network thread too
+    std::atomic<int> printerState{PRINTER_POWERUP};
+    bool initDone = false;
+    bool bCarriageReleased = false;
+    bool idleWasInStandby = false;
+    WorkBusy busy;
+    int usbCount = 0;
+    unsigned nextDiskCheckTimeEpoch = 0;
+
+    // Timers (0: not running) and their counters
+    int timerIds[TIMER_COUNT] = {};
+    int autoCirculationCount = 0;
+    int autoHeadCleanCount = 0;
+    int checkCartridgesCount = 0;
+    int cmykCleanCount = 0;
+    int whiteCleanCount = 0;
+    bool cmykCleanAllHeads = false;
+    bool cleanOneShotTimerInProcess = false;
+
+    // Memory check figures in kB (-1: unknown)
+    qint64 totalMemoryInKB = -1;
+    qint64 currentMemoryInKB = -1;
+
+    // Boxes kept open across calls, one slot each
+    BoxSlot splashBox;
+    BoxSlot infoMessageBox;
+    BoxSlot lidOpenMessageBox;
+    BoxSlot readLaserMbox;
+    BoxSlot readLidStateMbox;
+    InProgress* progressIndicator = nullptr;
 };

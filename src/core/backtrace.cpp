@@ -1,11 +1,10 @@
 #include "core/backtrace.h"
 
 #include "core/logger.h"
+#include "platform/signalsafe.h"
 #include "platform/sysroot.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <cxxabi.h>
 #include <fcntl.h>
@@ -34,16 +33,12 @@ const FilePaths& Paths()
     return paths;
 }
 
-// Demangling in a signal handler reuses one buffer made beforehand.
-char* handlerDemangleBuffer = nullptr;
-size_t handlerDemangleSize = 0;
-
 const char* const BacktraceBegin = "**********BACKTRACE BEGIN***********";
 const char* const BacktraceEnd = "**********BACKTRACE END***********";
-const int HandlerLogWaitMs = 200;
 
 // One output line of the backtrace: to the file, to the log and, if asked, to the screen.
-// The log line has the same text as the file line.
+// The log line has the same text as the file line. Nothing here allocates or locks on
+// the handler's path.
 class BacktraceWriter
 {
 public:
@@ -68,46 +63,38 @@ public:
 
     void StartFile()
     {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        char stamp[64];
-        char text[128];
-        std::snprintf(text, sizeof text, "%s\n=== %s", BacktraceBegin, asctime_r(&local, stamp));
-        ToFile(text);
+        SignalSafeText text;
+        text << BacktraceBegin << "\n=== ";
+        text.AscTime(std::time(nullptr)) << '\n';
+        text.WriteTo(fd);
     }
 
-    void Line(const char* text)
+    void Line(const SignalSafeText& text)
     {
-        char line[512];
-        std::snprintf(line, sizeof line, "%s\n", text);
-        ToFile(line);
-        ToLogAndScreen(text);
+        ToFile(text.Text());
+        ToLogAndScreen(text.Text());
     }
 
     void Marker(const char* text) { ToLogAndScreen(text); }
-    void EndFile()
-    {
-        char line[64];
-        std::snprintf(line, sizeof line, "%s\n", BacktraceEnd);
-        ToFile(line);
-    }
+    void EndFile() { ToFile(BacktraceEnd); }
 
 private:
     void ToFile(const char* text)
     {
-        if (fd >= 0 && write(fd, text, strlen(text)) < 0)
-            return;
+        SignalSafeText line;
+        line << text << '\n';
+        line.WriteTo(fd);
     }
 
     void ToLogAndScreen(const char* text)
     {
         if (handler)
-            logger().WriteLineFromHandler(text, HandlerLogWaitMs);
+            logger().WriteLineFromHandler(text);
         else
             logger() << QString::fromLocal8Bit(text);
-        if (screen &&
-            (write(STDOUT_FILENO, text, strlen(text)) < 0 || write(STDOUT_FILENO, "\n", 1) < 0))
+        SignalSafeText line;
+        line << text << '\n';
+        if (screen && !line.WriteTo(STDOUT_FILENO))
             screen = false;
     }
 
@@ -116,30 +103,27 @@ private:
     bool handler;
 };
 
+// "(n)[0x<ip>] : (<name>+0x<offset>)"; names are demangled only outside a handler,
+// where the demangler may allocate.
 void WriteFrame(BacktraceWriter& out, int n, unw_cursor_t* cursor, bool inHandler)
 {
     unw_word_t ip = 0;
     unw_word_t offset = 0;
     unw_get_reg(cursor, UNW_REG_IP, &ip);
-    char name[128];
-    char line[512];
-    if (unw_get_proc_name(cursor, name, sizeof name, &offset) != 0) {
-        std::snprintf(line, sizeof line, "(%d)[0x%08lx]", n, static_cast<unsigned long>(ip));
-        out.Line(line);
-        return;
-    }
-    int status = -1;
-    char* demangled =
-        inHandler ? abi::__cxa_demangle(name, handlerDemangleBuffer, &handlerDemangleSize, &status)
-                  : abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    if (inHandler && demangled)
-        handlerDemangleBuffer = demangled; // grown by the demangler when it had to
-    const char* shown = (status == 0 && demangled) ? demangled : name;
-    std::snprintf(line, sizeof line, "(%d)[0x%08lx] : (%s+0x%lx)", n,
-                  static_cast<unsigned long>(ip), shown, static_cast<unsigned long>(offset));
-    out.Line(line);
-    if (!inHandler)
+    SignalSafeText line;
+    line << '(';
+    line.Number(static_cast<unsigned long>(n)) << ")[0x";
+    line.Hex(ip, 8) << ']';
+    char name[256];
+    if (unw_get_proc_name(cursor, name, sizeof name, &offset) == 0) {
+        int status = -1;
+        char* demangled =
+            inHandler ? nullptr : abi::__cxa_demangle(name, nullptr, nullptr, &status);
+        line << " : (" << (status == 0 && demangled ? demangled : name) << "+0x";
+        line.Hex(offset, 1) << ')';
         std::free(demangled);
+    }
+    out.Line(line);
 }
 
 // Not inlined: the walk skips exactly this frame and the public entry point above it.
@@ -176,8 +160,5 @@ __attribute__((noinline)) void dump_backtrace_in_handler(bool screenOutput)
 void PrepareBacktraceInHandler()
 {
     Paths();
-    if (!handlerDemangleBuffer) {
-        handlerDemangleSize = 4096;
-        handlerDemangleBuffer = static_cast<char*>(std::malloc(handlerDemangleSize));
-    }
+    PrepareSignalSafeTime();
 }

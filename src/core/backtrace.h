@@ -4,12 +4,13 @@
 // folder and to the log; with screenOutput also to standard output.
 void dump_backtrace(bool screenOutput);
 
-// The same for a signal handler: waits at most a short while for the log, and writes
-// straight to the log file when another thread (or the interrupted one) holds it.
+// The same for a signal handler: async-signal-safe. Frames keep their raw names and
+// every line goes out with write(2); the caller holds the log's handler lock
+// (Logger::HandlerLock) or writes without it.
 void dump_backtrace_in_handler(bool screenOutput);
 
-// Makes ready beforehand what dump_backtrace_in_handler needs, so that it allocates
-// nothing (the interrupted thread may hold the allocator's lock). Call once at start-up.
+// Makes ready beforehand what dump_backtrace_in_handler needs (paths, the time zone).
+// Call once at start-up, before the handlers are installed.
 void PrepareBacktraceInHandler();
 
 // The backtrace file is rotated above this size to one older copy ".1".

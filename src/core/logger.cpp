@@ -1,14 +1,12 @@
 #include "core/logger.h"
 
+#include "platform/signalsafe.h"
 #include "platform/sysroot.h"
 #include "remote/sarvente.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <algorithm>
-#include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 Logger::Logger(const QString& filename, const QString& module)
     : moduleName(module), logName(filename)
@@ -21,6 +19,7 @@ Logger::Logger(const QString& filename, const QString& module)
 
 Logger::~Logger()
 {
+    handlerFd = -1;
     if (logFile.isOpen())
         logFile.close();
 }
@@ -30,6 +29,7 @@ bool Logger::OpenLogFile()
     if (!logFile.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     logStream.setDevice(&logFile);
+    handlerFd = logFile.handle();
     return true;
 }
 
@@ -40,30 +40,11 @@ Logger& Logger::operator<<(const QString& object)
     return *this;
 }
 
-// Formats on the stack and writes with one write(2): nothing here allocates, so the
-// line gets out even when the interrupted thread holds the allocator's lock.
-void Logger::WriteLineFromHandler(const char* text, int waitMs)
+void Logger::WriteLineFromHandler(const char* text)
 {
-    const bool locked = logMutex.tryLock(waitMs);
-    WriteRawLine(text);
-    if (locked)
-        logMutex.unlock();
-}
-
-void Logger::WriteRawLine(const char* text)
-{
-    const int fd = logFile.handle();
-    if (fd < 0)
-        return;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%y-%b-%d, %H:%M:%S, ", &local);
-    char line[1024];
-    const int length = std::snprintf(line, sizeof line, "%s%s\n", stamp, text);
-    if (length > 0 && write(fd, line, std::min<size_t>(size_t(length), sizeof line - 1)) < 0)
-        return;
+    SignalSafeText line;
+    line.LogStamp(std::time(nullptr)) << text << '\n';
+    line.WriteTo(handlerFd.load());
 }
 
 void Logger::WriteLine(const QString& text)
@@ -90,6 +71,7 @@ void Logger::check_logfile()
     if (logFile.size() <= MaxLogFileSize)
         return;
     logStream.setDevice(nullptr);
+    handlerFd = -1;
     logFile.close();
     RotateGenerations();
     QFile::rename(logName, logName + ".1");

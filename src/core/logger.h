@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTextStream>
+#include <atomic>
 
 class QEvent;
 
@@ -24,10 +25,28 @@ public:
     // Writes one whole line; every use writes its own line. Any thread.
     Logger& operator<<(const QString& object);
 
-    // For the signal handlers: the line goes straight to the file, without mirror or
-    // rotation; the log's lock is taken when it comes free within `waitMs`, so a handler
-    // never waits for a lock the interrupted thread may hold.
-    void WriteLineFromHandler(const char* text, int waitMs);
+    // For the signal handlers: the log's lock is tried once for the whole handler; when
+    // another thread (or the interrupted one) holds it, the handler writes without it
+    // rather than wait.
+    class HandlerLock
+    {
+    public:
+        explicit HandlerLock(Logger& log) : log(log), locked(log.logMutex.tryLock()) {}
+        ~HandlerLock()
+        {
+            if (locked)
+                log.logMutex.unlock();
+        }
+        HandlerLock(const HandlerLock&) = delete;
+        HandlerLock& operator=(const HandlerLock&) = delete;
+
+    private:
+        Logger& log;
+        const bool locked;
+    };
+    // Async-signal-safe: the line goes straight to the file with one write(2), without
+    // mirror or rotation, stamped with the time zone taken by PrepareSignalSafeTime().
+    void WriteLineFromHandler(const char* text);
 
     void setEnableSarvente(bool enable) { enableSarvente = enable; }
 
@@ -44,7 +63,6 @@ public:
 
 private:
     void WriteLine(const QString& text);
-    void WriteRawLine(const char* text);
     void check_logfile();
     void RotateGenerations();
     bool OpenLogFile();
@@ -55,6 +73,7 @@ private:
     QTextStream logStream;
     QMutex logMutex;
     bool enableSarvente = true;
+    std::atomic<int> handlerFd{-1}; // the open log file's descriptor, for the handlers
 };
 
 // The process-wide log on "printerlog" in the application folder, made at first use.

@@ -1,7 +1,11 @@
 #include "devices/candownloader.h"
 
+#include "core/appsettings.h"
+#include "devices/canid.h"
 #include "devices/pagecrc.h"
 
+#include <QStringList>
+#include <QVector>
 #include <cstdarg>
 #include <cstdio>
 
@@ -12,23 +16,50 @@ const char* const YELLOW = "yellow";
 const char* const RED = "red";
 const char* const GREEN = "green";
 
-// Board kinds that sit in each CAN group.
-bool KindInGroup(int kind, int group)
+// One board role of a CAN group: the kinds of board that fill it and whether the device
+// number is the role's.
+struct Role
 {
+    QVector<int> kinds;
+    bool at;
+};
+
+QVector<Role> RolesOfGroup(int group, int device)
+{
+    using I = InfoBlock;
+    const CAN_DEVICE_INDEX_t& index = AppSettings::Config().CAN_DEVICE_INDEX;
     switch (group) {
-    case 1:
-        return kind == InfoBlock::BOARD_PRINTHEADDRIVE;
-    case 2:
-        return kind == InfoBlock::BOARD_CARRIAGMOTION || kind == InfoBlock::BOARD_TABLEMOTION ||
-               kind == InfoBlock::BOARD_CARRIAGMOTION_M4 || kind == InfoBlock::BOARD_TABLEMOTION_M4;
-    case 3:
-        return kind == InfoBlock::BOARD_MAINTENANCESTATION ||
-               kind == InfoBlock::BOARD_INKSLOTCONTROLLER;
-    case 4:
-        return kind == InfoBlock::BOARD_POWERCONTROLLER || kind == InfoBlock::BOARD_CARRIAGESPI2CAN;
+    case CanId::GROUP_HEAD_DRIVE:
+        return {{{I::BOARD_PRINTHEADDRIVE}, true}};
+    case CanId::GROUP_MOTION: // a board's processor is told only by its boot loader
+        return {
+            {{I::BOARD_CARRIAGMOTION, I::BOARD_CARRIAGMOTION_M4}, device == index.CARRIAGE_MOTION},
+            {{I::BOARD_TABLEMOTION, I::BOARD_TABLEMOTION_M4}, device == index.TABLE_MOTION}};
+    case CanId::GROUP_INK: // the station answers on two unit numbers
+        return {{{I::BOARD_INKSLOTCONTROLLER},
+                 device == index.INK_SLOT_CONTROLLER_0 || device == index.INK_SLOT_CONTROLLER_1},
+                {{I::BOARD_MAINTENANCESTATION}, (device | 1) == (index.MAINTENANCE_STATION | 1)}};
+    case CanId::GROUP_POWER:
+        return {{{I::BOARD_POWERCONTROLLER}, device == index.POWER_CONTROLLER},
+                {{I::BOARD_CARRIAGESPI2CAN}, device == index.CARRIAGE_SPI}};
     default:
-        return false;
+        return {};
     }
+}
+
+// The kinds the board at (group, device) may be: those of the roles its device number
+// has, or of every role of the group when it has none.
+QVector<int> KindsAt(int group, int device)
+{
+    const QVector<Role> roles = RolesOfGroup(group, device);
+    QVector<int> kinds;
+    for (const Role& role : roles)
+        if (role.at)
+            kinds += role.kinds;
+    if (kinds.isEmpty())
+        for (const Role& role : roles)
+            kinds += role.kinds;
+    return kinds;
 }
 
 // printf's own formatting: "%#4x" prints 0 as "   0", unlike QString::asprintf.
@@ -40,6 +71,14 @@ __attribute__((format(printf, 1, 2))) QString Printf(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     return QString::fromLatin1(text);
+}
+
+QString KindList(const QVector<int>& kinds)
+{
+    QStringList texts;
+    for (int kind : kinds)
+        texts << QString::number(kind);
+    return texts.join(',');
 }
 
 QString Hex(uint32_t value)
@@ -68,7 +107,7 @@ BootLoader::BLError CANDownloader::DownloadFirmware(const QString& file, int gro
 {
     BootLoaderConversation hold(group);
     Init(group, device, readback);
-    if (!OpenImage(file) || !ImageFitsGroup())
+    if (!OpenImage(file) || !ImageFitsBoard())
         return LastError;
     HandOverToBootLoader();
     uint32_t infoPageAddress = 0;
@@ -88,7 +127,7 @@ BootLoader::BLError CANDownloader::VerifyFirmware(const QString& file, int group
 {
     BootLoaderConversation hold(group);
     Init(group, device, true);
-    if (!OpenImage(file) || !ImageFitsGroup())
+    if (!OpenImage(file) || !ImageFitsBoard())
         return LastError;
     HandOverToBootLoader();
     uint32_t infoPageAddress = 0;
@@ -107,12 +146,21 @@ bool CANDownloader::OpenImage(const QString& file)
     return false;
 }
 
-bool CANDownloader::ImageFitsGroup()
+bool CANDownloader::ImageFitsBoard()
 {
-    if (KindInGroup(hexImage->mMCUcode, CANGroup))
+    const QVector<int> kinds = KindsAt(CANGroup, CANDeviceIndex);
+    if (kinds.contains(hexImage->mMCUcode)) {
+        if (kinds.size() > 1)
+            Say(QString("Board kind known only in boot loader mode, one of:%1")
+                    .arg(KindList(kinds)));
         return true;
+    }
     Say("Board mismatch!");
-    Say(QString("  group:%1 img id:%2").arg(CANGroup).arg(hexImage->mMCUcode));
+    Say(QString("  group:%1 device:%2 brd id:%3 img id:%4")
+            .arg(CANGroup)
+            .arg(CANDeviceIndex)
+            .arg(KindList(kinds))
+            .arg(hexImage->mMCUcode));
     LastError = ERR_TGT_SRC_INFO_MISMATCH;
     return false;
 }

@@ -44,7 +44,9 @@ private:
     };
 
     bool OpenImage(const QString& file);
-    bool ImageFitsGroup();
+    // Checks the image against the board at the device number before the board leaves its
+    // application; says so when only the boot loader can tell the exact kind.
+    bool ImageFitsBoard();
     bool EnterAndCompare(uint32_t* infoPageAddress);
     // Checks the reply into LastError; true when it is ERR_NONE.
     bool Succeeded(BLResponse reply, BLCommand command);

@@ -172,7 +172,7 @@ void IPDataProcessor::completeTransfer()
 {
     timerStop();
     // The job counts as saved only once its bytes are on the storage.
-    const bool stored = fd >= 0 && ::fsync(fd) == 0;
+    const bool stored = fd >= 0 && JobFiles::SyncJobFile(fd, jobname);
     if (!stored)
         SysLog(LOG_ERR, "failed to flush job file %s, error=%d", qPrintable(jobname), errno);
     const JobEventType event = stored ? completionEvent(JobFileDigest()) : JOB_EVENT_CANCEL;

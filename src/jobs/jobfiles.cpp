@@ -1,10 +1,12 @@
 #include "jobs/jobfiles.h"
 
+#include "core/emcfiles.h"
 #include "platform/commandrunner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 
 namespace JobFiles {
 
@@ -19,6 +21,14 @@ int MaxNameBytes()
 {
     return maxFileNameBytes - int(qstrlen(extension)) -
            maxDuplicateSuffixes * int(qstrlen(duplicateSuffix));
+}
+
+std::atomic<EmcFiles*> installedFiles{nullptr};
+
+EmcFiles& Files()
+{
+    EmcFiles* files = installedFiles.load();
+    return files ? *files : EmcFiles::Posix();
 }
 
 bool IsControl(uint codePoint)
@@ -68,6 +78,33 @@ QString FreeJobFileName(const QString& path)
     QFile::remove(name);
     SyncStorage();
     return name;
+}
+
+QString FinalJobFileName(const QString& tempPath)
+{
+    const QString suffix = QLatin1String(duplicateSuffix);
+    QString base = tempPath;
+    while (base.endsWith(suffix))
+        base.chop(suffix.size());
+    QString tail;
+    if (base.endsWith(QLatin1String(extension), Qt::CaseInsensitive)) {
+        tail = base.right(int(qstrlen(extension)));
+        base.chop(tail.size());
+    }
+    QString name = base + tail;
+    for (int copy = 2; QFileInfo::exists(name); ++copy)
+        name = base + QStringLiteral(" (%1)").arg(copy) + tail;
+    return name;
+}
+
+bool SyncJobFile(int fd, const QString& path)
+{
+    return Files().sync(fd) && Files().syncFolder(QFileInfo(path).absolutePath());
+}
+
+void SetFiles(EmcFiles* files)
+{
+    installedFiles = files;
 }
 
 void SyncStorage()

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class EmcFiles;
+
 // Naming of job files in the media folder. Job names come from any host on the network,
 // so a name is cleaned before it becomes part of a path.
 namespace JobFiles {
@@ -23,6 +25,19 @@ QString JobFilePath(const QString& folder, const QString& name);
 // A path for a new job file: `path` itself when free, else with ".temp" appended until
 // free, at most eleven times; the eleventh form is freed by deleting what is there.
 QString FreeJobFileName(const QString& path);
+
+// The name a job received under a ".temp" name ends with: `tempPath` without its trailing
+// ".temp" suffixes when that is free, else with " (2)", " (3)", ... before the extension,
+// so a job never takes the place of another one of the same name.
+QString FinalJobFileName(const QString& tempPath);
+
+// Makes a written job file last: its bytes, written through `fd`, and then its name in its
+// folder. True once both are on the storage; a job is reported saved only then.
+bool SyncJobFile(int fd, const QString& path);
+
+// The file operations job files are synced through; a test installs its own (not owned),
+// nullptr restores the machine's.
+void SetFiles(EmcFiles* files);
 
 // Runs "/bin/sync".
 void SyncStorage();

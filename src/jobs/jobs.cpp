@@ -688,15 +688,14 @@ void Jobs::UpdateTempFile(QString& jobfile)
     const QString suffix = QLatin1String(JobFiles::duplicateSuffix);
     if (!jobfile.endsWith(suffix) || IsBeingReceived(jobfile))
         return;
-    QString finalName = jobfile;
-    while (finalName.endsWith(suffix))
-        finalName.chop(suffix.size());
     // A running print keeps its file and its name.
-    if (ReaderReads(printReader, jobfile) || ReaderReads(printReader, finalName))
+    if (ReaderReads(printReader, jobfile))
         return;
-    QFile::remove(finalName);
+    const QString finalName = JobFiles::FinalJobFileName(jobfile);
+    // Renaming never replaces a file: a job that took the name meanwhile stays.
+    if (!QFile::rename(jobfile, finalName))
+        return;
     newJobs.removeOne(jobfile);
-    QFile::rename(jobfile, finalName);
 
     JobInfo& jobInfo = GetJobInfo();
     if (jobInfo.GetJobPath() == jobfile)

@@ -104,6 +104,11 @@ void USBWriteProcessor::run()
         else if (finishing)
             break;
     }
+    if (!abort && sfd >= 0 && !JobFiles::SyncJobFile(sfd, fileToSave)) {
+        SysLog(LOG_ERR, "failed to flush job file %s, error=%d", Local(fileToSave).constData(),
+               errno);
+        writeFailed = true;
+    }
     if (sfd >= 0)
         close(sfd);
     sfd = -1;
@@ -295,10 +300,8 @@ void USBDataProcessor::endOfStream()
 
 bool USBDataProcessor::waitForCompletion()
 {
-    if (write_processor.wait(unsigned(Clock::Scaled(writerWaitMs)))) {
-        JobFiles::SyncStorage();
+    if (write_processor.wait(unsigned(Clock::Scaled(writerWaitMs))))
         return false;
-    }
     SysLog(LOG_DEBUG, "previous job aborted %s", Local(write_processor.saveFile()).constData());
     write_processor.abortWrite();
     write_processor.wait();

@@ -1,11 +1,17 @@
 #include "platform/syslog.h"
 
+#include "platform/signalsafe.h"
 #include "platform/sysroot.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -22,21 +28,59 @@ SysLogSink& Sink()
     return sink;
 }
 
+// What a signal handler needs to write a system-log line, found beforehand.
+struct HandlerTarget
+{
+    char messagesFile[PATH_MAX] = {};
+    char host[64] = "printer";
+};
+HandlerTarget handlerTarget;
+
+void FindHost(char* host, size_t size)
+{
+    if (gethostname(host, size - 1) != 0)
+        std::strncpy(host, "printer", size - 1);
+}
+
+// One line as syslogd writes it into the messages file, with one write(2).
+void AppendToMessagesFile(const char* path, const char* host, const char* text)
+{
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    SignalSafeText line;
+    line.SysLogStamp(std::time(nullptr)) << ' ' << host << " printer[";
+    line.Number(static_cast<unsigned long>(getpid())) << "]: ";
+    line.OneLine(text) << '\n';
+    line.WriteTo(fd);
+    if (fd >= 0)
+        close(fd);
+}
+
+// As syslog(3) sends it, without its lock and allocation: one datagram to /dev/log.
+void SendToSysLogDaemon(int priority, const char* text)
+{
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/dev/log");
+    SignalSafeText line;
+    line << '<';
+    line.Number(static_cast<unsigned long>(LOG_USER | priority)) << '>';
+    line.SysLogStamp(std::time(nullptr)) << " printer[";
+    line.Number(static_cast<unsigned long>(getpid())) << "]: ";
+    line.OneLine(text);
+    sendto(fd, line.Text(), line.Size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address),
+           sizeof address);
+    close(fd);
+}
+
 void AppendToMessagesFile(const std::string& line)
 {
-    const std::string path = SysRoot::Path(std::string("/var/log/messages"));
-    FILE* file = std::fopen(path.c_str(), "a");
-    if (!file)
-        return;
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
-    char host[64] = "printer";
-    gethostname(host, sizeof host - 1);
-    std::fprintf(file, "%s %s printer[%d]: %s\n", stamp, host, int(getpid()), line.c_str());
-    std::fclose(file);
+    char host[64] = {};
+    FindHost(host, sizeof host);
+    AppendToMessagesFile(SysRoot::Path(std::string("/var/log/messages")).c_str(), host,
+                         line.c_str());
 }
 
 // With the sink mutex held.
@@ -70,9 +114,21 @@ void SysLog(int priority, const char* format, ...)
     Dispatch(priority, buffer);
 }
 
+void PrepareSysLogFromHandler()
+{
+    PrepareSignalSafeTime();
+    const std::string path = SysRoot::Path(std::string("/var/log/messages"));
+    std::strncpy(handlerTarget.messagesFile, path.c_str(), sizeof handlerTarget.messagesFile - 1);
+    FindHost(handlerTarget.host, sizeof handlerTarget.host);
+}
+
 void SysLogFromHandler(int priority, const char* text)
 {
     std::unique_lock<std::mutex> lock(SinkMutex(), std::try_to_lock);
-    if (lock.owns_lock())
-        Dispatch(priority, text);
+    if (!lock.owns_lock())
+        return;
+    if (SysRoot::IsDevice())
+        SendToSysLogDaemon(priority, text);
+    else if (handlerTarget.messagesFile[0])
+        AppendToMessagesFile(handlerTarget.messagesFile, handlerTarget.host, text);
 }

@@ -9,9 +9,12 @@
 // appended to <root>/var/log/messages in syslog's own line form.
 void SysLog(int priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// For signal handlers: the line is dropped, not waited for, while another writer (maybe
-// the interrupted thread) holds the system log.
+// For signal handlers: allocates nothing and takes no lock that may be held; the line is
+// dropped, not waited for, while another writer (maybe the interrupted thread) holds the
+// system log. It goes straight to the system log, never to a test's sink.
 void SysLogFromHandler(int priority, const char* text);
+// Finds beforehand what SysLogFromHandler needs. Call when the handlers are installed.
+void PrepareSysLogFromHandler();
 
 // Tests capture lines here instead; an empty sink restores the normal destination.
 using SysLogSink = std::function<void(int priority, const std::string& line)>;

@@ -50,6 +50,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { TestSupport::InstallShippedFile("HeadsConfiguration.xml"); }
+
     void terminationSignalsEndWith3_data()
     {
         QTest::addColumn<int>("signal");

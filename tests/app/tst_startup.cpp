@@ -1,10 +1,18 @@
 #include "app/startup.h"
+#include "core/logger.h"
 #include "core/qelexception.h"
 #include "modalanswer.h"
+#include "platform/sysroot.h"
 #include "testsupport.h"
 #include "widgets/messagebox.h"
 
 #include <QtTest>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 class TestStartup : public QObject
 {
@@ -71,6 +79,58 @@ private slots:
     {
         QCOMPARE(RunGuarded([]() -> int { throw std::runtime_error("x"); }), 4);
         QVERIFY(Log().endsWith("Info, Printer, Unknown exception occured!\n"));
+    }
+
+    // In a child process: the handlers installed, another thread holding the log's
+    // lock, then a crash. The whole block gets out at once, not after the deadline.
+    void crashWhileAnotherThreadHoldsTheLogLock()
+    {
+        const QString screen = TestSupport::Root() + "/screen";
+        QFile::remove(SysRoot::AppDir() + "/stacktrace.log");
+        QFile(SysRoot::AppDir() + "/printerlog").resize(0);
+        QElapsedTimer timer;
+        timer.start();
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(open(qPrintable(screen), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+            InstallSignalHandlers();
+            std::atomic<bool> held{false};
+            std::thread holder([&held] {
+                Logger::HandlerLock hold(logger());
+                held = true;
+                pause();
+            });
+            while (!held)
+                sched_yield();
+            raise(SIGSEGV);
+            _exit(99);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 4);
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+
+        const QString log = Log();
+        QVERIFY2(QRegularExpression("^\\d\\d-[A-Z][a-z]{2}-\\d\\d, \\d\\d:\\d\\d:\\d\\d, === "
+                                    "received signal 11 \\(Segmentation fault\\)\n")
+                     .match(log)
+                     .hasMatch(),
+                 qPrintable(log));
+        const int begin = log.indexOf(", **********BACKTRACE BEGIN***********\n");
+        QVERIFY(begin > 0);
+        QVERIFY(log.indexOf(", (0)[0x", begin) > begin);
+        QVERIFY(log.endsWith(", **********BACKTRACE END***********\n"));
+        const QByteArray file = TestSupport::ReadRootFile("/usr/local/bin/stacktrace.log");
+        QVERIFY(file.startsWith("**********BACKTRACE BEGIN***********\n=== "));
+        QVERIFY(file.contains("\n(0)[0x"));
+        QVERIFY(file.endsWith("**********BACKTRACE END***********\n"));
+        QFile output(screen);
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        const QByteArray shown = output.readAll();
+        QVERIFY(shown.startsWith("**********BACKTRACE BEGIN***********\n(0)[0x"));
+        QVERIFY(shown.endsWith("**********BACKTRACE END***********\n"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/msgevent.h"
 #include "jobs/jobs.h"
 #include "modalanswer.h"
+#include "platform/clock.h"
 #include "testsupport.h"
 #include "widgets/messagebox.h"
 #include "widgets/screenarea.h"
@@ -76,7 +77,13 @@ private:
     TestSupport::IdleGadget gadget; // Work starts the job receivers
 
 private slots:
-    void initTestCase() { Jobs::SetNetworkPort(0); }
+    // The controller starts in non-hardware mode: no CAN interface, no carriage.
+    void initTestCase()
+    {
+        Jobs::SetNetworkPort(0);
+        Clock::SetScale(0.01);
+        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
+    }
 
 private slots:
     void layoutOfEachScreenSize_data()

@@ -68,7 +68,6 @@ enum Fault
     SILENT,
     WRITE_FAILS_11_TIMES,
     CORRUPT_WRITE,
-    WRONG_BOARD_KIND,
     KIND_OF_ANOTHER_GROUP,
     BAD_FILE,
     BELOW_APPLICATION_AREA,
@@ -172,9 +171,6 @@ private slots:
         QTest::newRow("corrupted byte")
             << int(CORRUPT_WRITE) << 0 << int(BootLoader::ERR_TGT_CRC_MISMATCH) << int(BOOT_LOADER)
             << true;
-        QTest::newRow("image of another board kind")
-            << int(WRONG_BOARD_KIND) << 13 << int(BootLoader::ERR_TGT_SRC_INFO_MISMATCH)
-            << int(OLD_APPLICATION) << true;
         QTest::newRow("image of another group")
             << int(KIND_OF_ANOTHER_GROUP) << 0 << int(BootLoader::ERR_TGT_SRC_INFO_MISMATCH)
             << int(OLD_APPLICATION) << false;
@@ -230,8 +226,6 @@ private slots:
         QCOMPARE(int(downloader.DownloadFirmware(file, 3, device, false)), result);
         QVERIFY(!progress.Texts().contains("Firmware update done"));
         QCOMPARE(rig->FramesFromClient() > 0, boardTouched);
-        if (fault == WRONG_BOARD_KIND)
-            QCOMPARE(progress.Texts().filter("  brd ").size(), 3);
 
         rig->ink.SetSilent(false);
         rig->ink.SetRefuseEnter(false);
@@ -249,6 +243,54 @@ private slots:
         QVERIFY(rig->AwaitResets(2));
         QVERIFY(rig->ink.ApplicationRunning(device));
         QCOMPARE(rig->ink.FlashVersion(device), QString("2.7"));
+    }
+
+    // The board at a device number is known by its kind before it leaves its application;
+    // where only its boot loader can tell the exact kind, the log says so first.
+    void boardKind_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("imageKind");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("ink-slot image for the station") << 3 << 13 << 2 << false;
+        QTest::newRow("station image for an ink-slot board") << 3 << 0 << 1 << false;
+        QTest::newRow("carriage SPI image for the power board") << 4 << 1 << 4 << false;
+        QTest::newRow("table image for the carriage board") << 2 << 1 << 7 << false;
+        QTest::newRow("other processor's carriage image") << 2 << 1 << 8 << true;
+    }
+    void boardKind()
+    {
+        QFETCH(int, group);
+        QFETCH(int, device);
+        QFETCH(int, imageKind);
+        QFETCH(bool, handedOver);
+        SimBootLoader& loader = group == 2 ? rig->motion : group == 3 ? rig->ink : rig->power;
+        FirmwareFile::Image image = group == 2 ? BootRig::MotionImage() : BootRig::InkImage();
+        image.mcuCode = uint8_t(imageKind);
+        QList<bool> hook;
+        loader.SetApplicationHook(device, [&](bool running, int, int) { hook.append(running); });
+
+        CANDownloader downloader(rig->can.get());
+        Progress progress(downloader);
+        QCOMPARE(downloader.DownloadFirmware(BootRig::WriteHex(image), group, device, false),
+                 BootLoader::ERR_TGT_SRC_INFO_MISMATCH);
+
+        const QStringList texts = progress.Texts();
+        QCOMPARE(texts.contains("Board mismatch!"), true);
+        QCOMPARE(rig->FramesFromClient() > 0, handedOver);
+        if (handedOver) {
+            QVERIFY(rig->AwaitResets(1));
+            QCOMPARE(hook, (QList<bool>{false, true}));
+            const int notice =
+                texts.indexOf(QRegularExpression("^Board kind known only in boot.*"));
+            QVERIFY2(notice >= 0 && notice < texts.indexOf("Enter bootloader mode"),
+                     qPrintable(texts.join('\n')));
+        } else {
+            QCOMPARE(hook, QList<bool>());
+        }
+        QVERIFY(loader.ApplicationRunning(device));
+        QCOMPARE(loader.FlashVersion(device), QString("1.0"));
     }
 
     void writeRetries_data()

@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <cstring>
 #include <future>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using Chip = SimInkSlotBoard::Chip;
 Q_DECLARE_METATYPE(Chip)
@@ -143,12 +145,12 @@ private slots:
 
     void supplyVoltages()
     {
-        board.SetSupplyCounts(2043, 1000);
+        board.SetSupplyCounts(408, 1000);
         double v5 = 0;
         double v12 = 0;
         QVERIFY(controller.Get5V(&v5) && controller.Get12V(&v12));
-        QCOMPARE(v5, InkSlotController::Count2Voltage(2043));
-        QCOMPARE(v12, InkSlotController::Count2Voltage(1000));
+        QVERIFY(qAbs(v5 - 4.99387) < 1e-5); // 408 / 4095 x 2.25 / 0.0448901...
+        QVERIFY(qAbs(v12 - 12.23989) < 1e-5);
         board.SetSilent(true);
         QVERIFY(!controller.Get5V(&v5));
     }
@@ -164,10 +166,10 @@ private slots:
         for (int address = 0; address < CartridgeChip::SIZE; address += 8)
             QCOMPARE(controller.ReadChannelEeprom(1, address, image + address), EEPROM_OP_OK);
         QCOMPARE(Bytes(image, CartridgeChip::SIZE), board.ChipImage(1));
-        QCOMPARE(image[CartridgeChip::CHECKSUM], CartridgeChip::Checksum(image));
-        QCOMPARE(CartridgeChip::Get32(image, CartridgeChip::INK_USED), 12500u);
-        QCOMPARE(QByteArray(reinterpret_cast<char*>(image + CartridgeChip::COLOR)),
-                 QByteArray("Magenta"));
+        // Version 2, 220 mL, serial, colour; expiry 31-12-2099, checksum; its copy, 12500.
+        QCOMPARE(Bytes(image, 17), QByteArray::fromHex("0200dc000504030201004d6167656e7461"));
+        QCOMPARE(Bytes(image + 64, 24),
+                 QByteArray::fromHex("00001f000c003308f000000000000000f0d4300000000000"));
         QCOMPARE(SentOn(41, 16).at(3).Id(), CanId::Make(3, DEVICE, 41, 24));
     }
 
@@ -227,6 +229,29 @@ private slots:
         rig.bus.Send(SimFrame::Make(CanId::Make(3, DEVICE, 47), QByteArray("\x01\x00\x00", 3)),
                      "other board");
         QCOMPARE(result.get(), EEPROM_OP_COMM_FAIL);
+    }
+
+    void messagesBelowTheBoardsOwnAreRefused_data()
+    {
+        QTest::addColumn<int>("message");
+        QTest::newRow("3") << 3; // 0-2 belong to the boot loader
+        QTest::newRow("31") << 31;
+    }
+    void messagesBelowTheBoardsOwnAreRefused()
+    {
+        QFETCH(int, message);
+        rig.bus.SetStrict(true);
+        const int client = rig.bus.Connect();
+        const can_frame frame =
+            SimFrame::Make(CanId::Make(3, DEVICE, message), "\x7F\x7F\x7F\x7F\x7F");
+        QCOMPARE(send(client, &frame, sizeof frame, 0), ssize_t(sizeof frame));
+        QTRY_VERIFY(!rig.bus.Violations().isEmpty());
+        close(client);
+        rig.bus.SetStrict(false);
+        const QString violation = rig.bus.Violations().last();
+        QVERIFY2(violation.startsWith("no board expects") &&
+                     violation.contains(QString("msg %1 ").arg(message)),
+                 qPrintable(violation));
     }
 
     void withoutBus()

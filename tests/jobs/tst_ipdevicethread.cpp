@@ -5,6 +5,7 @@
 #include "jobstream.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
+#include "syncfaults.h"
 #include "testsupport.h"
 
 #include <QTemporaryFile>
@@ -207,6 +208,24 @@ private slots:
             QCOMPARE(ReadFile(path), job.jobFile);
         else
             QVERIFY(!QFile::exists(path));
+    }
+
+    // A job is reported saved only once its bytes and its name are on the storage.
+    void savedJobIsSynced_data() { SyncFaults::AddRows(); }
+    void savedJobIsSynced()
+    {
+        SyncFaults faults;
+        const bool fails = faults.FetchRow();
+        const JobStream::Job job = Build("synced");
+        SendJob(job.stream);
+        const QString path = JobPath("synced");
+        if (fails) {
+            QTRY_COMPARE(log.events, Canceled(path));
+            QVERIFY(!QFile::exists(path));
+        } else {
+            QTRY_COMPARE(log.events, Saved(path));
+            QCOMPARE(faults.syncs(), (QStringList{"file", "folder " + Media()}));
+        }
     }
 
     void stalledConnectionsAreClosed()

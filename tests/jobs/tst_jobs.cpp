@@ -122,6 +122,8 @@ private slots:
     void previewOfArrivingJob_data();
     void previewOfArrivingJob();
     void temporaryNameFinalised();
+    void sameNameJobsAllKept_data();
+    void sameNameJobsAllKept();
     void pruningAtLimit();
     void removeRefusedForShownOrQueued();
     void openFailure_data();
@@ -129,7 +131,7 @@ private slots:
     void failedReceptionOfPrintedJob();
     void overlappingReceptions();
     void readerOutlivesSelectionDuringPrint();
-    void temporaryNameKeptOffPrintedJob();
+    void sameNameArrivalKeepsPrintedJob();
     void copiesAndAutoAdvance();
     void qualityText_data();
     void qualityText();
@@ -389,11 +391,13 @@ void TestJobs::temporaryNameFinalised()
     store.JobStart(received);
     store.JobSaved(received);
 
-    // The queued job is taken; its name is finalised before it is shown.
+    // The queued job is taken; it is given a free name before it is shown, next to the
+    // older job of its name.
     store.RemoveNewJob(stillArriving);
     store.JobNext();
-    QCOMPARE(store.GetSelected(), older);
-    QCOMPARE(TestSupport::ReadRootFile("/media/internal/X.tovarn"), receivedBytes);
+    QCOMPARE(store.GetSelected(), JobPath("X (2).tovarn"));
+    QCOMPARE(TestSupport::ReadRootFile("/media/internal/X (2).tovarn"), receivedBytes);
+    QVERIFY(QFile::exists(older));
     QVERIFY(!QFile::exists(received));
     QVERIFY(QFile::exists(stillArriving));
 
@@ -407,6 +411,44 @@ void TestJobs::temporaryNameFinalised()
     QCOMPARE(store.GetSelected(), JobPath("Z.tovarn"));
     QCOMPARE(store.GetFileProcessor()->GetFileName(), JobPath("Z.tovarn"));
     store.GetFileProcessor()->RewindToPrint();
+}
+
+void TestJobs::sameNameJobsAllKept_data()
+{
+    QTest::addColumn<QList<int>>("completion"); // receptions in the order they end
+    QTest::addColumn<bool>("autoAdvance");
+    QTest::newRow("in order") << QList<int>{0, 1, 2} << true;
+    QTest::newRow("newest first") << QList<int>{2, 1, 0} << true;
+    QTest::newRow("temp.temp before temp") << QList<int>{0, 2, 1} << true;
+    QTest::newRow("middle first, no auto advance") << QList<int>{1, 2, 0} << false;
+    QTest::newRow("two, the later first") << QList<int>{1, 0} << true;
+}
+
+// Jobs of one name sent back to back arrive as X, X.temp and X.temp.temp at the same time.
+void TestJobs::sameNameJobsAllKept()
+{
+    QFETCH(QList<int>, completion);
+    QFETCH(bool, autoAdvance);
+    AppSettings::Config().AUTO_ADVANCE_TO_NEW_JOB = autoAdvance;
+    Jobs& store = MakeStore();
+    QStringList paths;
+    QList<QByteArray> sent;
+    for (int i = 0; i < completion.size(); ++i) {
+        JobStream::Options options;
+        options.layers = i + 1; // tells the jobs apart
+        paths << WriteJob("X.tovarn" + QString(".temp").repeated(i), 10 - i, options);
+        sent << TestSupport::ReadRootFile("/media/internal/" + QFileInfo(paths[i]).fileName());
+        store.JobStart(paths[i]);
+    }
+    for (int i : completion) {
+        store.JobSaved(paths[i]);
+        store.JobSelect(store.GetSelected().isEmpty() ? paths[i] : store.GetSelected());
+    }
+
+    QList<QByteArray> stored;
+    for (const QString& path : Jobs::JobList(Jobs::JobFolder()))
+        stored << TestSupport::ReadRootFile("/media/internal/" + QFileInfo(path).fileName());
+    QCOMPARE(stored, sent); // oldest first: the order they were received in
 }
 
 void TestJobs::pruningAtLimit()
@@ -586,7 +628,7 @@ void TestJobs::readerOutlivesSelectionDuringPrint()
     QCOMPARE(swaths.load(), 60);
 }
 
-void TestJobs::temporaryNameKeptOffPrintedJob()
+void TestJobs::sameNameArrivalKeepsPrintedJob()
 {
     const QString printed = WriteJob("X.tovarn", 10);
     const QByteArray printedBytes = TestSupport::ReadRootFile("/media/internal/X.tovarn");
@@ -603,14 +645,11 @@ void TestJobs::temporaryNameKeptOffPrintedJob()
 
     store.JobNext(); // the operator looks at the new job while the old one prints
 
-    QCOMPARE(store.GetSelected(), arriving);
+    QCOMPARE(store.GetSelected(), JobPath("X (2).tovarn"));
+    QVERIFY(!QFile::exists(arriving));
     QCOMPARE(TestSupport::ReadRootFile("/media/internal/X.tovarn"), printedBytes);
     reader->RewindToPrint();
-    store.StoppedPrinting();
-
-    store.JobSelect(arriving); // no print now: the name is finalised
-    QCOMPARE(store.GetSelected(), printed);
-    QVERIFY(!QFile::exists(arriving));
+    QCOMPARE(reader->GetFileName(), printed);
 }
 
 void TestJobs::copiesAndAutoAdvance()

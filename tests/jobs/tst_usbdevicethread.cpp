@@ -7,6 +7,7 @@
 #include "platform/printergadget.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "syncfaults.h"
 #include "testsupport.h"
 #include "usbhost.h"
 
@@ -324,6 +325,24 @@ private slots:
         QVERIFY(!events.contains("saved:testjob.tovarn"));
         QVERIFY2(logged(logLine), qPrintable(log.join('\n')));
         QFile::remove(blocked);
+    }
+
+    // A job is reported saved only once its bytes and its name are on the storage.
+    void savedJobIsSynced_data() { SyncFaults::AddRows(); }
+    void savedJobIsSynced()
+    {
+        SyncFaults faults;
+        const bool fails = faults.FetchRow();
+        const int commandsBefore = commands.Calls().size();
+        QStringList events;
+        receive(JobStream::Build({}).stream,
+                fails ? "canceled:testjob.tovarn" : "saved:testjob.tovarn", &events);
+        QCOMPARE(events.contains("saved:testjob.tovarn"), !fails);
+        if (fails)
+            QVERIFY2(logged("failed to flush job file"), qPrintable(log.join('\n')));
+        else
+            QCOMPARE(faults.syncs(), (QStringList{"file", "folder " + MediaPath()}));
+        QCOMPARE(commands.Calls().size(), commandsBefore); // no unchecked "/bin/sync"
     }
 
     // Job data with no job open goes nowhere; the job after a pause is received.

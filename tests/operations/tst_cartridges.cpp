@@ -37,8 +37,7 @@ QByteArray Patched(const SimCartridge& cartridge, const std::function<void(uint8
     QByteArray image = cartridge.Image();
     auto* bytes = reinterpret_cast<uint8_t*>(image.data());
     patch(bytes);
-    bytes[CartridgeChip::CHECKSUM] = CartridgeChip::Checksum(bytes);
-    bytes[CartridgeChip::INK_USED_CHECKSUM] = bytes[CartridgeChip::CHECKSUM];
+    SimCartridge::Seal(image);
     return image;
 }
 
@@ -179,6 +178,37 @@ private slots:
         QVERIFY(qAbs(cyan.GetInkPercentage() - percent) < 1e-9);
         QCOMPARE(Frames(READ_EEPROM), size_t(16));
         QCOMPARE(Frames(WRITE_EEPROM), size_t(0)); // nothing booked, nothing written
+    }
+
+    // Chip bytes written out by hand: the simulated board and the program must both
+    // agree with them, not only with each other.
+    void handWrittenChipImage()
+    {
+        const QByteArray golden = QByteArray::fromHex(
+            "0200dc003412000000004379616e0000" // version 2, 220 mL, serial 0x1234, "Cyan"
+            "00000000000000000000000000000000"
+            "00000000000000000000000000000000"
+            "00000000000000000000000000000000"
+            "00001f000c003308eb00000000000000" // expires 31-12-2099, checksum 0xEB
+            "ebd8d600000000000000000000000000" // its copy, 55000 thousandths of a mL used
+            "00000000000000000000000000000000"
+            "00000000000000000000000000000000");
+        SimCartridge cartridge = Full("Cyan", 0x1234);
+        cartridge.inkUsedML = 55;
+        QCOMPARE(cartridge.Image().toHex(), golden.toHex());
+
+        boards[0].SetChipImage(0, golden);
+        Cartridge cyan("Cyan", 0, 0);
+        QCOMPARE(cyan.CheckState(false), CARTRIDGE_OK);
+        QCOMPARE(cyan.GetInkPercentage(), 75.0);
+        QCOMPARE(cyan.GetSerial(), qint64(0x1234));
+        cyan.ConsumeInk(5);
+        QCOMPARE(cyan.CheckState(false), CARTRIDGE_OK);
+        QCOMPARE(boards[0].ChipImage(0).mid(80, 16).toHex(),
+                 QByteArray("eb60ea00000000000000000000000000")); // 60000 written back
+        CartridgeManager manager;
+        manager.CheckCartridges(false);
+        QCOMPARE(manager.GetInkExpireDate("cyan"), QDate(2099, 12, 31).toString(Qt::TextDate));
     }
 
     void twoDigitExpiryYear()

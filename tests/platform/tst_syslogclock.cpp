@@ -12,22 +12,30 @@ private slots:
     void underRootAppendsToMessagesFile()
     {
         SysLog(LOG_ERR, "usb: %s %d", "text with %s inside", 7);
-        SysLog(LOG_DEBUG, "second");
-        const QList<QByteArray> lines =
-            TestSupport::ReadRootFile("/var/log/messages").split('\n');
-        QCOMPARE(lines.size(), 3);
+        SysLog(LOG_DEBUG, "second\n"); // one line per message, as syslogd writes it
+        SysLog(LOG_DEBUG, "third\nand more\r\n");
+        PrepareSysLogFromHandler();
+        SysLogFromHandler(LOG_ERR, "from a handler\n");
+        const QList<QByteArray> lines = TestSupport::ReadRootFile("/var/log/messages").split('\n');
+        QCOMPARE(lines.size(), 5);
         QVERIFY(lines[0].endsWith("]: usb: text with %s inside 7"));
-        QVERIFY(lines[0].contains(" printer["));
+        QVERIFY(QRegularExpression(
+                    "^[A-Z][a-z]{2} [ 1-3][0-9] \\d\\d:\\d\\d:\\d\\d \\S+ printer\\[\\d+\\]: ")
+                    .match(QString::fromUtf8(lines[0]))
+                    .hasMatch());
         QVERIFY(lines[1].endsWith("]: second"));
+        QVERIFY(lines[2].endsWith("]: third and more"));
+        const int stamp = 15; // "Mon dd hh:mm:ss"
+        const int tag = lines[0].indexOf("]: ") + 3;
+        QCOMPARE(lines[3].mid(stamp), lines[0].mid(stamp, tag - stamp) + "from a handler");
     }
 
     void sinkCapturesInstead()
     {
         const QByteArray before = TestSupport::ReadRootFile("/var/log/messages");
         std::vector<std::pair<int, std::string>> captured;
-        SetSysLogSink([&](int priority, const std::string& line) {
-            captured.emplace_back(priority, line);
-        });
+        SetSysLogSink(
+            [&](int priority, const std::string& line) { captured.emplace_back(priority, line); });
         SysLog(LOG_WARNING, "n=%d", 42);
         SetSysLogSink(nullptr);
         QCOMPARE(int(captured.size()), 1);

@@ -63,6 +63,14 @@ QByteArray ReadRootFile(const QString& absolute)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void InstallShippedFile(const QString& name)
+{
+    QFile shipped(QStringLiteral(PRINTER_DATA_DIR "/") + name);
+    if (!shipped.open(QIODevice::ReadOnly))
+        qFatal("cannot read the shipped %s", qPrintable(name));
+    WriteRootFile("/usr/local/bin/" + name, shipped.readAll());
+}
+
 IdleGadget::IdleGadget()
 {
     QDir().mkpath(SysRoot::Path("/dev"));

@@ -13,6 +13,10 @@ QString Root();
 void WriteRootFile(const QString& absolute, const QByteArray& bytes);
 QByteArray ReadRootFile(const QString& absolute);
 
+// Copies a file the program ships in its application folder (`name` relative to it, as
+// in data/) into the root's application folder.
+void InstallShippedFile(const QString& name);
+
 // Makes an executable shell script at the platform path `absolute` under the root.
 void WriteRootScript(const QString& absolute, const QByteArray& body);
 
