@@ -24,6 +24,7 @@
 #include "platform/hostname.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "remote/sarvente.h"
 #include "widgets/inprogress.h"
 #include "widgets/messagebox.h"
 
@@ -310,6 +311,7 @@ void Work::InitThreadDone()
     CreateBoardFirmwareList();
     ClearInProgress();
     checkCartridgesCount = 0;
+    sarvente().Start();
 }
 
 bool Work::CheckCurrentMemoryUsage()
