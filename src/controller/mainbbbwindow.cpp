@@ -5,6 +5,10 @@
 #include "core/msgevent.h"
 #include "core/styles.h"
 #include "devices/buttons.h"
+#include "screens/botbanner.h"
+#include "screens/inkstatus.h"
+#include "screens/jobarea.h"
+#include "screens/menuarea.h"
 #include "widgets/screenarea.h"
 
 #include <QCoreApplication>
@@ -47,14 +51,18 @@ const ScreenLayout Layouts[] = {
 
 MainWindow::AreaMakers MainWindow::DefaultAreas()
 {
-    return {};
+    return {[](QWidget* central) { return new BotBannerWidget(central); },
+            [](QWidget* central) { return new MenuAreaWidget(central); },
+            [](QWidget* central) { return new JobAreaWidget(central); },
+            [](QWidget* central) { return new InkStatusWidget(central); }};
 }
 
 MainWindow::MainWindow(ScreenSize size, QWidget* parent) : MainWindow(size, DefaultAreas(), parent)
 {
 }
 
-MainWindow::MainWindow(ScreenSize size, const AreaMakers& areas, QWidget* parent)
+MainWindow::MainWindow(ScreenSize size, const AreaMakers& areas, QWidget* parent,
+                       Controller controller)
     : QMainWindow(parent)
 {
     if (size < SCREEN_SIZE_1280x800 || size > SCREEN_SIZE_1024x600)
@@ -64,20 +72,19 @@ MainWindow::MainWindow(ScreenSize size, const AreaMakers& areas, QWidget* parent
     setStyleSheet(joinStyles({font_styles, pushbutton_styles}));
     SetupUi(areas);
 
-    for (ScreenArea* area : {menuAreaWidget, jobAreaWidget, botBannerWidget}) {
-        if (area)
-            area->setFocusPolicy(Qt::StrongFocus);
-    }
-    if (inkStatusWidget)
-        inkStatusWidget->setFocusPolicy(Qt::NoFocus);
+    ForEachArea([this](ScreenArea* area) {
+        area->setFocusPolicy(area == inkStatusWidget ? Qt::NoFocus : Qt::StrongFocus);
+    });
     if (menuAreaWidget)
         menuAreaWidget->setFocus();
-    for (ScreenArea* area : {menuAreaWidget, jobAreaWidget, inkStatusWidget, botBannerWidget}) {
-        if (area)
-            area->init();
-    }
+    ForEachArea([](ScreenArea* area) { area->init(); });
 
+    if (controller == WithoutController) {
+        workClosed = true;
+        return;
+    }
     workObject = new Work(central);
+    ForEachArea([](ScreenArea* area) { area->ControllerReady(); });
     heldWorkEvents.PostAll(central);
     buttons = new Buttons(central);
     buttons->start();
@@ -120,6 +127,15 @@ ScreenArea* MainWindow::AddArea(const AreaMaker& maker, const char* name, const 
     area->setGeometry(geometry);
     area->setFixedSize(geometry.size());
     return area;
+}
+
+// In the order the areas are initialised.
+void MainWindow::ForEachArea(const std::function<void(ScreenArea*)>& action) const
+{
+    for (ScreenArea* area : {menuAreaWidget, jobAreaWidget, inkStatusWidget, botBannerWidget}) {
+        if (area)
+            action(area);
+    }
 }
 
 void MainWindow::SetTitle()

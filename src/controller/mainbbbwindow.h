@@ -35,14 +35,27 @@ public:
     };
     static AreaMakers DefaultAreas();
 
+    // Without the controller the window only shows the screen: nothing starts, and
+    // events for the controller are dropped (screenshots of the areas).
+    enum Controller
+    {
+        WithController,
+        WithoutController
+    };
+
     explicit MainWindow(ScreenSize size, QWidget* parent = nullptr);
-    MainWindow(ScreenSize size, const AreaMakers& areas, QWidget* parent = nullptr);
+    MainWindow(ScreenSize size, const AreaMakers& areas, QWidget* parent = nullptr,
+               Controller controller = WithController);
     ~MainWindow() override;
 
     // Routes one of the system's own events; true when a receiver took it.
     bool HandleUserEvent(QEvent* e);
 
     CentralWidget* Central() const { return central; }
+    ScreenArea* MenuArea() const { return menuAreaWidget; }
+    ScreenArea* JobArea() const { return jobAreaWidget; }
+    ScreenArea* InkStatus() const { return inkStatusWidget; }
+    ScreenArea* BotBanner() const { return botBannerWidget; }
     Work* GetWork() const { return workObject; }
 
 protected:
@@ -54,6 +67,7 @@ private:
     void SetupUi(const AreaMakers& areas);
     ScreenArea* AddArea(const AreaMaker& maker, const char* name, const QRect& geometry);
     void SetTitle();
+    void ForEachArea(const std::function<void(ScreenArea*)>& action) const;
     bool RouteToWork(QEvent* e);
     void StopKeyReader();
 

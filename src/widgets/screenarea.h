@@ -13,4 +13,6 @@ public:
 
     virtual void init() {}
     virtual void ActionEvent(QEvent* e) = 0;
+    // The controller is built and has chosen the interface language.
+    virtual void ControllerReady() {}
 };

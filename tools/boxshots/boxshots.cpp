@@ -43,7 +43,9 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
-    MainWindow window(MainWindow::SCREEN_SIZE_1280x800);
+    // Without the controller: nothing starts that could open a box of its own.
+    MainWindow window(MainWindow::SCREEN_SIZE_1280x800, MainWindow::DefaultAreas(), nullptr,
+                      MainWindow::WithoutController);
     window.setStyleSheet("QMainWindow { background: #d8dde3; }");
     window.show();
     QWidget* parent = window.Central();

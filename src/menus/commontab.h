@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+// A page of a menu dialog. It never calls the controller: it emits PerformControl with an
+// action code, and its dialog posts the request; it asks its dialog to close through
+// CloseMenu with a close code.
+class CommonTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `mainwindow` parents the dialogs and boxes the page opens (the central widget).
+    CommonTab(const QString& label, QWidget* mainwindow);
+
+    void setTabLabel(const QString& label) { tabLabel = label; }
+    QString getTabLabel() const { return tabLabel; }
+    void setTabIndex(int index) { tabIndex = index; }
+    int getTabIndex() const { return tabIndex; }
+
+    // Re-reads what the page shows and re-sets its texts; the base has nothing to do.
+    virtual void RefreshTab() {}
+
+signals:
+    void PerformControl(int action);
+    void PerformControl(int action, int value);
+    void PerformControl(int action, int a, int b);
+    void PerformControl(int action, double number);
+    void CloseMenu(int code);
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+    QString tabLabel;
+    int tabIndex = -1;
+    QWidget* mainwindow;
+};

@@ -1,0 +1,203 @@
+// Renders the main screen in each layout and in given states to PNG files, to look at
+// them as the touch screen shows them. Nothing is started and no box is waited for: the
+// window is built without the controller and the areas are fed the events the job store
+// and the controller would post. Usage: mainshots OUTPUT_FOLDER (any Qt platform,
+// offscreen included).
+#include "controller/central.h"
+#include "controller/mainbbbwindow.h"
+#include "jobs/jobs.h"
+#include "menus/menudisplay.h"
+#include "operations/cartridge.h"
+#include "operations/cartridgemanager.h"
+#include "screens/botbanner.h"
+#include "screens/inkstatus.h"
+#include "screens/jobarea.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A made-up garment print: a shirt outline with a coloured motif and a caption.
+QImage Preview(const QColor& motif, const QString& caption, QSize size = QSize(600, 450))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width(), h = size.height();
+    QPolygonF shirt({{w * .30, h * .08},
+                     {w * .42, h * .05},
+                     {w * .58, h * .05},
+                     {w * .70, h * .08},
+                     {w * .90, h * .28},
+                     {w * .80, h * .40},
+                     {w * .72, h * .33},
+                     {w * .72, h * .95},
+                     {w * .28, h * .95},
+                     {w * .28, h * .33},
+                     {w * .20, h * .40},
+                     {w * .10, h * .28}});
+    painter.setPen(QPen(Qt::darkGray, 3));
+    painter.setBrush(QColor("#EDEDED"));
+    painter.drawPolygon(shirt);
+    painter.setBrush(motif);
+    painter.drawEllipse(QPointF(w * .5, h * .45), w * .13, w * .13);
+    painter.setPen(Qt::black);
+    QFont font("DejaVu Sans", int(h / 18), QFont::Bold);
+    painter.setFont(font);
+    painter.drawText(QRectF(w * .28, h * .68, w * .44, h * .2), Qt::AlignCenter, caption);
+    return image;
+}
+
+// Feeds one event to an area as the main window would route it.
+template <typename Event, typename Value> void Send(ScreenArea* area, Value value)
+{
+    Event event(value);
+    area->ActionEvent(&event);
+}
+
+void ShowJob(MainWindow& window, const QString& path, bool next, bool prev)
+{
+    JobInfo& info = Jobs::GetJobInfo();
+    info.ClearInfo();
+    info.SetJobPath(path);
+    info.SetPreviewImage(Preview(QColor("#3C8DD0"), "TEAM"));
+    if (next)
+        info.SetNextJob("/media/internal/next.tovarn", Preview(QColor("#D04C3C"), "NEXT"),
+                        Preview(QColor("#3CD06A"), "AFTER"));
+    if (prev)
+        info.SetPrevJob("/media/internal/prev.tovarn", Preview(QColor("#D0B83C"), "PREV"),
+                        QImage());
+    Send<JobViewEvent>(window.JobArea(), new JobViewEventInfo(path, next, prev));
+}
+
+void ShowNoJob(MainWindow& window)
+{
+    Jobs::GetJobInfo().ClearInfo();
+    Send<JobViewEvent>(window.JobArea(), new JobViewEventInfo(QString(), false, false));
+}
+
+// The six slots in the order of the label record (black, cyan, magenta, yellow,
+// white1, white2), each with a state, labelled as the cartridges label themselves.
+void ShowInks(MainWindow& window, const CARTRIDGE_STATE (&states)[INK_LABEL_MAX])
+{
+    static InkLabelEventInfo labels;
+    for (int i = 0; i < INK_LABEL_MAX; ++i) {
+        const CARTRIDGE_STATE state = states[i];
+        const bool green = state == CARTRIDGE_OK || state == CARTRIDGE_SAFEMODE;
+        const bool blink = !green && state != CARTRIDGE_INK_LOW;
+        labels.add_ink(InkColorIndex(i), CartridgeManager::GetStateName(state), blink,
+                       green ? "green" : "red");
+    }
+    Send<InkLabelEvent>(window.InkStatus(), &labels);
+    auto* ink = static_cast<InkStatusWidget*>(window.InkStatus());
+    // Shown in the blink phase where every label is visible.
+    ink->blinkerTimeout();
+    if (!ink->StatusLabel(0)->isVisible() && !ink->StatusLabel(1)->isVisible())
+        ink->blinkerTimeout();
+}
+
+void Save(MainWindow& window, const QString& folder, const QString& name, QWidget* popup = nullptr)
+{
+    QCoreApplication::processEvents();
+    QPixmap screen = window.grab();
+    if (popup) {
+        QPainter painter(&screen);
+        painter.drawPixmap(window.mapFromGlobal(popup->pos()), popup->grab());
+    }
+    const QString path = folder + "/" + name + ".png";
+    if (!screen.save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+void OpenMenu(MainWindow& window)
+{
+    auto* banner = static_cast<BotBannerWidget*>(window.BotBanner());
+    MenuDisplay* menu = banner->Menu();
+    auto* button = banner->findChild<QPushButton*>("menuButton");
+    const QPoint above = button->mapToGlobal(QPoint(0, -menu->sizeHint().height()));
+    menu->popup(above);
+    QCoreApplication::processEvents();
+}
+
+void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString& folder)
+{
+    MainWindow window(size, MainWindow::DefaultAreas(), nullptr, MainWindow::WithoutController);
+    window.setStyleSheet("QMainWindow { background: #d8dde3; }");
+    window.show();
+    const auto name = [&](const char* state) { return layoutName + "-" + state; };
+
+    const CARTRIDGE_STATE good[INK_LABEL_MAX] = {CARTRIDGE_OK, CARTRIDGE_OK, CARTRIDGE_OK,
+                                                 CARTRIDGE_OK, CARTRIDGE_OK, CARTRIDGE_OK};
+    ShowInks(window, good);
+    ShowNoJob(window);
+    Save(window, folder, name("nojob"));
+
+    ShowJob(window, "/media/internal/Team shirt front.tovarn", true, true);
+    Save(window, folder, name("job"));
+
+    Send<JobNewEvent>(window.JobArea(), true);
+    ShowJob(window,
+            "/media/internal/Spring festival 2027 volunteers back print final version B.tovarn",
+            true, false);
+    Save(window, folder, name("job-longname-newjob"));
+    Send<JobNewEvent>(window.JobArea(), false);
+
+    ShowJob(window, "/media/internal/Team shirt front.tovarn", true, true);
+    Send<JobViewStatusEvent>(window.JobArea(), int(JobStatusEvent::JOB_STATUS_PRINTING));
+    Send<PrintingProgressEvent>(window.JobArea(), 40);
+    Send<ButtonEnableEvent>(window.BotBanner(), false);
+    Save(window, folder, name("printing40"));
+    Send<PrintingProgressEvent>(window.JobArea(), -1);
+    Send<JobViewStatusEvent>(window.JobArea(), int(JobStatusEvent::JOB_STATUS_COMPLETE));
+    Send<ButtonEnableEvent>(window.BotBanner(), true);
+
+    // Every cartridge state, six at a time.
+    const CARTRIDGE_STATE inks[3][INK_LABEL_MAX] = {
+        {CARTRIDGE_OK, CARTRIDGE_INK_LOW, CARTRIDGE_INK_CRITICAL_LOW, CARTRIDGE_INK_EMPTY,
+         CARTRIDGE_NOT_FOUND, CARTRIDGE_EXPIRED},
+        {CARTRIDGE_COLOR_MISMATCH, CARTRIDGE_BAD_CHECKSUM, CARTRIDGE_COMM_FAIL,
+         CARTRIDGE_EEPROM_BUSY, CARTRIDGE_VERSION_MISMATCH, CARTRIDGE_BAD_VERSION},
+        {CARTRIDGE_BUS_ERROR, CARTRIDGE_WRITE_ERROR, CARTRIDGE_SAFEMODE, CARTIDGE_UNKNOWN,
+         CARTRIDGE_OK, CARTRIDGE_INK_LOW}};
+    const char* const inkNames[] = {"inks1", "inks2", "inks3"};
+    for (int i = 0; i < 3; ++i) {
+        ShowInks(window, inks[i]);
+        Save(window, folder, name(inkNames[i]));
+    }
+    ShowInks(window, good);
+
+    auto* banner = static_cast<BotBannerWidget*>(window.BotBanner());
+    OpenMenu(window);
+    Save(window, folder, name("menu"), banner->Menu());
+    banner->Menu()->hide();
+    Send<AdvancedMenuEvent>(window.BotBanner(), true);
+    OpenMenu(window);
+    Save(window, folder, name("menu-advanced"), banner->Menu());
+    banner->Menu()->hide();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mainshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    Shoot(MainWindow::SCREEN_SIZE_1280x800, "1280x800", folder);
+    Shoot(MainWindow::SCREEN_SIZE_1024x768, "1024x768", folder);
+    Shoot(MainWindow::SCREEN_SIZE_1024x600, "1024x600", folder);
+    return 0;
+}
