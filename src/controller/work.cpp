@@ -28,6 +28,7 @@
 #include "platform/hostname.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "remote/sarvente.h"
 #include "widgets/inprogress.h"
 #include "widgets/messagebox.h"
 #include "widgets/timerbox.h"
@@ -335,6 +336,7 @@ void Work::InitThreadDone()
     CreateBoardFirmwareList();
     ClearInProgress();
     checkCartridgesCount = 0;
+    sarvente().Start();
 }
 
 bool Work::CheckCurrentMemoryUsage()
