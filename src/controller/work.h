@@ -85,6 +85,10 @@ public:
     void SetPrinterState(PRINTER_STATE state);
     PRINTER_STATE GetPrinterState() const { return PRINTER_STATE(printerState.load()); }
     bool IsTimerRunning(WorkTimer timer) const { return timerIds[timer] != 0; }
+    // (Re)starts a timer with a period of `ms` on the scaled clock (0: at every pass of the
+    // event loop); timerEvent acts on it. Stopping one that does not run does nothing.
+    void StartTimer(WorkTimer timer, qint64 ms);
+    void StopTimer(WorkTimer timer);
     void ResetStandby();
     void EnterStandby();
     void LeaveStandby();
@@ -201,8 +205,6 @@ private:
     void StartCleanUp(int exitCode, MessageBox* box);
 
     // --- timers (workstate.cpp)
-    void StartTimer(WorkTimer timer, qint64 ms);
-    void StopTimer(WorkTimer timer);
     void OnHeadCleanTimer(WorkTimer timer);
     void OnIdleTimer();
     void OnCapHeadTimer();
