@@ -4,6 +4,7 @@
 #include "sim/simcontrol.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -235,6 +236,15 @@ QByteArray SimInkSlotBoard::ChipImage(int channel) const
     return channelSlots[channel].chip;
 }
 
+double SimInkSlotBoard::InkUsedML(int channel) const
+{
+    const QByteArray image = ChipImage(channel);
+    quint32 count = 0;
+    for (int byte = 3; byte >= 0; --byte)
+        count = count << 8 | uint8_t(image.at(ChipAt::INK_USED_BLOCK + 1 + byte));
+    return count / 1000.0;
+}
+
 void SimInkSlotBoard::SetChip(int channel, Chip chip)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -294,13 +304,19 @@ QString SimInkSlotBoard::Command(int channel, const QStringList& arguments)
     if (what == "cartridge" && arguments.size() == 5) {
         Cartridge cartridge;
         cartridge.color = arguments[1].toLatin1();
-        bool sizeOk = false;
+        long long size = 0;
         bool usedOk = false;
-        cartridge.sizeInML = arguments[2].toInt(&sizeOk);
         cartridge.inkUsedML = arguments[3].toDouble(&usedOk);
         cartridge.expiry = QDate::fromString(arguments[4], Qt::ISODate);
-        if (!sizeOk || !usedOk || !cartridge.expiry.isValid())
+        if (!SimControl::ParseNumber(arguments[2], 0, 0xFFFF, &size) || !usedOk ||
+            !cartridge.expiry.isValid())
             return SimControl::Error("cartridge <colour> <size ml> <used ml> <yyyy-mm-dd>");
+        // The chip counts used ink in whole microlitres in 32 bits.
+        const double maxUsedML = std::numeric_limits<uint32_t>::max() / 1000.0;
+        if (!(cartridge.inkUsedML >= 0 && cartridge.inkUsedML <= maxUsedML))
+            return SimControl::Error(
+                QString("used ml must be from 0 to %1").arg(maxUsedML, 0, 'f', 3));
+        cartridge.sizeInML = int(size);
         SetChipImage(channel, cartridge.Image());
         SetChip(channel, Chip::Present);
         return SimControl::Ok();

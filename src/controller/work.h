@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/boxslot.h"
+#include "controller/printkey.h"
 #include "controller/workbusy.h"
 #include "core/msgevent.h"
 #include "core/printerstate.h"
@@ -14,11 +15,14 @@
 
 class Carriage;
 class CarriageMotion;
+class CleanUpThread;
 class DeviceWatcher;
 class HeadConfiguration;
 class InProgress;
 class InitThread;
 class InterlockSwitch;
+class MessageBox;
+class QThread;
 class QWidget;
 class TableMotion;
 
@@ -51,6 +55,8 @@ public:
     static constexpr int NO_HARDWARE_BOX_MS = 5000;
     static constexpr int CLEAN_CHECK_AFTER_IDLE_MS = 15000;
     static constexpr int CLEAN_CHECK_AFTER_TIMER_MS = 5000;
+    static constexpr int SHUTDOWN_CONFIRM_SECONDS = 10;
+    static constexpr int RESTART_NOTICE_SECONDS = 10;
     // The idle tick when automatic circulation is off: memory and disk checks still run.
     static constexpr int IDLE_TICK_WITHOUT_CIRCULATION_S = 600;
 
@@ -79,6 +85,10 @@ public:
     void SetPrinterState(PRINTER_STATE state);
     PRINTER_STATE GetPrinterState() const { return PRINTER_STATE(printerState.load()); }
     bool IsTimerRunning(WorkTimer timer) const { return timerIds[timer] != 0; }
+    // (Re)starts a timer with a period of `ms` on the scaled clock (0: at every pass of the
+    // event loop); timerEvent acts on it. Stopping one that does not run does nothing.
+    void StartTimer(WorkTimer timer, qint64 ms);
+    void StopTimer(WorkTimer timer);
     void ResetStandby();
     void EnterStandby();
     void LeaveStandby();
@@ -87,6 +97,8 @@ public:
     void SetExhaustFanState();
     void TurnOffExhaustFans();
     static bool ShouldAuxOutputBeOn(int controller, int auxOutput);
+    // (Re)starts the automatic head-clean timers from their periods in hours.
+    void StartHeadCleanTimers();
     // Operations that keep the state idle hold one of these while they run.
     WorkBusy& Busy() { return busy; }
 
@@ -97,13 +109,46 @@ public:
     // True when the program uses RESTART_PERCENT of the memory or more; false when a
     // figure is unknown.
     bool CheckCurrentMemoryUsage();
+    // Reads the total memory the check compares with.
+    void ReadTotalMemory();
 
-    // --- event dispatch
+    // --- event dispatch and the PRINT key (workevents.cpp)
     // Handles one event; frees the payload of printer control and job events.
     void ActionEvent(QEvent* e);
-    // Parent for a box: the active modal dialog, else the central widget.
-    QWidget* FindParent() const;
+    // Parent for a box: the active modal dialog, else the central widget. `site` names
+    // the caller in the system log.
+    QWidget* FindParent(int site = 0) const;
+    // A new information box over FindParent's choice; the caller holds it in its slot.
+    MessageBox* getInfoMessageBox();
+    void putInfoMessageBox();
+    // Asks every menu built so far to refresh its pages.
+    void RefreshMenus();
+    bool IsAdvancedMode() const { return advancedModeEnable; }
+    // A cancel that came while a print was being prepared (job wait, pre-print boxes).
+    // The print start honours it and clears it.
+    bool IsPrintCancelPending() const { return printCancelPending; }
+    void ClearPrintCancel() { printCancelPending = false; }
+    // The "Print Job Delayed" box of a print start; the end of a job transfer closes it.
+    BoxSlot& PrintJobDelayedBox() { return printJobDelayedBox; }
     Jobs& GetJobs() { return jobs; }
+
+    // --- print start and the print thread (workprint.cpp)
+    bool StartPrintThread(bool nozzlePattern);
+    // The print thread of the running or last print; null when there is none.
+    QThread* PrintThread() const;
+    // The print thread waits between two layers.
+    bool PrintLayerWaiting() const;
+    void EndPrintLayerWait();
+    void CancelPrintThread();
+    bool PrintingNozzlePattern() const;
+    // True when the operator chose Retry; `ignored` when Ignore.
+    bool PlatformErrorDialog(int kind, bool& ignored, int cancelTimeout);
+
+    // --- operator actions, media and diagnostics (workmenuactions.cpp, workmedia.cpp,
+    // workdiagnostics.cpp)
+    void MenuActionEvent(int action, int info1, int info2, double number);
+    void UnmountUsbDevice(const QString& path);
+    void DiagnosePlatformSensors();
 
     // --- operations started by the timers (workoperations.cpp)
     void CheckAutoHeadClean();
@@ -120,7 +165,15 @@ public:
     // The name of a printer state; "BAD STATE (n)" for a number outside the states.
     static QString PrinterStateText(int state);
 
+signals:
+    // The PRINT key was released while the print waits between layers.
+    void colorLayerStart();
+
 public slots:
+    // The end of a job transfer, successful or not.
+    void JobTransferComplete(bool success);
+    // The remote management client's registration changed.
+    void SarventeRegistered(bool registered);
     // Plain reads of the state field, also made from the network reception thread.
     void GetPrinterState(int& state);
     void GetPrinterTextState(QString& textState);
@@ -149,12 +202,9 @@ private:
     void StartInitThread();
     void StartLidReader();
     void StartDeviceWatcher();
-    void StartHeadCleanTimers();
-    void ReadTotalMemory();
+    void StartCleanUp(int exitCode, MessageBox* box);
 
     // --- timers (workstate.cpp)
-    void StartTimer(WorkTimer timer, qint64 ms);
-    void StopTimer(WorkTimer timer);
     void OnHeadCleanTimer(WorkTimer timer);
     void OnIdleTimer();
     void OnCapHeadTimer();
@@ -163,9 +213,25 @@ private:
     void ApplyStateChange(PRINTER_STATE next);
     int IdlePeriodSeconds() const;
 
-    // --- event dispatch
+    // --- event dispatch (workevents.cpp)
     void ShowInformation(const QString& text);
+    void ShowInfoBox(const QString& title, const QString& text);
+    void HandleControlRequest(const ControlEventInfo& info);
     void HandleJobRequest(const PrinterJobEventInfo& info);
+    void StartShownJobPrint();
+    void PrintKeyChange(int action);
+    void PrintKeyReleased();
+    void ColorLayerWait();
+    void TableMotorOff();
+    void SetSystemClock(const QByteArray& data);
+    void SetLifetimePrintCount(const QByteArray& data);
+    void ClearProjectPrintCount();
+    void SetSerialNumber(int request, const QByteArray& data);
+    void NozzleCheck();
+    void EncoderFail();
+    void PlatformFail(int kind, int cancelTimeout);
+    void OfferUpdate();
+    void EjectUsb(int device);
 
     // Links and owned parts
     QWidget* mainwindow;
@@ -179,6 +245,7 @@ private:
     InterlockSwitch* interlockSwitch = nullptr;
     DeviceWatcher* deviceWatcher = nullptr;
     InitThread* initThread = nullptr;
+    CleanUpThread* cleanUpThread = nullptr;
 
     // Printer state and flags; the state is read by the network thread too
     std::atomic<int> printerState{PRINTER_POWERUP};
@@ -210,4 +277,14 @@ private:
     BoxSlot readLaserMbox;
     BoxSlot readLidStateMbox;
     InProgress* progressIndicator = nullptr;
+
+    // Event dispatch and the PRINT key
+    PrintKey printKey;
+    bool advancedModeEnable = false;
+    bool printCancelPending = false;
+    BoxSlot printJobDelayedBox;
+    // Requests handled in a box; the same request meanwhile is ignored
+    bool colorLayerWaitOpen = false;
+    bool encoderFailOpen = false;
+    bool platformFailOpen = false;
 };

@@ -15,6 +15,11 @@ const int BlockHeaderSize = 5;
 const int WaitStepMs = 1000;
 
 // Previews are small pictures for the screen; anything larger is refused before decoding.
+// They are decoded as PNG only, the format hosts write: its header holds the size the
+// picture decodes to, so the check bounds what decoding allocates. Other formats may
+// claim one size and decode to a larger one (a GIF's first frame inside a larger screen,
+// an icon's directory entry in front of a larger embedded picture).
+const char* const PreviewFormat = "png";
 const int MaxPreviewSide = 8192;
 const qint64 MaxPreviewPixels = qint64(4096) * 4096;
 
@@ -28,22 +33,13 @@ QImage LoadPreview(const char* data, int length)
     QByteArray bytes = QByteArray::fromRawData(data, length);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, PreviewFormat);
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > MaxPreviewSide || size.height() > MaxPreviewSide ||
         qint64(size.width()) * size.height() > MaxPreviewPixels)
         return QImage();
     return reader.read();
-}
-
-SWATH_INFO_t SwathHeader(const char* data)
-{
-    qint32 fields[8];
-    for (int i = 0; i < 8; ++i)
-        fields[i] = qFromLittleEndian<qint32>(data + 4 * i);
-    SWATH_INFO_t header;
-    std::memcpy(&header, fields, sizeof header);
-    return header;
 }
 
 bool SwathFits(const SWATH_INFO_t& swath, int blockLength)
@@ -264,6 +260,16 @@ void PrintfileProcessor::ThrowIfSwathsMissing() const
 {
     if (swathsLeftInLayer > 0)
         throw QELException(IncompleteJob);
+}
+
+SWATH_INFO_t PrintfileProcessor::SwathHeader(const char* swath)
+{
+    qint32 fields[8];
+    for (int i = 0; i < 8; ++i)
+        fields[i] = qFromLittleEndian<qint32>(swath + 4 * i);
+    SWATH_INFO_t header;
+    std::memcpy(&header, fields, sizeof header);
+    return header;
 }
 
 QImage PrintfileProcessor::GetPreviewImage(const QString& jobFilePath)

@@ -24,11 +24,58 @@ QByteArray PngPreview()
     return png;
 }
 
-// A BMP header that claims a picture of width x height without its pixels.
-QByteArray BmpHeader(qint32 width, qint32 height)
+quint32 Crc32(const QByteArray& bytes)
 {
-    return "BM" + Int32(54) + Int32(0) + Int32(54) + Int32(40) + Int32(width) + Int32(height) +
-           QByteArray("\x01\x00\x18\x00", 4) + QByteArray(24, '\0');
+    quint32 crc = 0xFFFFFFFF;
+    for (char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320 : 0);
+    }
+    return ~crc;
+}
+
+QByteArray BigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray typed = type + data;
+    return BigEndian32(quint32(data.size())) + typed + BigEndian32(Crc32(typed));
+}
+
+// A black one-bit PNG of width x height; with `pixels` false the header alone.
+QByteArray Png(quint32 width, quint32 height, bool pixels = true)
+{
+    const QByteArray header =
+        BigEndian32(width) + BigEndian32(height) + QByteArray("\x01\0\0\0\0", 5);
+    QByteArray png = "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header);
+    if (!pixels)
+        return png;
+    const QByteArray rows(int(height * (1 + (width + 7) / 8)), '\0');
+    return png + PngChunk("IDAT", qCompress(rows, 9).mid(4)) + PngChunk("IEND", QByteArray());
+}
+
+// A GIF whose one 1x1 frame lies in a logical screen of 16383 x 16383.
+QByteArray GifLargerThanItsFrame()
+{
+    return QByteArray("GIF89a\xff\x3f\xff\x3f\x80\0\0" // screen, two colours
+                      "\0\0\0\xff\xff\xff"             // colour table
+                      "\x2c\0\0\0\0\x01\0\x01\0\0"     // frame 1x1
+                      "\x02\x02\x44\x01\0\x3b",
+                      35);
+}
+
+// An icon whose directory says 16 x 16 in front of an embedded 8192 x 8192 PNG.
+QByteArray IconLargerThanItsEntry()
+{
+    const QByteArray png = Png(8192, 8192);
+    return QByteArray("\0\0\x01\0\x01\0\x10\x10\0\0\x01\0\x20\0", 14) + Int32(png.size()) +
+           Int32(22) + png;
 }
 
 Swath NumberedSwath(int n)
@@ -182,7 +229,7 @@ private slots:
         QTest::newRow("ends before preview")
             << Block(1, UserSettingsXml()) + Block(2, PrintSettingsXml()) << false;
         QTest::newRow("preview not a picture") << Head("not a picture") << false;
-        QTest::newRow("preview too large") << Head(BmpHeader(30000, 30000)) << false;
+        QTest::newRow("preview too large") << Head(Png(30000, 30000, false)) << false;
     }
 
     void jobsWithoutLayers()
@@ -345,6 +392,22 @@ private slots:
         QCOMPARE(contents.swaths, ExpectedSwaths());
     }
 
+    // A preview decoded larger than its header says never reaches the decoder.
+    void previewLargerThanItClaims_data()
+    {
+        QTest::addColumn<QByteArray>("preview");
+        QTest::newRow("GIF screen larger than its frame") << GifLargerThanItsFrame();
+        QTest::newRow("icon larger than its entry") << IconLargerThanItsEntry();
+    }
+    void previewLargerThanItClaims()
+    {
+        QFETCH(QByteArray, preview);
+        const QString path = WriteJob("claims", Head(preview));
+        QVERIFY(PrintfileProcessor::GetPreviewImage(path).isNull());
+        PrintfileProcessor reader(path, false);
+        QVERIFY(reader.GetPreview()->isNull());
+    }
+
     void previewOnly_data()
     {
         QTest::addColumn<QByteArray>("job");
@@ -356,7 +419,7 @@ private slots:
         QTest::newRow("negative length") << BlockHeader(1, -5) + tail << false;
         QTest::newRow("preview cut") << Head(PngPreview()).left(200) << false;
         QTest::newRow("empty preview") << Head() + Block(3, PngPreview()) << false;
-        QTest::newRow("preview too large") << Head(BmpHeader(100000, 2)) << false;
+        QTest::newRow("preview too large") << Head(Png(100000, 2, false)) << false;
         QTest::newRow("empty file") << QByteArray() << false;
     }
 
