@@ -26,6 +26,8 @@ class EventSink : public QWidget
 {
 public:
     explicit EventSink(QSize size = QSize(1280, 800)) { resize(size); }
+    // Events still queued are taken, so that their payloads are freed.
+    ~EventSink() override { QCoreApplication::sendPostedEvents(this); }
 
     bool event(QEvent* e) override
     {
