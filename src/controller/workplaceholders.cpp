@@ -1,10 +1,9 @@
-// Placeholders for the print-start checks, the menu actions and the platform moves with
+// Placeholders for the print-start checks and the platform moves with
 // the operator's retry, until they are built: each does the least that lets the
 // maintenance routines run.
 #include "controller/work.h"
 
 #include "devices/mstation.h"
-#include "platform/syslog.h"
 
 bool Work::CheckOpenCover()
 {
@@ -16,11 +15,6 @@ void Work::UpdateCartridgeStates() {}
 bool Work::CartridgesCheckDialog(bool)
 {
     return true;
-}
-
-void Work::MenuActionEvent(int action, int, int, double)
-{
-    SysLog(LOG_DEBUG, "menu action %d: not available", action);
 }
 
 bool Work::PlatformHome(bool& ignored)
