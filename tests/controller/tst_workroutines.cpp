@@ -180,7 +180,7 @@ void TestWorkRoutines::cleanRunsBehindItsCountdown()
     QVERIFY(counted.toInt() > 20 && counted.toInt() <= 30);
     QCOMPARE(during, PRINTER_CLEANING);
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
-    QVERIFY(!printer->station1.Snapshot().whitePump); // cleaned up
+    QTRY_VERIFY(!printer->station1.Snapshot().whitePump); // cleaned up
     QCOMPARE(InkUsed(1, 1) - before, 0.5);
     QVERIFY(log->Has("currentEncoderPos=" + QString::number(work->GetCarriage()->GetEncoderPos()) +
                      ", homePos=" + QString::number(work->GetCarriage()->GetHomePos())));
@@ -219,6 +219,7 @@ void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure()
     QCOMPARE(shown, (QStringList{"Quit in progress.",
                                  autoClose ? QString("timed") : QString("Cleaning Failed.")}));
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    printer->bus.Call([] {}); // every frame sent so far has reached the boards
     const SimMaintenanceStation::State station = printer->station1.Snapshot();
     QVERIFY(!station.cmykPump);
     QCOMPARE(station.platform, Platform::Up); // capped again
@@ -251,7 +252,7 @@ void TestWorkRoutines::lidOpeningCancelsTheFill()
     QCOMPARE(during, PRINTER_START_FILL);
     QCOMPARE(failure, QString("Failed."));
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
-    QCOMPARE(printer->inkSlots0.ChannelState(0).speed, 0);
+    QTRY_COMPARE(printer->inkSlots0.ChannelState(0).speed, 0);
     QCOMPARE(InkUsed(1, 2) - white, 2.0);
     QCOMPARE(InkUsed(0, 0) - colour, 1.0);
 }
@@ -316,12 +317,12 @@ void TestWorkRoutines::circulationStoppedFromItsBox()
     MessageBox* box = work->AutoCirculationBox();
     QCOMPARE(box->informativeText(), QString("\n\nWaste Tank is FULL.Please empty it."));
     QTRY_VERIFY(log->Has("action 'wait 600'\n"));
-    QCOMPARE(printer->inkSlots1.ChannelState(1).speed, int(LOW));
+    QTRY_COMPARE(printer->inkSlots1.ChannelState(1).speed, int(LOW));
     box->button(QMessageBox::Cancel)->click();
     QCOMPARE(box->informativeText(), QString("Quit in progress."));
     QTRY_COMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QVERIFY(log->Has("Auto circulation was canceled."));
-    QCOMPARE(printer->inkSlots1.ChannelState(1).speed, 0);
+    QTRY_COMPARE(printer->inkSlots1.ChannelState(1).speed, 0);
     printer->station1.SetWasteTank(1);
 }
 
@@ -334,14 +335,14 @@ void TestWorkRoutines::manualCirculationOfSingleInks()
     QTRY_COMPARE(printer->inkSlots0.ChannelState(0).speed, int(MEDIUM));
     QTRY_COMPARE(printer->inkSlots1.ChannelState(0).speed, int(MEDIUM));
     QTRY_VERIFY(printer->inkSlots0.AuxOutput(0) && printer->inkSlots1.AuxOutput(2));
-    QCOMPARE(printer->station1.Snapshot().platform, Platform::Down);
+    QTRY_COMPARE(printer->station1.Snapshot().platform, Platform::Down);
 
     work->SetCirculateState("Cyan", false, MEDIUM);
     QTRY_COMPARE(printer->inkSlots0.ChannelState(0).speed, 0);
     QVERIFY(printer->inkSlots0.AuxOutput(0));
     work->SetCirculateState("Black", false, MEDIUM);
     QTRY_VERIFY(!printer->inkSlots0.AuxOutput(0));
-    QCOMPARE(printer->station1.Snapshot().platform, Platform::Up);
+    QTRY_COMPARE(printer->station1.Snapshot().platform, Platform::Up);
     QVERIFY(work->CirculatingInks().isEmpty());
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
 }
