@@ -38,12 +38,16 @@ qint64 JobBytes()
     return qint64(env ? std::atoi(env) : 1024) << 20;
 }
 
+QByteArray Little32(qint32 value)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToLittleEndian<qint32>(value, bytes.data());
+    return bytes;
+}
+
 QByteArray Block(quint8 command, const QByteArray& data)
 {
-    QByteArray block(5, Qt::Uninitialized);
-    block[0] = char(command);
-    qToLittleEndian<qint32>(data.size(), block.data() + 1);
-    return block + data;
+    return char(command) + Little32(data.size()) + data;
 }
 
 // The job's stream, made piece by piece so the host side holds one swath at most.
@@ -54,14 +58,13 @@ public:
     {
         for (int i = 0; i < swathBytes; ++i)
             payload[i] = char(i * 131 + i / 256);
-        qToLittleEndian<qint32>(swathBytes - 32, payload.data() + 28);
+        payload.replace(28, 4, Little32(swathBytes - 32));
         nameBlock = Block(CMD_JOB_NAME, "benchjob");
         head = nameBlock + Block(CMD_JOB_USER_SETTINGS, "<UserSettings/>") +
                Block(CMD_JOB_PRINT_SETTINGS, "<PrintSettings/>") +
                Block(CMD_JOB_IMAGE_PREVIEW, QByteArray()) +
                Block(CMD_JOB_LAYER_SETTINGS, "<LayerSettings/>");
-        swathHeader = Block(CMD_JOB_SWATH_DATA, QByteArray()).left(5);
-        qToLittleEndian<qint32>(swathBytes, swathHeader.data() + 1);
+        swathHeader = char(CMD_JOB_SWATH_DATA) + Little32(swathBytes);
     }
 
     // Writes the whole stream to `fd`; false when the other side failed.

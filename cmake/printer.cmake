@@ -18,7 +18,7 @@ function(printer_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
                                         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    list(FILTER sources EXCLUDE REGEX "/(main|devsim)\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "/(main|devsim|devbox)\\.cpp$")
     if(NOT sources)
         # A subsystem with no code yet: a placeholder the others can already link.
         add_library(${name} INTERFACE)

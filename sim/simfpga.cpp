@@ -30,6 +30,8 @@ constexpr uint8_t ITEM_WRITE = 0x01;
 constexpr uint8_t ITEM_READ = 0x02;
 constexpr uint8_t ITEM_END = 0x03;
 
+constexpr uint8_t CONTROL_REGISTER = 0;
+constexpr uint8_t IMAGE_RESET_BIT = 0x02;
 constexpr uint8_t STAGING_REGISTER = 4;
 constexpr uint8_t POSITION_INPUT = 8;
 constexpr uint8_t LATCH_COMMAND = 2;
@@ -242,6 +244,8 @@ int SimFpga::Bulk(const UsbWireRequest& request, const QByteArray& out, QByteArr
         }
         if (!configured)
             return -ETIMEDOUT;
+        if (imageRefused)
+            return -EIO;
         ++imageTransfers;
         executor.Receive(out);
         return out.size();
@@ -310,7 +314,11 @@ void SimFpga::WriteRegister(uint8_t address, uint8_t value)
             PutRegister32(POSITION_INPUT, uint32_t(RawCount() + encoderOffset));
         return;
     }
+    const bool imageReset = address == CONTROL_REGISTER && (value & IMAGE_RESET_BIT) &&
+                            !(registers[address] & IMAGE_RESET_BIT);
     registers[address] = value;
+    if (imageReset)
+        executor.ResetImage();
 }
 
 void SimFpga::PutRegister32(uint8_t address, uint32_t value)
@@ -367,6 +375,12 @@ void SimFpga::SetLinkDead(bool dead)
 {
     std::lock_guard<std::mutex> lock(mutex);
     linkDead = dead;
+}
+
+void SimFpga::SetImageRefused(bool refused)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    imageRefused = refused;
 }
 
 void SimFpga::SetReservedBlocks(int blocks)

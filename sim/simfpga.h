@@ -64,6 +64,7 @@ public:
     // Knobs.
     void SetEncoderFrozen(bool frozen);
     void SetLinkDead(bool dead);          // every request fails with ENODEV
+    void SetImageRefused(bool refused);   // image data transfers fail with EIO
     void SetReservedBlocks(int blocks);   // image memory taken by something else
     void SetRefusedSetup(UsbPort::Op op); // that set-up request fails (0: none)
     void SetSwathMs(int ms);              // simulated time to print one swath
@@ -117,6 +118,7 @@ private:
     double countsPerInch = 1200.0;
     bool encoderFrozen = false;
     bool linkDead = false;
+    bool imageRefused = false;
     int reservedBlocks = 0;
     uint32_t refusedSetup = 0;
     mutable SimSwathExecutor executor;

@@ -236,6 +236,15 @@ QByteArray SimInkSlotBoard::ChipImage(int channel) const
     return channelSlots[channel].chip;
 }
 
+double SimInkSlotBoard::InkUsedML(int channel) const
+{
+    const QByteArray image = ChipImage(channel);
+    quint32 count = 0;
+    for (int byte = 3; byte >= 0; --byte)
+        count = count << 8 | uint8_t(image.at(ChipAt::INK_USED_BLOCK + 1 + byte));
+    return count / 1000.0;
+}
+
 void SimInkSlotBoard::SetChip(int channel, Chip chip)
 {
     std::lock_guard<std::mutex> lock(mutex);

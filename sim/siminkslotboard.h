@@ -58,6 +58,8 @@ public:
     void SetSilent(bool silent);
     void SetChipImage(int channel, const QByteArray& image); // padded or cut to 128 bytes
     QByteArray ChipImage(int channel) const;
+    // The ink used as the chip of `channel` records it, in millilitres.
+    double InkUsedML(int channel) const;
     void SetChip(int channel, Chip chip);
     // Writes report `status` and change nothing while it is not 0.
     void SetWriteStatus(int channel, int status);

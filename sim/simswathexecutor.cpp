@@ -54,14 +54,19 @@ void SimSwathExecutor::Loop()
             continue;
         }
         const SimPacket packet = queue.front();
+        const int64_t resetsBefore = resets;
         Run(packet, lock);
         if (stopping)
             return;
+        if (resets != resetsBefore)
+            continue;
         queue.pop_front();
         freedOffset = std::max(freedOffset, RoundUpToBlock(packet.endOffset));
         ++packetsRun;
-        if (packet.fireRecords > 0)
+        if (packet.fireRecords > 0) {
             ++swathsCompleted;
+            triggers.push_back(packet.trigger);
+        }
         changed.notify_all();
     }
 }
@@ -75,10 +80,12 @@ void SimSwathExecutor::Run(const SimPacket& packet, std::unique_lock<std::mutex>
     for (const SimPacket::Move& move : packet.moves)
         if (!move.afterFiring)
             SendMove(move, lock);
+    // An image reset aborts the swath: nothing after its firing happens.
+    const int64_t resetsAtStart = resets;
     if (packet.fireRecords > 0 && !Sleep(lock, swathMs))
         return;
     for (const SimPacket::Move& move : packet.moves)
-        if (move.afterFiring)
+        if (move.afterFiring && resets == resetsAtStart)
             SendMove(move, lock);
 }
 
@@ -105,7 +112,9 @@ bool SimSwathExecutor::Sleep(std::unique_lock<std::mutex>& lock, int ms)
 {
     const auto due = std::chrono::steady_clock::now() +
                      std::chrono::microseconds(std::llround(ms * 1000.0 * Clock::Scale()));
-    return !changed.wait_until(lock, due, [this] { return stopping; });
+    const int64_t resetsAtStart = resets;
+    return !changed.wait_until(
+        lock, due, [this, resetsAtStart] { return stopping || resets != resetsAtStart; });
 }
 
 can_frame SimSwathExecutor::Frame(const QByteArray& image, bool* waitMarked)
@@ -127,6 +136,19 @@ void SimSwathExecutor::SetFrameSink(FrameSink frameSink)
 {
     std::lock_guard<std::mutex> lock(mutex);
     sink = std::move(frameSink);
+}
+
+void SimSwathExecutor::ResetImage()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++resets;
+        queue.clear();
+        freedOffset = RoundUpToBlock(stream.Received());
+        swathsCompleted = 0;
+        triggers.clear();
+    }
+    changed.notify_all();
 }
 
 void SimSwathExecutor::SetMovesRunning(std::function<bool()> running)
@@ -166,6 +188,12 @@ int SimSwathExecutor::PacketsRun() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return packetsRun;
+}
+
+std::vector<int> SimSwathExecutor::Triggers() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return triggers;
 }
 
 QByteArray SimSwathExecutor::HeadSetup(uint8_t address) const

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The FPGA's image memory and the engine that runs its packets in order. CAN frame
 // records go out through the frame sink; a wait-marked frame first waits until the moves
@@ -37,10 +38,15 @@ public:
     void SetMovesRunning(std::function<bool()> running);
     void SetSwathMs(int ms);     // time of a swath's carriage move
     void SetPaused(bool paused); // a stalled engine runs nothing
+    // The image reset: drops every packet not yet run (a running one ends uncounted),
+    // empties the image memory and zeroes the swath count.
+    void ResetImage();
 
     int FullBlocks() const;
     int SwathsCompleted() const;
     int PacketsRun() const;
+    // Trigger positions of the swaths completed since the last image reset, in order.
+    std::vector<int> Triggers() const;
     // The last setup and waveform records each head address received.
     QByteArray HeadSetup(uint8_t address) const;
     QByteArray HeadWaveform(uint8_t address) const;
@@ -53,6 +59,7 @@ private:
     void Loop();
     void Run(const SimPacket& packet, std::unique_lock<std::mutex>& lock);
     void SendMove(const SimPacket::Move& move, std::unique_lock<std::mutex>& lock);
+    // False when stopping or an image reset came meanwhile.
     bool Sleep(std::unique_lock<std::mutex>& lock, int ms);
 
     mutable std::mutex mutex;
@@ -65,6 +72,8 @@ private:
     bool stopping = false;
     int swathsCompleted = 0;
     int packetsRun = 0;
+    int64_t resets = 0;
+    std::vector<int> triggers;
     FrameSink sink;
     std::function<bool()> movesRunning;
     std::map<uint8_t, QByteArray> setups;

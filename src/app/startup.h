@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/mainbbbwindow.h"
+#include "core/exitstatus.h"
 
 #include <QString>
 #include <functional>
@@ -28,12 +29,3 @@ void InstallSignalHandlers();
 // Runs `run` (the main window's life); an exception ends it with status 4 after the
 // "Application Error" box or the log line for an unknown exception.
 int RunGuarded(const std::function<int()>& run);
-
-// Exit statuses of the process.
-enum ExitStatus
-{
-    EXIT_POWER_DOWN = 1,
-    EXIT_UPDATE = 2,
-    EXIT_SIGNAL = 3,
-    EXIT_CRASH = 4,
-};

@@ -4,6 +4,8 @@
 #include "controller/settingsunits.h"
 #include "core/appsettings.h"
 #include "core/devicewatcher.h"
+#include "core/exitstatus.h"
+#include "core/logger.h"
 #include "core/qelexception.h"
 #include "core/translator.h"
 #include "devices/carriage.h"
@@ -18,14 +20,18 @@
 #include "devices/powercontroller.h"
 #include "jobs/helper.h"
 #include "operations/cartridgemanager.h"
+#include "operations/cleanupthread.h"
 #include "operations/initthread.h"
 #include "platform/cansocket.h"
 #include "platform/clock.h"
+#include "platform/commandrunner.h"
 #include "platform/hostname.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "remote/sarvente.h"
 #include "widgets/inprogress.h"
 #include "widgets/messagebox.h"
+#include "widgets/timerbox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +55,25 @@ bool ReadHeadVpp1(int canAddress, bool oddSide, double& volts)
 {
     HeadDriveBoard board(canAddress);
     return oddSide ? board.GetOddVpp1(volts) : board.GetEvenVpp1(volts);
+}
+
+// The opening lines of the splash and the power-down box.
+QString ProductLines()
+{
+    const APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    return QStringLiteral("<p align='center'>") + Work::tr("Pelum Printer") + "<br>" +
+           Work::tr("Model") + " " + config.HARDWARE.model.get() + "<br>" + Work::tr("Version") +
+           " " + config.HARDWARE.firmwareVersion;
+}
+
+const char* const CenteredBoxStyle = "QMessageBox { text-align: center; }";
+
+Command Program(const char* program, const QStringList& arguments = {})
+{
+    Command command;
+    command.program = QString::fromLatin1(program);
+    command.arguments = arguments;
+    return command;
 }
 
 QByteArray DestinationFrame(bool carriageAxis, float inches, bool checkObstruction)
@@ -125,6 +150,10 @@ Work::~Work()
         delete interlockSwitch;
         interlockSwitch = nullptr;
         SysLog(LOG_DEBUG, "Interlock thread exited");
+    }
+    if (cleanUpThread) {
+        cleanUpThread->wait();
+        delete cleanUpThread;
     }
     if (initThread) { // closed during power-up: a platform question is answered with quit
         MStation::Instance()->RetryPlatformQuit();
@@ -230,13 +259,10 @@ void Work::SelectLanguageAndFont()
 
 void Work::PowerUpSplashShow()
 {
-    const APP_SETTINGS_CONFIG& config = AppSettings::Config();
     auto* box = new MessageBox(mainwindow);
     box->setWindowTitle(QStringLiteral("TovArn"));
-    box->setInformativeText(QStringLiteral("<p align='center'>") + tr("Pelum Printer") + "<br>" +
-                            tr("Model") + " " + config.HARDWARE.model.get() + "<br>" +
-                            tr("Version") + " " + config.HARDWARE.firmwareVersion + "<br></p>");
-    box->setStyleSheet(QStringLiteral("QMessageBox { text-align: center; }"));
+    box->setInformativeText(ProductLines() + "<br></p>");
+    box->setStyleSheet(QString::fromLatin1(CenteredBoxStyle));
     box->setStandardButtons(QMessageBox::NoButton);
     box->open();
     splashBox.Hold(box);
@@ -310,6 +336,7 @@ void Work::InitThreadDone()
     CreateBoardFirmwareList();
     ClearInProgress();
     checkCartridgesCount = 0;
+    sarvente().Start();
 }
 
 bool Work::CheckCurrentMemoryUsage()
@@ -319,6 +346,73 @@ bool Work::CheckCurrentMemoryUsage()
     SysLog(LOG_DEBUG, "application vss memory %lld kb, %g percent\n",
            static_cast<long long>(currentMemoryInKB), percent);
     return MemoryCheck::NeedsRestart(percent);
+}
+
+// Timer-driven work waits meanwhile: the state stays idle through the power-down.
+void Work::PowerDownNow(bool confirm)
+{
+    WorkBusy::Scope held(busy);
+    if (confirm) {
+        TimerBox confirmation(FindParent(), tr("Shutdown Confirmation"),
+                              QStringLiteral("<p align='center'>") +
+                                  tr("The printer will begin to shut down in %1 seconds") + "</p>",
+                              SHUTDOWN_CONFIRM_SECONDS, false, true);
+        const int result = confirmation.exec();
+        if (result != 1 && result != QMessageBox::Ok)
+            return;
+    }
+    storage.secure();
+    MessageBox box(FindParent());
+    box.setWindowTitle(tr("Powering Down"));
+    box.setInformativeText(ProductLines() + "<br><br>" + tr("Please wait until system is off") +
+                           "</p>");
+    box.setStyleSheet(QString::fromLatin1(CenteredBoxStyle));
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::NoButton);
+    StartCleanUp(EXIT_POWER_DOWN, &box);
+    box.exec();
+}
+
+void Work::UpdateNow()
+{
+    WorkBusy::Scope held(busy);
+    storage.secure();
+    MessageBox box(FindParent());
+    box.setWindowTitle(tr("Prepare for updating printer"));
+    box.setInformativeText(
+        tr("The printer is going to update, please wait for the application to quit."));
+    box.setStandardButtons(QMessageBox::NoButton);
+    StartCleanUp(EXIT_UPDATE, &box);
+    box.exec();
+    CleanUpThread::QueueExit(EXIT_UPDATE);
+}
+
+void Work::StartCleanUp(int exitCode, MessageBox* box)
+{
+    if (cleanUpThread) {
+        cleanUpThread->wait();
+        delete cleanUpThread;
+    }
+    cleanUpThread =
+        new CleanUpThread(carriage.get(), carriageMotion.get(), tableMotion.get(), exitCode, box);
+    cleanUpThread->start();
+}
+
+// Held-back storage writes are secured before the reboot, as before a power-down.
+void Work::RestartPrinter()
+{
+    WorkBusy::Scope held(busy);
+    TimerBox notice(FindParent(), tr("Restart Printer"),
+                    QStringLiteral("<p align='center'>") +
+                        tr("The system memory is low. The printer will restart in %1 seconds!") +
+                        "</p>",
+                    RESTART_NOTICE_SECONDS, false, true);
+    notice.setStandardButtons(QMessageBox::Ok);
+    notice.exec();
+    logger() << Logger::info(tr("Restart Printer"));
+    storage.secure();
+    CommandRunner::Instance().Run(Program("/bin/sync"));
+    CommandRunner::Instance().Run(Program("/sbin/shutdown", {"-r", "now"}));
 }
 
 void Work::ActionEvent(QEvent* e)

@@ -14,6 +14,7 @@
 
 class Carriage;
 class CarriageMotion;
+class CleanUpThread;
 class DeviceWatcher;
 class HeadConfiguration;
 class InProgress;
@@ -51,6 +52,8 @@ public:
     static constexpr int NO_HARDWARE_BOX_MS = 5000;
     static constexpr int CLEAN_CHECK_AFTER_IDLE_MS = 15000;
     static constexpr int CLEAN_CHECK_AFTER_TIMER_MS = 5000;
+    static constexpr int SHUTDOWN_CONFIRM_SECONDS = 10;
+    static constexpr int RESTART_NOTICE_SECONDS = 10;
     // The idle tick when automatic circulation is off: memory and disk checks still run.
     static constexpr int IDLE_TICK_WITHOUT_CIRCULATION_S = 600;
 
@@ -87,6 +90,8 @@ public:
     void SetExhaustFanState();
     void TurnOffExhaustFans();
     static bool ShouldAuxOutputBeOn(int controller, int auxOutput);
+    // (Re)starts the automatic head-clean timers from their periods in hours.
+    void StartHeadCleanTimers();
     // Operations that keep the state idle hold one of these while they run.
     WorkBusy& Busy() { return busy; }
 
@@ -97,6 +102,8 @@ public:
     // True when the program uses RESTART_PERCENT of the memory or more; false when a
     // figure is unknown.
     bool CheckCurrentMemoryUsage();
+    // Reads the total memory the check compares with.
+    void ReadTotalMemory();
 
     // --- event dispatch
     // Handles one event; frees the payload of printer control and job events.
@@ -149,8 +156,7 @@ private:
     void StartInitThread();
     void StartLidReader();
     void StartDeviceWatcher();
-    void StartHeadCleanTimers();
-    void ReadTotalMemory();
+    void StartCleanUp(int exitCode, MessageBox* box);
 
     // --- timers (workstate.cpp)
     void StartTimer(WorkTimer timer, qint64 ms);
@@ -179,6 +185,7 @@ private:
     InterlockSwitch* interlockSwitch = nullptr;
     DeviceWatcher* deviceWatcher = nullptr;
     InitThread* initThread = nullptr;
+    CleanUpThread* cleanUpThread = nullptr;
 
     // Printer state and flags; the state is read by the network thread too
     std::atomic<int> printerState{PRINTER_POWERUP};

@@ -147,14 +147,18 @@ __attribute__((noinline)) void WriteBacktrace(bool screenOutput, bool inHandler)
 
 } // namespace
 
+// The empty statement after the call keeps it from becoming a jump that reuses this
+// frame, so the walk skips the same frames in every build.
 __attribute__((noinline)) void dump_backtrace(bool screenOutput)
 {
     WriteBacktrace(screenOutput, false);
+    asm volatile("" ::: "memory");
 }
 
 __attribute__((noinline)) void dump_backtrace_in_handler(bool screenOutput)
 {
     WriteBacktrace(screenOutput, true);
+    asm volatile("" ::: "memory");
 }
 
 void PrepareBacktraceInHandler()

@@ -12,7 +12,6 @@ int Motion::TABLE = 2;
 
 namespace {
 
-constexpr int DESTINATION_BYTES = 4;
 constexpr int FRAME_IMAGE_BYTES = 12;
 constexpr int Z_STOPPED_BYTES = 5;
 

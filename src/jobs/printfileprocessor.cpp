@@ -42,16 +42,6 @@ QImage LoadPreview(const char* data, int length)
     return reader.read();
 }
 
-SWATH_INFO_t SwathHeader(const char* data)
-{
-    qint32 fields[8];
-    for (int i = 0; i < 8; ++i)
-        fields[i] = qFromLittleEndian<qint32>(data + 4 * i);
-    SWATH_INFO_t header;
-    std::memcpy(&header, fields, sizeof header);
-    return header;
-}
-
 bool SwathFits(const SWATH_INFO_t& swath, int blockLength)
 {
     const qint64 compressed = swath.compressedDataLength;
@@ -270,6 +260,16 @@ void PrintfileProcessor::ThrowIfSwathsMissing() const
 {
     if (swathsLeftInLayer > 0)
         throw QELException(IncompleteJob);
+}
+
+SWATH_INFO_t PrintfileProcessor::SwathHeader(const char* swath)
+{
+    qint32 fields[8];
+    for (int i = 0; i < 8; ++i)
+        fields[i] = qFromLittleEndian<qint32>(swath + 4 * i);
+    SWATH_INFO_t header;
+    std::memcpy(&header, fields, sizeof header);
+    return header;
 }
 
 QImage PrintfileProcessor::GetPreviewImage(const QString& jobFilePath)

@@ -53,6 +53,8 @@ public:
     // A new buffer (the caller frees it with delete[]) of a swath header and its
     // compressed data when the current layer has another swath, else null.
     char* ReadSwath();
+    // The header at the start of a buffer ReadSwath returned.
+    static SWATH_INFO_t SwathHeader(const char* swath);
     // Back to the first layer for another copy; throws "File not exist" when the file is gone.
     void RewindToPrint();
 

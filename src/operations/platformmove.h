@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class EventSender;
 class MStation;
 
@@ -20,8 +22,9 @@ enum class PlatformOutcome
 
 // Makes the move; when it fails, posts a platform-fail event through `sender` and polls
 // the operator's answer every PLATFORM_ANSWER_POLL_MS until retry (move again), ignore or
-// quit is chosen.
+// quit is chosen. Once `stopped` holds, a failure ends as QUIT without asking.
 PlatformOutcome MovePlatformWithRetry(MStation& station, PlatformMove move,
-                                      const EventSender& sender);
+                                      const EventSender& sender,
+                                      const std::function<bool()>& stopped = nullptr);
 
 constexpr int PLATFORM_ANSWER_POLL_MS = 100;

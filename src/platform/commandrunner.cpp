@@ -14,6 +14,7 @@ std::atomic<CommandRunner*> installedRunner{nullptr};
 CommandResult Refuse(const QString& why)
 {
     CommandResult result;
+    result.refused = true;
     result.error = why;
     SysLog(LOG_ERR, "command refused: %s", qUtf8Printable(why));
     return result;
@@ -28,7 +29,10 @@ CommandRunner& CommandRunner::Instance()
     return runner ? *runner : processRunner;
 }
 
-void CommandRunner::SetInstance(CommandRunner* runner) { installedRunner.store(runner); }
+void CommandRunner::SetInstance(CommandRunner* runner)
+{
+    installedRunner.store(runner);
+}
 
 CommandResult ProcessRunner::Run(const Command& command)
 {
@@ -38,6 +42,8 @@ CommandResult ProcessRunner::Run(const Command& command)
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable())
         return Refuse(QStringLiteral("no such program: %1").arg(program));
+    if (!SysRoot::IsInside(program, SysRoot::Path("/")))
+        return Refuse(QStringLiteral("program leads out of the root: %1").arg(program));
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -68,7 +74,6 @@ CommandResult ProcessRunner::Run(const Command& command)
     result.output = process.readAllStandardOutput();
     result.errorOutput = process.readAllStandardError();
     if (!result.timedOut)
-        result.exitCode =
-            process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
 }

@@ -18,6 +18,7 @@ struct Command
 
 struct CommandResult
 {
+    bool refused = false; // not run: the program is not where a command may run it from
     bool started = false;
     bool timedOut = false;
     int exitCode = -1;
@@ -41,7 +42,8 @@ public:
 };
 
 // Runs programs as child processes. The program must exist at its resolved path:
-// under a root only programs inside the root run; PATH is never searched.
+// under a root only programs inside the root run, links that lead out of it included;
+// PATH is never searched.
 class ProcessRunner : public CommandRunner
 {
 public:

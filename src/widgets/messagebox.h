@@ -20,7 +20,8 @@ public:
 
     // Runs the box modally; with `expires` > 0 it accepts itself after that many
     // milliseconds. While it runs it counts as a window over the main screen.
-    int exec(int expires = 0);
+    int exec(int expires);
+    int exec() override { return exec(0); }
     void open() override;
     void show();
 

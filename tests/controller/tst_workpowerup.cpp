@@ -1,37 +1,26 @@
+#include "controller/settingsunits.h"
 #include "controller/work.h"
 #include "core/appsettings.h"
 #include "devices/canid.h"
 #include "devices/carriage.h"
 #include "devices/esdcan.h"
 #include "devices/motion.h"
+#include "fakecommandrunner.h"
 #include "jobs/helper.h"
+#include "modalanswer.h"
+#include "operations/cleanupthread.h"
+#include "operations/rehomethread.h"
 #include "platform/clock.h"
+#include "platform/sysroot.h"
+#include "recordingcentral.h"
 #include "sim/simprinter.h"
 #include "testsupport.h"
+#include "widgets/timerbox.h"
 
 #include <QtTest>
 #include <memory>
 
 namespace {
-
-// The central widget: records the controller's own events and frees their payloads.
-class RecordingCentral : public QWidget
-{
-public:
-    bool event(QEvent* e) override
-    {
-        if (!EventSender::isUserEvent(int(e->type())))
-            return QWidget::event(e);
-        if (auto* control = dynamic_cast<PrinterControlEvent*>(e))
-            controlRequests << control->value->ctrl_req;
-        if (auto* info = dynamic_cast<InfoEvent*>(e))
-            infoTexts << info->value;
-        EventSender::DeletePayload(e);
-        return true;
-    }
-    QList<int> controlRequests;
-    QStringList infoTexts;
-};
 
 bool IsClientFrame(const SimFrame& frame, int group, int device, int message)
 {
@@ -50,6 +39,41 @@ int FirstSent(const std::vector<SimFrame>& log, int group, int device, int messa
     return -1;
 }
 
+// The bytes of the persistent storage as they are on disk.
+QByteArray StorageOnDisk()
+{
+    QByteArray bytes;
+    const QDir folder(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            bytes += file.readAll();
+    }
+    return bytes;
+}
+
+// Records commands and, with each, what the storage held on disk when it ran.
+class RecordingRunner : public FakeCommandRunner
+{
+public:
+    CommandResult Run(const Command& command) override
+    {
+        const QMutexLocker lock(&mutex);
+        ran << (command.arguments.isEmpty() ? command.program
+                                            : command.program + " " + command.arguments.join(' '));
+        storageWhenRun << StorageOnDisk();
+        return FakeCommandRunner::Run(command);
+    }
+    QMutex mutex;
+    QStringList ran;
+    QList<QByteArray> storageWhenRun;
+};
+
+void Click(QMessageBox* box, QMessageBox::StandardButton button)
+{
+    box->button(button)->click();
+}
+
 } // namespace
 
 // The controller built on the in-process simulated printer, as the program builds it.
@@ -62,6 +86,15 @@ private:
     std::unique_ptr<SimPrinter> printer;
     std::unique_ptr<RecordingCentral> central;
     std::unique_ptr<Work> work;
+    QList<int> exitCodes;
+
+    // Spends the storage's write budget, so that the last change waits to be secured.
+    void HoldBackAStorageWrite()
+    {
+        static int value = 0;
+        for (int i = 0; i <= Storage::MAX_TOKENS; ++i)
+            work->GetStorage().storeIntUnit(APP_SETTINGS_STOREIX_WIPEAFTERPRINT, ++value);
+    }
 
 private slots:
     void initTestCase()
@@ -69,11 +102,13 @@ private slots:
         Clock::SetScale(0.01);
         QThreadPool::globalInstance()->setMaxThreadCount(32);
         Jobs::SetNetworkPort(0);
+        QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
         TestSupport::InstallShippedFile("HeadsConfiguration.xml");
         TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
         printer = std::make_unique<SimPrinter>();
         QCOMPARE(printer->Serve(), QString());
         central = std::make_unique<RecordingCentral>();
+        CleanUpThread::SetExitAction([this](int code) { exitCodes << code; });
     }
 
     void cleanupTestCase()
@@ -132,6 +167,110 @@ private slots:
         PrinterHelper::GetQueryInfo(PrinterHelper::statusQuery, reply);
         QVERIFY2(reply.contains("<state>PRINTER_IDLE</state>"), qPrintable(reply));
         QCOMPARE(reply.count("state=\"GOOD\""), 6);
+    }
+
+    // An encoder that does not count is reported again after re-homing, the heads stay
+    // uncapped; once it counts, re-homing caps them without a report.
+    void rehomingAfterAnEncoderFailure()
+    {
+        CarriageMotion carriageMotion;
+        printer->fpga.SetEncoderFrozen(true);
+        printer->bus.ClearLog();
+        central->controlRequests.clear();
+        RehomeThread failing(work->GetCarriage(), &carriageMotion, central.get());
+        failing.start();
+        QVERIFY(failing.wait(20000));
+        QVERIFY(failing.isRehomed());
+        QTRY_COMPARE(central->controlRequests, QList<int>({CTRL_ENCODER_FAIL}));
+        QCOMPARE(printer->station1.Snapshot().platform, SimMaintenanceStation::Platform::Down);
+        const std::vector<SimFrame> log = printer->bus.Log();
+        QVERIFY(FirstSent(log, CanId::GROUP_MOTION, CanId::BOOT_LOADER_DEVICE) >= 0);
+
+        printer->fpga.SetEncoderFrozen(false);
+        central->controlRequests.clear();
+        RehomeThread counting(work->GetCarriage(), &carriageMotion, central.get());
+        counting.start();
+        QVERIFY(counting.wait(20000));
+        QVERIFY(counting.isRehomed());
+        QCOMPARE(printer->station1.Snapshot().platform, SimMaintenanceStation::Platform::Up);
+        QCoreApplication::processEvents();
+        QVERIFY(!central->controlRequests.contains(CTRL_ENCODER_FAIL));
+    }
+
+    void cancelledShutdownChangesNothing()
+    {
+        RecordingRunner runner;
+        HoldBackAStorageWrite();
+        const QByteArray before = StorageOnDisk();
+        QVERIFY(!before.isEmpty());
+        TestSupport::AnswerNext<TimerBox>([](TimerBox* box) { Click(box, QMessageBox::Cancel); });
+        work->PowerDownNow(true);
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+        QCOMPARE(StorageOnDisk(), before);
+        QVERIFY(runner.ran.isEmpty());
+        QVERIFY(exitCodes.isEmpty());
+    }
+
+    // Storage secured, machine parked and capped while the file systems are synced, the
+    // box closed and the event loop ended with the exit code.
+    void powerDownAndUpdateParkTheMachineAndEnd_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("power down") << false << 1;
+        QTest::newRow("update") << true << 2;
+    }
+    void powerDownAndUpdateParkTheMachineAndEnd()
+    {
+        QFETCH(bool, update);
+        QFETCH(int, exitCode);
+        RecordingRunner runner;
+        HoldBackAStorageWrite();
+        const QByteArray before = StorageOnDisk();
+        printer->machine.SetPosition(SimMachine::TABLE, 5.0);
+        printer->machine.SetPosition(SimMachine::CARRIAGE, 10.0);
+        QString boxTitle;
+        TestSupport::AnswerNextModal([&](QWidget* modal) {
+            auto* box = static_cast<MessageBox*>(modal);
+            if (auto* confirmation = dynamic_cast<TimerBox*>(box)) {
+                Click(confirmation, QMessageBox::Ok);
+                TestSupport::AnswerNext<MessageBox>(
+                    [&](MessageBox* parked) { boxTitle = parked->text(); });
+            } else {
+                boxTitle = box->text();
+            }
+        });
+        update ? work->UpdateNow() : work->PowerDownNow(true);
+        QCOMPARE(boxTitle,
+                 update ? QString("Prepare for updating printer") : QString("Powering Down"));
+        QTRY_VERIFY(exitCodes.contains(exitCode));
+        QCOMPARE(runner.ran, QStringList({"/bin/sync"}));
+        QVERIFY(runner.storageWhenRun[0] != before);
+        const APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        QVERIFY(qAbs(printer->machine.Position(SimMachine::TABLE) - 23.5) < 0.001);
+        QVERIFY(qAbs(printer->machine.Position(SimMachine::CARRIAGE) -
+                     config.CALIBRATION_HOME_POS) < 0.001);
+        QCOMPARE(printer->station1.Snapshot().platform, SimMaintenanceStation::Platform::Up);
+        QVERIFY(!work->GetCarriage()->IsAmpStarted());
+        exitCodes.clear();
+    }
+
+    // The notice, then storage secured before the sync and the reboot.
+    void restartSecuresSyncsAndReboots()
+    {
+        RecordingRunner runner;
+        HoldBackAStorageWrite();
+        const QByteArray before = StorageOnDisk();
+        QString notice;
+        TestSupport::AnswerNext<TimerBox>([&](TimerBox* box) {
+            notice = box->text();
+            QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            Click(box, QMessageBox::Ok);
+        });
+        work->RestartPrinter();
+        QCOMPARE(notice, QString("Restart Printer"));
+        QCOMPARE(runner.ran, QStringList({"/bin/sync", "/sbin/shutdown -r now"}));
+        QVERIFY(runner.storageWhenRun[0] != before);
     }
 };
 

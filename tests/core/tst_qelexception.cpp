@@ -8,7 +8,10 @@
 
 namespace {
 
-void ThrowFromHere() { throw QELException(QString::fromUtf8("Kopf défaut – 頭")); }
+void ThrowFromHere()
+{
+    throw QELException(QString::fromUtf8("Kopf défaut – 頭"));
+}
 
 } // namespace
 
@@ -39,13 +42,19 @@ private slots:
         }
         QELException second("again");
 
-        const QString file = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/stacktrace.log"));
+        const QString file =
+            QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/stacktrace.log"));
         QCOMPARE(file.count("**********BACKTRACE BEGIN***********\n=== "), 2);
         QCOMPARE(file.count("**********BACKTRACE END***********\n"), 2);
-        QVERIFY(file.contains(QRegularExpression(R"(\n\(0\)\[0x[0-9a-f]{8,}\] : \(QELException::QELException\(QString const&\)\+0x[0-9a-f]+\)\n)")));
-        QVERIFY(file.contains("ThrowFromHere"));
+        // The walk starts at the exception's constructor (in another unit: never inlined).
+        for (const char* constructor : {"QString const&", "char const\\*"})
+            QVERIFY(file.contains(QRegularExpression(
+                QString(
+                    R"(\n\(0\)\[0x[0-9a-f]{8,}\] : \(QELException::QELException\(%1\)\+0x[0-9a-f]+\)\n)")
+                    .arg(constructor))));
 
-        const QString log = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
+        const QString log =
+            QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
         QCOMPARE(log.count("**********BACKTRACE BEGIN***********"), logged + 2);
         QVERIFY(log.contains(QRegularExpression(R"(, \(1\)\[0x[0-9a-f]{8,}\])")));
     }

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "syncfaults.h"
+#include "syslogcapture.h"
 #include "testsupport.h"
 
 #include <QTemporaryFile>
@@ -114,6 +115,11 @@ private:
         socket.write(bytes);
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
         }
+    }
+
+    static bool ProcessorDeleted(const TestSupport::SysLogCapture& syslog)
+    {
+        return !syslog.Lines().filter("data processor deleted").isEmpty();
     }
 
     // Sends the stream and closes the sending side, as simple hosts do.
@@ -264,9 +270,10 @@ private slots:
     {
         const JobStream::Job first = Build("first");
         const JobStream::Job second = Build("second");
+        TestSupport::SysLogCapture syslog;
         SendJob(first.stream + second.stream);
-        QTRY_COMPARE(log.events, Saved(JobPath("first")));
-        QTest::qWait(50);
+        QTRY_VERIFY(ProcessorDeleted(syslog)); // the whole connection handled
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(log.events, Saved(JobPath("first")));
         QVERIFY(!QFile::exists(JobPath("second")));
     }
@@ -316,9 +323,10 @@ private slots:
         QTRY_COMPARE(extra->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(open.front()->state(), QAbstractSocket::ConnectedState);
         // A freed place is served again.
+        TestSupport::SysLogCapture syslog;
         open.front()->disconnectFromHost();
         open.erase(open.begin());
-        QTest::qWait(50);
+        QTRY_VERIFY(ProcessorDeleted(syslog));
         SendJob(Build("after").stream);
         QTRY_COMPARE(log.events, Saved(JobPath("after")));
     }

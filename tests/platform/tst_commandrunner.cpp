@@ -1,5 +1,6 @@
 #include "platform/commandrunner.h"
 #include "platform/syslog.h"
+#include "platform/sysroot.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -10,6 +11,7 @@ class TestCommandRunner : public QObject
 
 private:
     ProcessRunner runner;
+    QTemporaryDir host; // outside the root
 
     CommandResult RunProgram(const QString& program, const QStringList& arguments = {})
     {
@@ -28,6 +30,14 @@ private slots:
                                      "printf '[%s]' \"$STUB_VALUE\"\n"
                                      "exit ${STUB_STATUS:-0}\n");
         TestSupport::WriteRootScript("/bin/sleeper", "exec sleep 5\n");
+        // A host program that would succeed and leave a mark, and links to it in the root.
+        QFile marker(host.filePath("marker"));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write("#!/bin/sh\ntouch '" + host.filePath("mark").toUtf8() + "'\n");
+        marker.close();
+        marker.setPermissions(marker.permissions() | QFile::ExeOwner | QFile::ExeGroup);
+        QVERIFY(QFile::link(marker.fileName(), TestSupport::Root() + "/bin/hostmarker"));
+        QVERIFY(QFile::link(host.path(), TestSupport::Root() + "/hostbin"));
     }
 
     void refusesProgramsMissingUnderRoot_data()
@@ -39,6 +49,8 @@ private slots:
         QTest::newRow("bare name, no PATH lookup") << "true";
         QTest::newRow("relative") << "bin/echoargs";
         QTest::newRow("escape by dotdot") << "/../../../bin/true";
+        QTest::newRow("link to a host program") << "/bin/hostmarker";
+        QTest::newRow("through a linked folder") << "/hostbin/marker";
     }
     void refusesProgramsMissingUnderRoot()
     {
@@ -47,16 +59,29 @@ private slots:
         SetSysLogSink([&](int, const std::string& line) { logged.push_back(line); });
         const CommandResult result = RunProgram(program);
         SetSysLogSink(nullptr);
+        QVERIFY(result.refused);
         QVERIFY(!result.started);
         QVERIFY(!result.ok());
         QVERIFY(!result.error.isEmpty());
         QCOMPARE(int(logged.size()), 1);
+        QVERIFY(QString::fromStdString(logged[0]).startsWith("command refused: "));
+        QVERIFY(!QFile::exists(host.filePath("mark")));
+    }
+
+    void failedToStartIsNotRefused()
+    {
+        TestSupport::WriteRootFile("/bin/broken", "#!/no/such/interpreter\n");
+        QFile::setPermissions(SysRoot::Path("/bin/broken"), QFile::ReadOwner | QFile::ExeOwner);
+        const CommandResult result = RunProgram("/bin/broken");
+        QVERIFY(!result.refused);
+        QVERIFY(!result.started);
+        QVERIFY(!result.error.isEmpty());
     }
 
     void argumentsArriveUnchanged()
     {
-        const QStringList arguments{"plain", "with space", "quote\"d", "'single'", "-n",
-                                    "--flag=x", "$(reboot)", "semi;colon", ""};
+        const QStringList arguments{"plain",    "with space", "quote\"d",   "'single'", "-n",
+                                    "--flag=x", "$(reboot)",  "semi;colon", ""};
         const CommandResult result = RunProgram("/bin/echoargs", arguments);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QList<QByteArray> received = result.output.split('\0');

@@ -145,6 +145,21 @@ private slots:
         QCOMPARE(info.Overlayed(), 1);
     }
 
+    void execThroughTheDialogCountsAsOverlay()
+    {
+        JobInfo& info = Jobs::GetJobInfo();
+        int whileOpen = -1;
+        AnswerNext<MessageBox>([&](MessageBox* box) {
+            whileOpen = info.Overlayed();
+            box->accept();
+        });
+        MessageBox box(&screen);
+        QDialog& dialog = box;
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(whileOpen, 1);
+        QCOMPARE(info.Overlayed(), 0);
+    }
+
     void overlayCountNeverGoesBelowZero()
     {
         JobInfo& info = Jobs::GetJobInfo();

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/msgevent.h"
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+class Carriage;
+class CartridgeManager;
+class Motion;
+class MStation;
+class PrintfileProcessor;
+struct LAYER_SETTINGS_t;
+struct SWATH_INFO_t;
+
+// The parts of the machine a print drives.
+struct PrintMachine
+{
+    Carriage* carriage = nullptr;
+    Motion* carriageMotion = nullptr;
+    Motion* tableMotion = nullptr; // also owns the table laser
+    MStation* station = nullptr;
+    CartridgeManager* cartridges = nullptr;
+};
+
+// Where one swath sends the carriage: the print move, the move after it and the position
+// firing starts from.
+struct SwathMoves
+{
+    double printDest = 0;
+    double afterDest = 0;
+    double trigger = 0;
+    bool bidirectional = false; // the direction changes between this swath and the next
+};
+
+// Left and right edges of a swath's printed part, in inches on the carriage axis.
+struct SwathEdges
+{
+    double left = 0;
+    double right = 0;
+    bool reverse = false;
+};
+
+// Prints one copy of a stored job: reads it layer by layer and swath by swath, prepares
+// the station, carriage and table for each layer, hands every swath with its moves to
+// the carriage, waits until the carriage has printed everything, books the ink and
+// finally rewinds the job for another copy and parks the carriage. Talks to the
+// controller by posted events and by the flags it sets from the GUI thread.
+class PrintControlThread : public QThread, public EventSender
+{
+    Q_OBJECT
+
+public:
+    PrintControlThread(const PrintMachine& machine, std::shared_ptr<PrintfileProcessor> reader,
+                       QObject* eventReceiver, bool nozzlePatternPrint);
+    ~PrintControlThread() override;
+
+    // Stops the print at its next check; a read waiting for job data gives up.
+    void CancelPrint();
+    // True after a cancel and after any abnormal end of the print.
+    bool PrintStoppedByUser() const { return stoppedByUser.load(); }
+    // The controller clears the flag to end the wait between two layers.
+    void SetLayerWaitInProgress(bool wait) { layerWaitInProgress.store(wait); }
+    bool GetLayerWaitInProgress() const { return layerWaitInProgress.load(); }
+    bool wasNozzlePatternPrint() const { return wasNozzlePrint; }
+
+    // Lower or raise the station's platform, asking the operator after each failure.
+    // True on success or when the operator chose Ignore.
+    bool PlatformHome();
+    bool PlatformEngage();
+
+    // Decides whether a print wipes the heads first and counts the prints since the
+    // last wipe in `printsWithoutWipe`.
+    static bool DecideWipe(int wipeAfterPrints, bool platformEngaged, int& printsWithoutWipe);
+    // Prints since the heads were last wiped before a print (process-wide, not stored).
+    static int PrintCountWithoutWipe();
+    static void SetPrintCountWithoutWipe(int count);
+
+    // The moves of swath `current` followed by swath `next`; `adjustment` is the
+    // right-left adjustment of reverse swaths.
+    static SwathMoves MovesBetween(const SwathEdges& current, const SwathEdges& next,
+                                   double adjustment);
+    // The moves of the last swath of a layer.
+    static SwathMoves LastSwathMoves(const SwathEdges& last, double adjustment);
+
+protected:
+    void run() override;
+
+private:
+    struct Layer;
+    using SwathBuffer = std::unique_ptr<char[]>;
+
+    bool Stopped() const { return stoppedByUser.load(); }
+    void PrintLayers();
+    void PrintLayer(Layer& layer);
+    bool PrepareFirstLayer(Layer& layer);
+    bool ColorLayerWait(Layer& layer);
+    void WipePass();
+    void SpitBeforePrint(Layer& layer);
+    void LoadLayerWaveform(const Layer& layer);
+    void PrintSwaths(Layer& layer);
+    void SendSwath(const Layer& layer, const SwathMoves& moves, bool waitForTable);
+    void SendSpit(Layer& layer);
+    void PostProgress(int value);
+    void ReportSwathProgress(const Layer& layer);
+    void SendLastSwath(Layer& layer);
+    void Drain(const Layer& layer);
+    void BookInk(const Layer& layer);
+    void EndOfPrint();
+    void WaitForCarriageNearHome();
+    bool MovePlatform(bool engage);
+    SwathBuffer ReadSwath(SWATH_INFO_t& header);
+    SwathEdges EdgesOf(const SWATH_INFO_t& swath, const Layer& layer) const;
+    void SetCarriageSpeed(double velocity, double acceleration);
+    bool MoveCarriage(double inches, unsigned long timeoutMs);
+
+    PrintMachine machine;
+    std::shared_ptr<PrintfileProcessor> fileProcessor;
+    std::atomic<bool> stoppedByUser{false};
+    std::atomic<bool> layerWaitInProgress{false};
+    int progress = 0;
+    int last_progress = 0;
+    const bool wasNozzlePrint;
+
+    // State of the running print.
+    double feedFactor = 0;
+    bool wipe = false;
+    bool firstLayer = true;
+    bool longAdvance = false;
+    bool endedInLayerWait = false;
+};

@@ -1,0 +1,550 @@
+#include "jobs/printfileprocessor.h"
+#include "jobstream.h"
+#include "platform/clock.h"
+#include "printrig.h"
+#include "syslogcapture.h"
+
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using Moves = QList<QPair<int, int>>;
+Q_DECLARE_METATYPE(Moves)
+Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+const char* const JOB_PATH = "/media/internal/print.tovarn";
+constexpr int SPIT_TRIGGER_COUNTS = 636; // 0.53 in
+constexpr int HEADS = 3;
+
+QByteArray Int32(qint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray Block(char type, const QByteArray& data)
+{
+    return QByteArray(1, type) + Int32(data.size()) + data;
+}
+
+// One layer of a test job. Every swath has 400 fire positions, 100 empty at its start
+// and 50 at its end: at 100 dpi and x 2 in its printed part runs from 3.0 to 5.5 in.
+struct LayerSpec
+{
+    QString directions = "FF"; // F left to right, B right to left, one letter a swath
+    QString waveforms = "<waveform head=\"Cyan\" value=\"3\"/>";
+    int hdpi = 100;
+    QString inkusage = "<cyan one=\"100000000\" two=\"0\" three=\"0\"/>"; // 0.1 ml
+    int advance = 50; // table advance after each swath, lines
+};
+
+QByteArray LayerXml(const LayerSpec& layer)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?><LayerSettings><PrintModeName>Color"
+                          "</PrintModeName><hdpi>%1</hdpi><vdpi>100</vdpi>%2"
+                          "<swathcount>%3</swathcount><inkusage>%4</inkusage></LayerSettings>")
+        .arg(layer.hdpi)
+        .arg(layer.waveforms)
+        .arg(layer.directions.size())
+        .arg(layer.inkusage)
+        .toUtf8();
+}
+
+QByteArray SwathBlock(bool reverse, int advance, quint32 seed)
+{
+    int uncompressed = 0;
+    const QByteArray payload = JobStream::SwathPayload(250, HEADS, seed, &uncompressed);
+    const QByteArray header = Int32(reverse ? 1 : 0) + Int32(0) + Int32(advance) + Int32(400) +
+                              Int32(100) + Int32(50) + Int32(uncompressed) + Int32(payload.size());
+    return Block(5, header + payload);
+}
+
+QByteArray Job(const QList<LayerSpec>& layers)
+{
+    QByteArray job = Block(1, "<?xml version=\"1.0\"?><UserSettings><XOffset>0</XOffset>"
+                              "<YOffset>0</YOffset><PrintCopies>1</PrintCopies></UserSettings>");
+    job += Block(2, "<?xml version=\"1.0\"?><PrintSettings><hdpi>100</hdpi><vdpi>100</vdpi>"
+                    "</PrintSettings>");
+    job += Block(3, QByteArray());
+    quint32 seed = 1;
+    for (const LayerSpec& layer : layers) {
+        job += Block(4, LayerXml(layer));
+        for (const QChar direction : layer.directions)
+            job += SwathBlock(direction == 'B', layer.advance, seed++);
+    }
+    return job;
+}
+
+// Takes the controller's events in place of the central widget.
+class Receiver : public QObject
+{
+public:
+    bool event(QEvent* e) override
+    {
+        switch (int(e->type())) {
+        case EVENT_PRINTER_CONTROL: {
+            const ControlEventInfo info = *static_cast<PrinterControlEvent*>(e)->value;
+            controls.append(info);
+            if (onControl)
+                onControl(info);
+            break;
+        }
+        case EVENT_INFO:
+            infos.append(static_cast<InfoEvent*>(e)->value);
+            break;
+        case EVENT_PRINTER_JOB:
+            jobRequests.append(static_cast<PrinterJobEvent*>(e)->value->job_req);
+            break;
+        default:
+            return QObject::event(e);
+        }
+        EventSender::DeletePayload(e);
+        return true;
+    }
+
+    QList<ControlEventInfo> Controls(int request) const
+    {
+        QList<ControlEventInfo> found;
+        for (const ControlEventInfo& info : controls)
+            if (info.ctrl_req == request)
+                found.append(info);
+        return found;
+    }
+    QList<int> Progress() const
+    {
+        QList<int> values;
+        for (const ControlEventInfo& info : Controls(CTRL_PRINT_PROGRESS))
+            values.append(info.ctrl_param1);
+        return values;
+    }
+
+    QList<ControlEventInfo> controls;
+    QStringList infos;
+    QList<int> jobRequests;
+    std::function<void(const ControlEventInfo&)> onControl;
+};
+
+} // namespace
+
+class TestPrintControlThread : public QObject
+{
+    Q_OBJECT
+
+    PrintRig rig;
+    Receiver receiver;
+    std::shared_ptr<PrintfileProcessor> reader;
+    std::unique_ptr<PrintControlThread> thread;
+
+    // Starts a print of `job`; the test waits for its end with Finished().
+    void Start(const QByteArray& job)
+    {
+        TestSupport::WriteRootFile(JOB_PATH, job);
+        reader = std::make_shared<PrintfileProcessor>(TestSupport::Root() + JOB_PATH, false);
+        thread.reset(new PrintControlThread(rig.Machine(), reader, &receiver, false));
+        rig.printer.bus.ClearLog();
+        thread->start();
+    }
+    bool Finished()
+    {
+        return QTest::qWaitFor([this] { return thread->isFinished(); }, 60000);
+    }
+    bool Print(const QByteArray& job)
+    {
+        Start(job);
+        return Finished();
+    }
+    std::vector<int> Triggers() { return rig.printer.fpga.Executor().Triggers(); }
+    // Millilitres the layer books per head of `colour` for a whole print.
+    static double Usage(const QByteArray& layerXml, const QString& colour);
+
+private slots:
+    void initTestCase()
+    {
+        Clock::SetScale(0.2); // reply time-outs of 200 ms stay clear of a loaded machine
+    }
+    void init()
+    {
+        PrintRig::SetPrintSettings();
+        receiver.controls.clear();
+        receiver.infos.clear();
+        receiver.jobRequests.clear();
+        receiver.onControl = nullptr;
+        rig.printer.fpga.SetSwathMs(200);
+        rig.printer.fpga.SetImageRefused(false);
+        rig.printer.machine.SetObstructed(false);
+        rig.printer.station1.SetStuck(false);
+    }
+    void cleanup()
+    {
+        if (thread) {
+            thread->CancelPrint();
+            thread->wait();
+        }
+        thread.reset();
+        reader.reset();
+        QVERIFY2(rig.printer.fpga.Violations().isEmpty(),
+                 qPrintable(rig.printer.fpga.Violations().join("; ")));
+    }
+
+    void wipeDecision_data();
+    void wipeDecision();
+    void movesFollowTheSwathDirections_data();
+    void movesFollowTheSwathDirections();
+    void spitsFollowThePassCount_data();
+    void spitsFollowThePassCount();
+    void printSpeedIsCapped_data();
+    void printSpeedIsCapped();
+    void printsLayersAndBooksTheirInk();
+    void cancelDuringTheDrain();
+    void colourLayerWait_data();
+    void colourLayerWait();
+    void obstructionStopsTheFirstLayer();
+    void failedTransferEndsThePrint();
+    void jobFileDeletedWhilePrinting();
+    void platformFailureAtStart_data();
+    void platformFailureAtStart();
+    void refusedLayers_data();
+    void refusedLayers();
+};
+
+double TestPrintControlThread::Usage(const QByteArray& layerXml, const QString& colour)
+{
+    const QByteArray job = Block(1, "<UserSettings/>") + Block(2, "<PrintSettings/>") +
+                           Block(3, QByteArray()) + Block(4, layerXml);
+    TestSupport::WriteRootFile("/tmp/usage.tovarn", job);
+    PrintfileProcessor usage(TestSupport::Root() + "/tmp/usage.tovarn", false);
+    std::unique_ptr<LAYER_SETTINGS_t> layer(usage.ReadLayer());
+    return layer ? layer->inkusage.value(colour) : -1;
+}
+
+void TestPrintControlThread::wipeDecision_data()
+{
+    QTest::addColumn<int>("wipeAfter");
+    QTest::addColumn<bool>("engaged");
+    QTest::addColumn<int>("countBefore");
+    QTest::addColumn<QString>("wipes"); // W: that print wipes
+    QTest::addColumn<int>("countAfter");
+    QTest::newRow("every third after a wipe") << 3 << false << 1 << "--W--W" << 1;
+    QTest::newRow("from program start") << 3 << false << 0 << "---W" << 1;
+    QTest::newRow("capped heads always wipe") << 3 << true << 0 << "WWW" << 1;
+    QTest::newRow("never") << 0 << true << 2 << "----" << 6;
+}
+
+void TestPrintControlThread::wipeDecision()
+{
+    QFETCH(int, wipeAfter);
+    QFETCH(bool, engaged);
+    QFETCH(int, countBefore);
+    QFETCH(QString, wipes);
+    QFETCH(int, countAfter);
+    int count = countBefore;
+    QString decided;
+    for (int print = 0; print < wipes.size(); ++print)
+        decided += PrintControlThread::DecideWipe(wipeAfter, engaged, count) ? 'W' : '-';
+    QCOMPARE(decided, wipes);
+    QCOMPARE(count, countAfter);
+}
+
+void TestPrintControlThread::movesFollowTheSwathDirections_data()
+{
+    QTest::addColumn<QString>("directions");
+    QTest::addColumn<Moves>("moves"); // (1 carriage | 2 table, inches x 100) as the FPGA sent them
+    QTest::addColumn<std::vector<int>>("triggers");
+    // Start at x 2.0 (6.0 for a reverse swath: its 400 fires end there), table 10.0, the
+    // table 0.5 further after the first swath; the right-left adjustment is 0.25 in;
+    // parked at home - 4 in with the table at the load position.
+    const Moves park = {{1, 1600}, {2, 100}};
+    QTest::newRow("forward, forward")
+        << "FF"
+        << Moves{{1, 200}, {2, 1000}, {1, 650}, {2, 950}, {1, 200}, {1, 650}, {2, 950}} + park
+        << std::vector<int>{3600, 3600};
+    QTest::newRow("forward, reverse")
+        << "FB" << Moves{{1, 200}, {2, 1000}, {1, 675}, {2, 950}, {1, 225}, {2, 950}} + park
+        << std::vector<int>{3600, 6900};
+    QTest::newRow("reverse, forward")
+        << "BF" << Moves{{1, 600}, {2, 1000}, {1, 200}, {2, 950}, {1, 650}, {2, 950}} + park
+        << std::vector<int>{6900, 3600};
+    QTest::newRow("reverse, reverse")
+        << "BB"
+        << Moves{{1, 600}, {2, 1000}, {1, 200}, {2, 950}, {1, 650}, {1, 225}, {2, 950}} + park
+        << std::vector<int>{6600, 6900};
+}
+
+void TestPrintControlThread::movesFollowTheSwathDirections()
+{
+    QFETCH(QString, directions);
+    QFETCH(Moves, moves);
+    QFETCH(std::vector<int>, triggers);
+    AppSettings::Config().CALIBRATION_RIGHT_LEFT_ADJUSTMENT = 0.25;
+    LayerSpec layer;
+    layer.directions = directions;
+    QVERIFY(Print(Job({layer})));
+    QVERIFY(!thread->PrintStoppedByUser());
+    QCOMPARE(rig.ForwardedMoves(), moves);
+    QCOMPARE(Triggers(), triggers);
+}
+
+void TestPrintControlThread::spitsFollowThePassCount_data()
+{
+    QTest::addColumn<QString>("directions");
+    QTest::addColumn<std::vector<int>>("spitsAt"); // places in the order printed
+    QTest::newRow("one direction: every second swath") << "FFFFFF" << std::vector<int>{2, 5};
+    QTest::newRow("both directions: every fourth") << "FFBFBF" << std::vector<int>{4};
+}
+
+void TestPrintControlThread::spitsFollowThePassCount()
+{
+    QFETCH(QString, directions);
+    QFETCH(std::vector<int>, spitsAt);
+    AppSettings::Config().SPIT_OPTION.passCount = 2;
+    LayerSpec layer;
+    layer.directions = directions;
+    QVERIFY(Print(Job({layer})));
+    const std::vector<int> triggers = Triggers();
+    std::vector<int> spits;
+    for (size_t i = 0; i < triggers.size(); ++i)
+        if (triggers[i] == SPIT_TRIGGER_COUNTS)
+            spits.push_back(int(i));
+    QCOMPARE(spits, spitsAt);
+    QCOMPARE(int(triggers.size()), directions.size() + int(spitsAt.size()));
+    QCOMPARE(receiver.Progress().last(), 100);
+}
+
+void TestPrintControlThread::printSpeedIsCapped_data()
+{
+    QTest::addColumn<double>("cap");
+    QTest::addColumn<double>("speed");
+    // Three pulses fire at up to 16000 Hz: 26.67 in/s at 600 dpi.
+    QTest::newRow("capped") << 20.0 << 20.0;
+    QTest::newRow("below the cap") << 40.0 << 16000 / 600.0;
+}
+
+void TestPrintControlThread::printSpeedIsCapped()
+{
+    QFETCH(double, cap);
+    QFETCH(double, speed);
+    AppSettings::Config().CARRIAGE_PRINT_SPEED = cap;
+    LayerSpec layer;
+    layer.hdpi = 600;
+    QVERIFY(Print(Job({layer})));
+    QList<double> velocities;
+    for (const SimFrame& frame : rig.printer.bus.Log()) {
+        if (frame.source == SimFrame::Source::Client &&
+            CanId::Device(frame.Id()) == SimPrinter::CARRIAGE_DEVICE &&
+            CanId::Group(frame.Id()) == CanId::GROUP_MOTION &&
+            CanId::Message(frame.Id()) == Motion::MSG_SET_VEL_ACC)
+            velocities.append(qFromLittleEndian<int32_t>(frame.frame.data) / 65536.0);
+    }
+    QVERIFY2(std::any_of(velocities.begin(), velocities.end(),
+                         [speed](double v) { return std::abs(v - speed) < 0.001; }),
+             qPrintable(QString("velocities sent: %1").arg(velocities.size())));
+    QVERIFY(std::none_of(velocities.begin(), velocities.end(),
+                         [cap](double v) { return v > cap + 0.001; }));
+}
+
+void TestPrintControlThread::printsLayersAndBooksTheirInk()
+{
+    LayerSpec white;
+    white.directions = "FFB";
+    white.waveforms = "<waveform head=\"White1\" value=\"5\"/>";
+    white.inkusage = "<white one=\"100000000\" two=\"50000000\" three=\"0\"/>";
+    LayerSpec colour;
+    colour.directions = "FBF";
+    colour.inkusage = "<cyan one=\"200000000\" two=\"0\" three=\"0\"/>"
+                      "<black one=\"100000000\" two=\"0\" three=\"0\"/>";
+    // Chips in slot order: cyan, magenta, yellow, then black, white 1, white 2.
+    rig.cartridges->CheckCartridges(false);
+    const uint32_t before[2][3] = {{rig.InkUsed(0, 0), rig.InkUsed(0, 1), rig.InkUsed(0, 2)},
+                                   {rig.InkUsed(1, 0), rig.InkUsed(1, 1), rig.InkUsed(1, 2)}};
+    QVERIFY(Print(Job({white, colour})));
+    QVERIFY(!thread->PrintStoppedByUser());
+    QVERIFY(receiver.infos.isEmpty());
+
+    // Progress runs from 5 to 100 in each layer, only ever rising within it.
+    const QList<int> progress = receiver.Progress();
+    QCOMPARE(progress.count(5), 2);
+    QCOMPARE(progress.count(100), 2);
+    for (int i = 1; i < progress.size(); ++i)
+        QVERIFY2(progress[i] > progress[i - 1] || progress[i] == 5,
+                 qPrintable(QString("progress %1 after %2").arg(progress[i]).arg(progress[i - 1])));
+
+    // Each head books its colour's amount x the default drop size of 7 (in thousandths
+    // of a millilitre on the chips once the cartridges are checked again).
+    rig.cartridges->CheckCartridges(false);
+    auto booked = [&](int board, int channel) {
+        return int(rig.InkUsed(board, channel) - before[board][channel]);
+    };
+    QCOMPARE(booked(1, 1), qRound(Usage(LayerXml(white), "white") * 7 * 1000));
+    QCOMPARE(booked(0, 0), qRound(Usage(LayerXml(colour), "cyan") * 7 * 1000));
+    QCOMPARE(booked(1, 0), qRound(Usage(LayerXml(colour), "black") * 7 * 1000));
+    QVERIFY(booked(1, 1) > 0 && booked(0, 0) > 0 && booked(1, 0) > 0);
+    QCOMPARE(booked(0, 1), 0);
+    QCOMPARE(booked(1, 2), 0); // no White2 head
+
+    // Rewound for another copy, carriage parked at home, platform lowered.
+    std::unique_ptr<LAYER_SETTINGS_t> again(reader->ReadLayer());
+    QVERIFY(again);
+    QTRY_VERIFY(std::abs(rig.printer.machine.Position(SimMachine::CARRIAGE) - PrintRig::HOME) <
+                0.01);
+    QCOMPARE(rig.printer.station1.Snapshot().platform, SimMaintenanceStation::Platform::Down);
+}
+
+void TestPrintControlThread::cancelDuringTheDrain()
+{
+    TestSupport::SysLogCapture log;
+    rig.printer.fpga.SetSwathMs(2000);
+    LayerSpec layer;
+    layer.directions = "FFFF";
+    rig.cartridges->CheckCartridges(false);
+    const uint32_t before = rig.InkUsed(0, 0);
+    Start(Job({layer}));
+    QTRY_VERIFY_WITH_TIMEOUT(log.Lines().filter("Starting progress check loop").size() == 1 &&
+                                 rig.printer.fpga.SwathsCompleted() >= 1,
+                             20000);
+    thread->CancelPrint();
+    QVERIFY(Finished());
+    QVERIFY(thread->PrintStoppedByUser());
+    rig.cartridges->CheckCartridges(false);
+    // Booked for the swaths completed when it stopped: 1 to 3 quarters of the layer.
+    const double quarter = Usage(LayerXml(layer), "cyan") * 7 / 4;
+    const double quarters = (rig.InkUsed(0, 0) - before) / 1000.0 / quarter;
+    QVERIFY2(quarters > 0.99 && quarters < 3.01, qPrintable(QString::number(quarters)));
+    QCOMPARE(std::abs(quarters - qRound(quarters)) < 0.01, true);
+    QCOMPARE(rig.printer.fpga.DramFullBlocks(), 0);
+    QTRY_VERIFY(std::abs(rig.printer.machine.Position(SimMachine::CARRIAGE) - PrintRig::HOME) <
+                0.01);
+}
+
+void TestPrintControlThread::colourLayerWait_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("released") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void TestPrintControlThread::colourLayerWait()
+{
+    QFETCH(bool, cancel);
+    AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT = 1;
+    SimMaintenanceStation::Platform platformInWait = SimMaintenanceStation::Platform::Down;
+    receiver.onControl = [&](const ControlEventInfo& info) {
+        if (info.ctrl_req != CTRL_COLOR_LAYER_WAIT)
+            return;
+        platformInWait = rig.printer.station1.Snapshot().platform;
+        QVERIFY(thread->GetLayerWaitInProgress());
+        if (cancel)
+            thread->CancelPrint();
+        else
+            thread->SetLayerWaitInProgress(false);
+    };
+    LayerSpec first;
+    LayerSpec second;
+    second.directions = "BBB";
+    QVERIFY(Print(Job({first, second})));
+    QCOMPARE(receiver.Controls(CTRL_COLOR_LAYER_WAIT).size(), 1);
+    QCOMPARE(platformInWait, SimMaintenanceStation::Platform::Up); // heads capped meanwhile
+    QCOMPARE(thread->PrintStoppedByUser(), cancel);
+    QCOMPARE(int(Triggers().size()), cancel ? 0 : 3);
+    QCOMPARE(rig.printer.station1.Snapshot().platform, SimMaintenanceStation::Platform::Down);
+
+    // A cancel after the end leaves the job readable for the next copy.
+    thread->CancelPrint();
+    std::unique_ptr<LAYER_SETTINGS_t> again(reader->ReadLayer());
+    QVERIFY(again);
+}
+
+void TestPrintControlThread::obstructionStopsTheFirstLayer()
+{
+    AppSettings::Config().OBSTRUCTION_DETECT = true;
+    rig.printer.machine.SetObstructed(true);
+    QVERIFY(Print(Job({LayerSpec()})));
+    QVERIFY(thread->PrintStoppedByUser());
+    const QList<ControlEventInfo> stops = receiver.Controls(CTRL_TABLE_MOTOR_OFF);
+    QCOMPARE(stops.size(), 1);
+    QCOMPARE(stops[0].ctrl_param1, int(SimMotionBoard::REASON_OBSTRUCTED));
+    QVERIFY(Triggers().empty());
+    QVERIFY(!rig.printer.machine.LaserOn());
+}
+
+void TestPrintControlThread::failedTransferEndsThePrint()
+{
+    rig.printer.fpga.SetImageRefused(true);
+    QVERIFY(Print(Job({LayerSpec()})));
+    QVERIFY(thread->PrintStoppedByUser());
+    QVERIFY2(receiver.infos.contains("Failed to send layer swath"),
+             qPrintable(receiver.infos.join("; ")));
+    // The end of the print still brings the carriage home.
+    QTRY_VERIFY(std::abs(rig.printer.machine.Position(SimMachine::CARRIAGE) - PrintRig::HOME) <
+                0.01);
+}
+
+void TestPrintControlThread::jobFileDeletedWhilePrinting()
+{
+    receiver.onControl = [](const ControlEventInfo& info) {
+        if (info.ctrl_req == CTRL_PRINT_PROGRESS && info.ctrl_param1 == 5)
+            QFile::remove(TestSupport::Root() + JOB_PATH);
+    };
+    QVERIFY(Print(Job({LayerSpec()})));
+    QVERIFY(!thread->PrintStoppedByUser()); // the open file still prints
+    QCOMPARE(receiver.jobRequests, QList<int>{JOB_REQ_UNSELECT_ALL});
+}
+
+void TestPrintControlThread::platformFailureAtStart_data()
+{
+    QTest::addColumn<bool>("ignore");
+    QTest::newRow("quit") << false;
+    QTest::newRow("ignore") << true;
+}
+
+void TestPrintControlThread::platformFailureAtStart()
+{
+    QFETCH(bool, ignore);
+    QVERIFY(rig.station->PlatformEngage(false));
+    rig.printer.station1.SetStuck(true);
+    receiver.onControl = [&](const ControlEventInfo& info) {
+        if (info.ctrl_req != CTRL_PLATFORM_FAIL)
+            return;
+        if (ignore)
+            rig.station->RetryPlatformIgnore();
+        else
+            rig.station->RetryPlatformQuit();
+    };
+    QVERIFY(Print(Job({LayerSpec()})));
+    const QList<ControlEventInfo> failures = receiver.Controls(CTRL_PLATFORM_FAIL);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures[0].ctrl_param1, 1);
+    QCOMPARE(failures[0].ctrl_param2, 0);
+    QCOMPARE(failures[0].ctrl_param3, -1);
+    QCOMPARE(thread->PrintStoppedByUser(), !ignore);
+    QCOMPARE(rig.ForwardedMoves().isEmpty(), !ignore);
+    rig.printer.station1.SetStuck(false);
+    QVERIFY(rig.station->PlatformHome());
+}
+
+void TestPrintControlThread::refusedLayers_data()
+{
+    QTest::addColumn<QString>("waveforms");
+    QTest::addColumn<QString>("info");
+    QTest::newRow("no waveform") << ""
+                                 << "Layer names no waveform";
+    QTest::newRow("no such folder") << "<waveform head=\"Cyan\" value=\"../1\"/>"
+                                    << "Invalid layer settings: waveform";
+}
+
+void TestPrintControlThread::refusedLayers()
+{
+    QFETCH(QString, waveforms);
+    QFETCH(QString, info);
+    LayerSpec layer;
+    layer.waveforms = waveforms;
+    QVERIFY(Print(Job({layer})));
+    QVERIFY(thread->PrintStoppedByUser());
+    QCOMPARE(receiver.infos, QStringList{info});
+    QVERIFY(receiver.Progress().isEmpty());
+}
+
+QTEST_MAIN(TestPrintControlThread)
+#include "tst_printcontrolthread.moc"
