@@ -102,10 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         receiver.endOfStream();
     } else {
         auto* receiver = new IPDataProcessor(new QTcpSocket);
-            {config.JOB_TRANSFER_STORAGELIMIT, config.JOB_TRANSFER_MAXJOBSIZE});
-            QObject::connect(receiver, &IPDataProcessor::signalEvent, CheckReported);
-            Feed(*receiver, data + 2, size - 2, piece);
-            delete receiver;
+        QObject::connect(receiver, &IPDataProcessor::signalEvent, CheckReported);
+        Feed(*receiver, data + 2, size - 2, piece);
+        delete receiver;
     }
     return 0;
 }
