@@ -28,8 +28,29 @@ void SimMachine::SetPosition(Axis axis, double inches)
 
 void SimMachine::StartMove(Axis axis, double to, double realMs)
 {
+    NoteMotion(realMs);
     std::lock_guard<std::mutex> guard(lock);
     travel[axis] = Travel{PositionLocked(axis), to, std::chrono::steady_clock::now(), realMs};
+}
+
+void SimMachine::NoteMotion(double realMs)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const TimePoint now = std::chrono::steady_clock::now();
+    const TimePoint end =
+        now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double, std::milli>(std::max(0.0, realMs)));
+    if (end <= motionUntil)
+        return;
+    const TimePoint from = std::max(now, motionUntil);
+    motionMs += std::chrono::duration<double, std::milli>(end - from).count();
+    motionUntil = end;
+}
+
+double SimMachine::MotionMs() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return motionMs;
 }
 
 void SimMachine::StopMove(Axis axis)

@@ -49,6 +49,11 @@ public:
     bool LidOpen() const;
     void SetLidOpen(bool open);
 
+    // Time something of the machine moves (an axis, or the capping platform as the station
+    // reports it): overlapping moves count once, a move stopped early counts whole.
+    void NoteMotion(double realMs);
+    double MotionMs() const;
+
 private:
     using TimePoint = std::chrono::steady_clock::time_point;
     struct Travel
@@ -69,4 +74,6 @@ private:
     bool obstructed = false;
     bool laserOn = false;
     bool lidOpen = false;
+    double motionMs = 0;
+    TimePoint motionUntil{};
 };

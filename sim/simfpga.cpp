@@ -151,9 +151,11 @@ void SimFpga::Serve(int fd)
         std::lock_guard<std::mutex> lock(mutex);
         const int result = Answer(request, out, in);
         reply = result < 0 ? UsbWireReply{-1, -result} : UsbWireReply{result, 0};
-        if (log.size() >= LOG_LIMIT)
-            log.erase(log.begin());
-        log.push_back(SimUsbTransfer{request, out, result});
+        if (logging) {
+            if (log.size() >= LOG_LIMIT)
+                log.erase(log.begin());
+            log.push_back(SimUsbTransfer{request, out, result});
+        }
     }
     const QByteArray answer = QByteArray(reinterpret_cast<const char*>(&reply), sizeof reply) + in;
     if (send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) < 0) {
@@ -381,6 +383,12 @@ void SimFpga::SetImageRefused(bool refused)
 {
     std::lock_guard<std::mutex> lock(mutex);
     imageRefused = refused;
+}
+
+void SimFpga::SetLogging(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    logging = on;
 }
 
 void SimFpga::SetReservedBlocks(int blocks)

@@ -65,6 +65,7 @@ public:
     void SetEncoderFrozen(bool frozen);
     void SetLinkDead(bool dead);          // every request fails with ENODEV
     void SetImageRefused(bool refused);   // image data transfers fail with EIO
+    void SetLogging(bool on);             // keep the request log (on at start)
     void SetReservedBlocks(int blocks);   // image memory taken by something else
     void SetRefusedSetup(UsbPort::Op op); // that set-up request fails (0: none)
     void SetSwathMs(int ms);              // simulated time to print one swath
@@ -119,6 +120,7 @@ private:
     bool encoderFrozen = false;
     bool linkDead = false;
     bool imageRefused = false;
+    bool logging = true;
     int reservedBlocks = 0;
     uint32_t refusedSetup = 0;
     mutable SimSwathExecutor executor;

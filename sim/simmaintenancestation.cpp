@@ -1,6 +1,7 @@
 #include "sim/simmaintenancestation.h"
 
 #include "devices/canid.h"
+#include "platform/clock.h"
 #include "sim/simcontrol.h"
 
 namespace {
@@ -126,6 +127,8 @@ void SimMaintenanceStation::Move(Platform target, int steps)
         return;
     Cancel(moveTimer);
     state.platform = target == Platform::Up ? Platform::Raising : Platform::Lowering;
+    if (motionObserver)
+        motionObserver(Clock::Scaled(travelMs));
     moveTimer = After(travelMs, [this, target] {
         std::lock_guard<std::mutex> lock(mutex);
         state.platform = target;
@@ -163,6 +166,12 @@ void SimMaintenanceStation::SetFitted(bool value)
 {
     std::lock_guard<std::mutex> lock(mutex);
     fitted = value;
+}
+
+void SimMaintenanceStation::SetMotionObserver(std::function<void(double realMs)> observer)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    motionObserver = std::move(observer);
 }
 
 void SimMaintenanceStation::SetTravelMs(int ms)

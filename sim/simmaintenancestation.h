@@ -3,6 +3,7 @@
 #include "sim/simboard.h"
 
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
 
     void SetFitted(bool fitted);
     void SetTravelMs(int ms);
+    // Told the real time of every platform move the unit starts.
+    void SetMotionObserver(std::function<void(double realMs)> observer);
     void SetWiring(Wiring up, Wiring down);
     // A stuck platform takes commands and does not move.
     void SetStuck(bool stuck);
@@ -73,6 +76,7 @@ private:
     State state;
     bool fitted = true;
     int travelMs = 1000;
+    std::function<void(double realMs)> motionObserver;
     Wiring upWiring = Wiring::None;
     Wiring downWiring = Wiring::None;
     bool stuck = false;

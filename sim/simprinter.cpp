@@ -68,6 +68,8 @@ SimPrinter::SimPrinter()
     for (int i = 0; i < HEAD_BOARDS; ++i)
         heads.push_back(std::make_unique<SimHeadDriveBoard>(FIRST_HEAD_BOARD + i));
     station0.SetFitted(false);
+    for (SimMaintenanceStation* unit : {&station0, &station1})
+        unit->SetMotionObserver([this](double realMs) { machine.NoteMotion(realMs); });
     FillCartridges(inkSlots0, 0);
     FillCartridges(inkSlots1, 1);
     CoupleFpga();
@@ -146,6 +148,10 @@ void SimPrinter::Withdraw()
 
 void SimPrinter::AddCommands(SimControl& control)
 {
+    control.Add("motion", "motion  (milliseconds the machine has spent moving)",
+                [this](const QStringList&) {
+                    return QStringLiteral("motion %1").arg(qRound64(machine.MotionMs()));
+                });
     system.AddCommands(control);
     panel.AddCommands(control);
     SimMaintenanceStation::AddCommands(control, {&station0, &station1});

@@ -2,7 +2,7 @@
 
 void PrintKey::Pressed(qint64 nowMs)
 {
-    if (!pressedOnce || nowMs - pressMs > quickMs)
+    if (!pressedOnce || nowMs - pressMs > QUICK_MS)
         count = 0;
     pressMs = nowMs;
     pressedOnce = true;
@@ -11,7 +11,7 @@ void PrintKey::Pressed(qint64 nowMs)
 PrintKey::Release PrintKey::Released(qint64 nowMs)
 {
     Release release;
-    if (!pressedOnce || nowMs - pressMs >= quickMs) {
+    if (!pressedOnce || nowMs - pressMs >= QUICK_MS) {
         count = 0;
         return release;
     }
@@ -26,4 +26,16 @@ PrintKey::Release PrintKey::Released(qint64 nowMs)
         count = 0;
     }
     return release;
+}
+
+PrintKey::Effect PrintKey::AfterRelease(const Situation& now)
+{
+    if (now.printerState == PRINTER_STANDBY)
+        return Effect::Wake;
+    if (now.printerState == PRINTER_PRINTING && now.layerWait)
+        return Effect::StartColorLayer;
+    if (now.printerState == PRINTER_IDLE && now.copiesLeft && now.jobMenuInFocus &&
+        now.overlayed == 0)
+        return Effect::Print;
+    return Effect::Nothing;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/printerstate.h"
+
 #include <QtGlobal>
 
 // The PRINT key's timing: a hold that powers down, quick presses that switch the LCD
@@ -22,8 +24,23 @@ public:
         bool toggleAdvanced = false;
     };
 
-    // `quickMs` is the longest gap, in the clock's milliseconds, that counts as quick.
-    explicit PrintKey(int quickMs = QUICK_MS) : quickMs(quickMs) {}
+    // What a release does beside the timing, by the printer's state.
+    enum class Effect
+    {
+        Nothing,
+        Wake,            // the printer is in standby
+        StartColorLayer, // the print waits between two layers
+        Print            // the shown job is printed
+    };
+    struct Situation
+    {
+        int printerState;
+        bool layerWait;      // the print thread waits between layers
+        bool copiesLeft;     // the shown job has copies left to print
+        bool jobMenuInFocus; // the job menu has the focus
+        int overlayed;       // windows open over the main screen
+    };
+    static Effect AfterRelease(const Situation& now);
 
     // A press: the hold timer starts again (HOLD_MS).
     void Pressed(qint64 nowMs);
@@ -32,7 +49,6 @@ public:
     int QuickPresses() const { return count; }
 
 private:
-    int quickMs;
     int count = 0;
     qint64 pressMs = 0;
     bool pressedOnce = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/boxslot.h"
+#include "controller/printkey.h"
 #include "controller/workbusy.h"
 #include "core/msgevent.h"
 #include "core/printerstate.h"
@@ -20,6 +21,8 @@ class HeadConfiguration;
 class InProgress;
 class InitThread;
 class InterlockSwitch;
+class MessageBox;
+class QThread;
 class QWidget;
 class TableMotion;
 
@@ -82,6 +85,10 @@ public:
     void SetPrinterState(PRINTER_STATE state);
     PRINTER_STATE GetPrinterState() const { return PRINTER_STATE(printerState.load()); }
     bool IsTimerRunning(WorkTimer timer) const { return timerIds[timer] != 0; }
+    // (Re)starts a timer with a period of `ms` on the scaled clock (0: at every pass of the
+    // event loop); timerEvent acts on it. Stopping one that does not run does nothing.
+    void StartTimer(WorkTimer timer, qint64 ms);
+    void StopTimer(WorkTimer timer);
     void ResetStandby();
     void EnterStandby();
     void LeaveStandby();
@@ -105,12 +112,43 @@ public:
     // Reads the total memory the check compares with.
     void ReadTotalMemory();
 
-    // --- event dispatch
+    // --- event dispatch and the PRINT key (workevents.cpp)
     // Handles one event; frees the payload of printer control and job events.
     void ActionEvent(QEvent* e);
-    // Parent for a box: the active modal dialog, else the central widget.
-    QWidget* FindParent() const;
+    // Parent for a box: the active modal dialog, else the central widget. `site` names
+    // the caller in the system log.
+    QWidget* FindParent(int site = 0) const;
+    // A new information box over FindParent's choice; the caller holds it in its slot.
+    MessageBox* getInfoMessageBox();
+    void putInfoMessageBox();
+    // Asks every menu built so far to refresh its pages.
+    void RefreshMenus();
+    bool IsAdvancedMode() const { return advancedModeEnable; }
+    // A cancel that came while a print was being prepared (job wait, pre-print boxes).
+    // The print start honours it and clears it.
+    bool IsPrintCancelPending() const { return printCancelPending; }
+    void ClearPrintCancel() { printCancelPending = false; }
+    // The "Print Job Delayed" box of a print start; the end of a job transfer closes it.
+    BoxSlot& PrintJobDelayedBox() { return printJobDelayedBox; }
     Jobs& GetJobs() { return jobs; }
+
+    // --- print start and the print thread (workprint.cpp)
+    bool StartPrintThread(bool nozzlePattern);
+    // The print thread of the running or last print; null when there is none.
+    QThread* PrintThread() const;
+    // The print thread waits between two layers.
+    bool PrintLayerWaiting() const;
+    void EndPrintLayerWait();
+    void CancelPrintThread();
+    bool PrintingNozzlePattern() const;
+    // True when the operator chose Retry; `ignored` when Ignore.
+    bool PlatformErrorDialog(int kind, bool& ignored, int cancelTimeout);
+
+    // --- operator actions, media and diagnostics (workmenuactions.cpp, workmedia.cpp,
+    // workdiagnostics.cpp)
+    void MenuActionEvent(int action, int info1, int info2, double number);
+    void UnmountUsbDevice(const QString& path);
+    void DiagnosePlatformSensors();
 
     // --- operations started by the timers (workoperations.cpp)
     void CheckAutoHeadClean();
@@ -127,7 +165,15 @@ public:
     // The name of a printer state; "BAD STATE (n)" for a number outside the states.
     static QString PrinterStateText(int state);
 
+signals:
+    // The PRINT key was released while the print waits between layers.
+    void colorLayerStart();
+
 public slots:
+    // The end of a job transfer, successful or not.
+    void JobTransferComplete(bool success);
+    // The remote management client's registration changed.
+    void SarventeRegistered(bool registered);
     // Plain reads of the state field, also made from the network reception thread.
     void GetPrinterState(int& state);
     void GetPrinterTextState(QString& textState);
@@ -159,8 +205,6 @@ private:
     void StartCleanUp(int exitCode, MessageBox* box);
 
     // --- timers (workstate.cpp)
-    void StartTimer(WorkTimer timer, qint64 ms);
-    void StopTimer(WorkTimer timer);
     void OnHeadCleanTimer(WorkTimer timer);
     void OnIdleTimer();
     void OnCapHeadTimer();
@@ -169,9 +213,25 @@ private:
     void ApplyStateChange(PRINTER_STATE next);
     int IdlePeriodSeconds() const;
 
-    // --- event dispatch
+    // --- event dispatch (workevents.cpp)
     void ShowInformation(const QString& text);
+    void ShowInfoBox(const QString& title, const QString& text);
+    void HandleControlRequest(const ControlEventInfo& info);
     void HandleJobRequest(const PrinterJobEventInfo& info);
+    void StartShownJobPrint();
+    void PrintKeyChange(int action);
+    void PrintKeyReleased();
+    void ColorLayerWait();
+    void TableMotorOff();
+    void SetSystemClock(const QByteArray& data);
+    void SetLifetimePrintCount(const QByteArray& data);
+    void ClearProjectPrintCount();
+    void SetSerialNumber(int request, const QByteArray& data);
+    void NozzleCheck();
+    void EncoderFail();
+    void PlatformFail(int kind, int cancelTimeout);
+    void OfferUpdate();
+    void EjectUsb(int device);
 
     // Links and owned parts
     QWidget* mainwindow;
@@ -217,4 +277,14 @@ private:
     BoxSlot readLaserMbox;
     BoxSlot readLidStateMbox;
     InProgress* progressIndicator = nullptr;
+
+    // Event dispatch and the PRINT key
+    PrintKey printKey;
+    bool advancedModeEnable = false;
+    bool printCancelPending = false;
+    BoxSlot printJobDelayedBox;
+    // Requests handled in a box; the same request meanwhile is ignored
+    bool colorLayerWaitOpen = false;
+    bool encoderFailOpen = false;
+    bool platformFailOpen = false;
 };

@@ -94,6 +94,42 @@ private slots:
         QCOMPARE(key.QuickPresses(), 0);
     }
 
+    void releaseEffect_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("layerWait");
+        QTest::addColumn<bool>("copiesLeft");
+        QTest::addColumn<bool>("inFocus");
+        QTest::addColumn<int>("overlayed");
+        QTest::addColumn<int>("effect");
+        const int nothing = int(PrintKey::Effect::Nothing);
+        const int print = int(PrintKey::Effect::Print);
+        QTest::newRow("idle, ready") << int(PRINTER_IDLE) << false << true << true << 0 << print;
+        QTest::newRow("idle, box open")
+            << int(PRINTER_IDLE) << false << true << true << 1 << nothing;
+        QTest::newRow("idle, job menu not in focus")
+            << int(PRINTER_IDLE) << false << true << false << 0 << nothing;
+        QTest::newRow("idle, copies done")
+            << int(PRINTER_IDLE) << false << false << true << 0 << nothing;
+        QTest::newRow("standby wakes")
+            << int(PRINTER_STANDBY) << false << true << true << 0 << int(PrintKey::Effect::Wake);
+        QTest::newRow("layer wait") << int(PRINTER_PRINTING) << true << false << false << 2
+                                    << int(PrintKey::Effect::StartColorLayer);
+        QTest::newRow("printing") << int(PRINTER_PRINTING) << false << true << true << 0 << nothing;
+        QTest::newRow("cleaning") << int(PRINTER_CLEANING) << true << true << true << 0 << nothing;
+    }
+    void releaseEffect()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, layerWait);
+        QFETCH(bool, copiesLeft);
+        QFETCH(bool, inFocus);
+        QFETCH(int, overlayed);
+        QFETCH(int, effect);
+        QCOMPARE(int(PrintKey::AfterRelease({state, layerWait, copiesLeft, inFocus, overlayed})),
+                 effect);
+    }
+
     void clockPayload_data()
     {
         QTest::addColumn<QByteArray>("data");

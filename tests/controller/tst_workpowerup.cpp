@@ -197,6 +197,20 @@ private slots:
         QVERIFY(!central->controlRequests.contains(CTRL_ENCODER_FAIL));
     }
 
+    // The cap-head timer caps the heads once no other operation holds the idle printer.
+    void capHeadTimerWaitsForOtherWorkThenCaps()
+    {
+        printer->station1.SetPlatform(SimMaintenanceStation::Platform::Down);
+        auto held = std::make_unique<WorkBusy::Scope>(work->Busy());
+        work->StartTimer(Work::TIMER_CAP_HEAD_DELAY, 1000);
+        QTest::qWait(100); // ten periods
+        QCOMPARE(printer->station1.Snapshot().platform, SimMaintenanceStation::Platform::Down);
+        QVERIFY(work->IsTimerRunning(Work::TIMER_CAP_HEAD_DELAY));
+        held.reset();
+        QTRY_VERIFY(!work->IsTimerRunning(Work::TIMER_CAP_HEAD_DELAY));
+        QTRY_COMPARE(printer->station1.Snapshot().platform, SimMaintenanceStation::Platform::Up);
+    }
+
     void cancelledShutdownChangesNothing()
     {
         RecordingRunner runner;
