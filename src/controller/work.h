@@ -158,6 +158,7 @@ public:
     void FreeBoardFirmwareList();
     void SetInkPumpSpeeds(int board);
     int GetUsbCount() const;
+    // For an opened lid: cancels a running clean, circulation or fill, pauses an exercise.
     void CancelRunningOperationForLid();
     // Offers the platform error box until the platform engages or the operator stops.
     void RetryPlatformEngage();

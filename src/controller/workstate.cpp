@@ -327,7 +327,12 @@ void Work::LidStateChange(bool open)
         return;
     case PRINTER_STANDBY:
         return LeaveStandby();
-    default:
+    case PRINTER_CLEANING:
+    case PRINTER_AUTO_CIRCULATING:
+    case PRINTER_START_FILL: // the fill moves the carriage: it stops like a clean
+    case PRINTER_EXERCISE_MOTION:
         return CancelRunningOperationForLid();
+    default:
+        return;
     }
 }

@@ -7,6 +7,7 @@
 #include "recordingcentral.h"
 #include "syslogcapture.h"
 #include "testsupport.h"
+#include "widgets/messagebox.h"
 
 #include <QtTest>
 #include <memory>
@@ -199,6 +200,24 @@ private slots:
         work->SetPrinterState(PRINTER_PRINTING);
         work->SetPrinterState(PRINTER_IDLE);
         QTRY_VERIFY(syslog.Has(line));
+    }
+
+    // The splash's timer closes the splash and no other box.
+    void splashClosesOnlyItself()
+    {
+        work->PowerUpSplashShow();
+        MessageBox other(central.get());
+        other.setWindowTitle("Other");
+        other.open();
+        auto splashes = [this] {
+            int count = 0;
+            for (MessageBox* box : central->findChildren<MessageBox*>())
+                count += box->text() == "TovArn" && box->isVisible();
+            return count;
+        };
+        QCOMPARE(splashes(), 1);
+        QTRY_COMPARE(splashes(), 0);
+        QVERIFY(other.isVisible());
     }
 
     void lidOpened_data()
