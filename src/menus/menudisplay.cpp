@@ -56,8 +56,9 @@ MenuDisplay::MenuDisplay(QWidget* parent)
     powerOffAction = addAction(QString(), this, &MenuDisplay::PowerOffTriggered);
     SetEntryTexts();
     // Connected once: one selection opens the Advanced menu once, however often the
-    // entry was shown and hidden.
-    connect(advancedAction, &QAction::triggered, this, &MenuDisplay::AdvancedTriggered);
+    // entry was shown and hidden. Not to the menu itself: a menu cuts every connection
+    // of an action to it when the action leaves its list.
+    connect(advancedAction, &QAction::triggered, advancedAction, [this] { AdvancedTriggered(); });
     connect(this, &QMenu::aboutToShow, this, &MenuDisplay::ShowingMenu);
     connect(this, &QMenu::aboutToHide, this, &MenuDisplay::HidingMenu);
 }

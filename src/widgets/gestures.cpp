@@ -105,6 +105,112 @@ void UpdatePinch(PinchGesture* pinch, const QTouchEvent::TouchPoint& first,
     pinch->totalChangeFlags |= pinch->changeFlags;
 }
 
+bool IsTouch(const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    return type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd;
+}
+
+QVector<qreal> Signature(const QEvent* event)
+{
+    const auto* touch = static_cast<const QTouchEvent*>(event);
+    QVector<qreal> signature{qreal(event->type()), qreal(touch->timestamp())};
+    for (const auto& point : touch->touchPoints())
+        signature << point.id() << point.state() << point.screenPos().x() << point.screenPos().y();
+    return signature;
+}
+
+// Runs `recognizeTouch` once per touch event; its copy and anything else are ignored.
+template <typename Recognize>
+QGestureRecognizer::Result Once(TouchMemory& memory, QEvent* event, Recognize recognizeTouch)
+{
+    if (!IsTouch(event))
+        return QGestureRecognizer::Ignore;
+    QVector<qreal> signature = Signature(event);
+    if (signature == memory.lastTouch)
+        return QGestureRecognizer::Ignore;
+    memory.lastTouch = std::move(signature);
+    return recognizeTouch();
+}
+
+void Forget(TouchMemory& memory)
+{
+    memory.lastTouch.clear();
+}
+
+QGestureRecognizer::Result RecognizeSwipe(SwipeGesture* swipe, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+        swipe->velocityValue = 1.0;
+        swipe->startMs = GestureClock::Now();
+        swipe->swipeState = SwipeGesture::Started;
+        return QGestureRecognizer::MayBeGesture;
+    case QEvent::TouchEnd:
+        return Active(swipe) ? QGestureRecognizer::FinishGesture
+                             : QGestureRecognizer::CancelGesture;
+    default: {
+        if (swipe->swipeState == SwipeGesture::NoGesture)
+            return QGestureRecognizer::CancelGesture;
+        const auto& points = Points(event);
+        if (points.size() == SwipeGestureRecognizer::MaxTouchPoints)
+            return UpdateSwipe(swipe, points.first());
+        if (swipe->swipeState == SwipeGesture::Started)
+            return QGestureRecognizer::Ignore;
+        const bool pressed =
+            static_cast<QTouchEvent*>(event)->touchPointStates() & Qt::TouchPointPressed;
+        return pressed ? QGestureRecognizer::CancelGesture : QGestureRecognizer::Ignore;
+    }
+    }
+}
+
+QGestureRecognizer::Result RecognizePan(PanGesture* pan, QEvent* event)
+{
+    const auto& points = Points(event);
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+        pan->lastOffsetValue = pan->offsetValue = QPointF();
+        pan->accelerationValue = 0;
+        return QGestureRecognizer::MayBeGesture;
+    case QEvent::TouchUpdate: {
+        if (points.size() != PanGestureRecognizer::MaxTouchPoints)
+            return QGestureRecognizer::Ignore;
+        UpdatePan(pan, points.first());
+        const QPointF offset = pan->offsetValue;
+        const bool moved = std::abs(offset.x()) > PanGestureRecognizer::HorizontalPanThreshold ||
+                           std::abs(offset.y()) > PanGestureRecognizer::VerticalPanThreshold;
+        return moved ? QGestureRecognizer::TriggerGesture : QGestureRecognizer::MayBeGesture;
+    }
+    default:
+        if (!Active(pan))
+            return QGestureRecognizer::CancelGesture;
+        if (points.size() == PanGestureRecognizer::MaxTouchPoints)
+            UpdatePan(pan, points.first());
+        return QGestureRecognizer::FinishGesture;
+    }
+}
+
+QGestureRecognizer::Result RecognizePinch(PinchGesture* pinch, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+        return QGestureRecognizer::MayBeGesture;
+    case QEvent::TouchUpdate: {
+        pinch->changeFlags = 0;
+        const auto& points = Points(event);
+        if (points.size() == 2) {
+            UpdatePinch(pinch, points[0], points[1]);
+            return QGestureRecognizer::TriggerGesture;
+        }
+        pinch->isNewSequence = true;
+        return Active(pinch) ? QGestureRecognizer::FinishGesture : QGestureRecognizer::Ignore;
+    }
+    default:
+        return Active(pinch) ? QGestureRecognizer::FinishGesture
+                             : QGestureRecognizer::CancelGesture;
+    }
+}
+
 } // namespace
 
 void GestureClock::Set(Source source)
@@ -134,29 +240,7 @@ QGestureRecognizer::Result SwipeGestureRecognizer::recognize(QGesture* state, QO
                                                              QEvent* event)
 {
     auto* swipe = static_cast<SwipeGesture*>(state);
-    switch (event->type()) {
-    case QEvent::TouchBegin:
-        swipe->velocityValue = 1.0;
-        swipe->startMs = GestureClock::Now();
-        swipe->swipeState = SwipeGesture::Started;
-        return MayBeGesture;
-    case QEvent::TouchEnd:
-        return Active(swipe) ? FinishGesture : CancelGesture;
-    case QEvent::TouchUpdate: {
-        if (swipe->swipeState == SwipeGesture::NoGesture)
-            return CancelGesture;
-        const auto& points = Points(event);
-        if (points.size() == MaxTouchPoints)
-            return UpdateSwipe(swipe, points.first());
-        if (swipe->swipeState == SwipeGesture::Started)
-            return Ignore;
-        const bool pressed =
-            static_cast<QTouchEvent*>(event)->touchPointStates() & Qt::TouchPointPressed;
-        return pressed ? CancelGesture : Ignore;
-    }
-    default:
-        return Ignore;
-    }
+    return Once(*swipe, event, [&] { return RecognizeSwipe(swipe, event); });
 }
 
 void SwipeGestureRecognizer::reset(QGesture* state)
@@ -166,6 +250,7 @@ void SwipeGestureRecognizer::reset(QGesture* state)
     swipe->swipeState = SwipeGesture::NoGesture;
     swipe->startMs = -1;
     swipe->velocityValue = swipe->swipeAngleValue = 0;
+    Forget(*swipe);
     QGestureRecognizer::reset(state);
 }
 
@@ -180,32 +265,7 @@ QGesture* PanGestureRecognizer::create(QObject* target)
 QGestureRecognizer::Result PanGestureRecognizer::recognize(QGesture* state, QObject*, QEvent* event)
 {
     auto* pan = static_cast<PanGesture*>(state);
-    switch (event->type()) {
-    case QEvent::TouchBegin:
-        pan->lastOffsetValue = pan->offsetValue = QPointF();
-        pan->accelerationValue = 0;
-        return MayBeGesture;
-    case QEvent::TouchUpdate: {
-        const auto& points = Points(event);
-        if (points.size() != MaxTouchPoints)
-            return Ignore;
-        UpdatePan(pan, points.first());
-        const QPointF offset = pan->offsetValue;
-        const bool moved = std::abs(offset.x()) > HorizontalPanThreshold ||
-                           std::abs(offset.y()) > VerticalPanThreshold;
-        return moved ? TriggerGesture : MayBeGesture;
-    }
-    case QEvent::TouchEnd: {
-        if (!Active(pan))
-            return CancelGesture;
-        const auto& points = Points(event);
-        if (points.size() == MaxTouchPoints)
-            UpdatePan(pan, points.first());
-        return FinishGesture;
-    }
-    default:
-        return Ignore;
-    }
+    return Once(*pan, event, [&] { return RecognizePan(pan, event); });
 }
 
 void PanGestureRecognizer::reset(QGesture* state)
@@ -213,6 +273,7 @@ void PanGestureRecognizer::reset(QGesture* state)
     auto* pan = static_cast<PanGesture*>(state);
     pan->lastOffsetValue = pan->offsetValue = QPointF();
     pan->accelerationValue = 0;
+    Forget(*pan);
     QGestureRecognizer::reset(state);
 }
 
@@ -228,24 +289,7 @@ QGestureRecognizer::Result PinchGestureRecognizer::recognize(QGesture* state, QO
                                                              QEvent* event)
 {
     auto* pinch = static_cast<PinchGesture*>(state);
-    switch (event->type()) {
-    case QEvent::TouchBegin:
-        return MayBeGesture;
-    case QEvent::TouchUpdate: {
-        pinch->changeFlags = 0;
-        const auto& points = Points(event);
-        if (points.size() == 2) {
-            UpdatePinch(pinch, points[0], points[1]);
-            return TriggerGesture;
-        }
-        pinch->isNewSequence = true;
-        return Active(pinch) ? FinishGesture : Ignore;
-    }
-    case QEvent::TouchEnd:
-        return Active(pinch) ? FinishGesture : CancelGesture;
-    default:
-        return Ignore;
-    }
+    return Once(*pinch, event, [&] { return RecognizePinch(pinch, event); });
 }
 
 void PinchGestureRecognizer::reset(QGesture* state)
@@ -257,5 +301,6 @@ void PinchGestureRecognizer::reset(QGesture* state)
     pinch->totalRotationAngle = pinch->lastRotationAngle = pinch->rotationAngle = 0;
     pinch->isNewSequence = true;
     pinch->startPosition[0] = pinch->startPosition[1] = QPointF();
+    Forget(*pinch);
     QGestureRecognizer::reset(state);
 }

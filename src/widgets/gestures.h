@@ -3,6 +3,7 @@
 #include <QGesture>
 #include <QGestureRecognizer>
 #include <QPointF>
+#include <QVector>
 #include <functional>
 
 // The touch gestures of the job preview, recognised from raw touch events: a one-finger
@@ -17,7 +18,15 @@ void Set(Source source);
 qint64 Now();
 } // namespace GestureClock
 
-class SwipeGesture : public QGesture
+// Qt hands a recognizer every touch event twice, along two delivery paths. A gesture
+// remembers the last touch it counted, so that the copy is ignored: counted twice, a
+// pinch would square its scale and a pan would move twice.
+struct TouchMemory
+{
+    QVector<qreal> lastTouch;
+};
+
+class SwipeGesture : public QGesture, public TouchMemory
 {
     Q_OBJECT
 
@@ -45,7 +54,7 @@ public:
     qreal swipeAngleValue = 0;
 };
 
-class PanGesture : public QGesture
+class PanGesture : public QGesture, public TouchMemory
 {
     Q_OBJECT
 
@@ -65,7 +74,7 @@ public:
     qreal accelerationValue = 0;
 };
 
-class PinchGesture : public QGesture
+class PinchGesture : public QGesture, public TouchMemory
 {
     Q_OBJECT
 
