@@ -387,14 +387,35 @@ private slots:
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     }
 
-    void ejectOfTheBackStickSyncsAndUnmounts()
+    void ejectSyncsAndUnmounts_data()
     {
-        const int before = Count(PrinterLog(), "Unmount /media/usbback: not available");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("stick");
+        QTest::addColumn<bool>("shownJobOnIt");
+        QTest::newRow("front, shown job on it")
+            << int(USB_DEVICE_FRONT) << "/media/usbfront2" << true;
+        QTest::newRow("back, shown job elsewhere")
+            << int(USB_DEVICE_BACK) << "/media/usbback" << false;
+    }
+    void ejectSyncsAndUnmounts()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, stick);
+        QFETCH(bool, shownJobOnIt);
+        QDir().mkpath(SysRoot::Path(stick));
+        const QString job = SysRoot::Path(shownJobOnIt ? stick : Jobs::JobFolder()) + "/a.tovarn";
+        Jobs::GetJobInfo().SetJobPath(job);
+        const QByteArray unmount = "Unmount " + stick.toLatin1() + ": not available";
+        const int before = Count(PrinterLog(), unmount);
         Answer();
-        Post(central.get(), Control(CTRL_EJECT_USB, USB_DEVICE_BACK));
+        Post(central.get(), Control(CTRL_EJECT_USB, device));
         QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Eject USB"));
         QVERIFY(Commands().contains("/bin/sync"));
-        QCOMPARE(Count(PrinterLog(), "Unmount /media/usbback: not available"), before + 1);
+        QCOMPARE(Count(PrinterLog(), unmount), before + 1);
+        QCOMPARE(Jobs::GetJobInfo().GetJobPath().isEmpty(), shownJobOnIt);
+        Jobs::GetJobInfo().ClearInfo();
+        QDir(SysRoot::Path(stick)).removeRecursively();
     }
 
     void updateCancelledKeepsTheState()
