@@ -171,6 +171,11 @@ private slots:
         PrinterHelper::GetQueryInfo(PrinterHelper::statusQuery, reply);
         QVERIFY2(reply.contains("<state>PRINTER_IDLE</state>"), qPrintable(reply));
         QCOMPARE(reply.count("state=\"GOOD\""), 6);
+
+        // A registration with the management box refreshes the menus.
+        central->Clear();
+        emit sarvente().registerEvent(true);
+        QTRY_VERIFY(central->types.contains(EVENT_REFRESH_MENUS));
     }
 
     // An encoder that does not count is reported again after re-homing, the heads stay
