@@ -692,9 +692,9 @@ void TestStepRoutines::shippedScriptsUseOnlyKnownCommands()
 {
     QSet<int> used;
     const QDir data(SHIPPED_DATA);
-    for (const QString& unit : {"MS0", "MS1"}) {
+    for (const QString unit : {"MS0", "MS1"}) {
         QStringList scripts{unit + "/auto_circulation.steps"};
-        for (const QString& inks : {"CMYKWW", "CMYK", "WW"}) {
+        for (const QString inks : {"CMYKWW", "CMYK", "WW"}) {
             scripts << unit + "/CLEANS/clean" + inks << unit + "/CLEANS/auto_clean" + inks;
             scripts << unit + "/FILLS/fill" + inks + "long"
                     << unit + "/FILLS/fill" + inks + "short";
