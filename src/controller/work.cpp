@@ -336,6 +336,8 @@ void Work::InitThreadDone()
     CreateBoardFirmwareList();
     ClearInProgress();
     checkCartridgesCount = 0;
+    connect(&sarvente(), &Sarvente::registerEvent, this, &Work::SarventeRegistered,
+            Qt::UniqueConnection);
     sarvente().Start();
 }
 

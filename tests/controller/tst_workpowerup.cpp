@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "recordingcentral.h"
+#include "remote/sarvente.h"
 #include "sim/simprinter.h"
 #include "testsupport.h"
 #include "widgets/timerbox.h"
@@ -167,6 +168,11 @@ private slots:
         PrinterHelper::GetQueryInfo(PrinterHelper::statusQuery, reply);
         QVERIFY2(reply.contains("<state>PRINTER_IDLE</state>"), qPrintable(reply));
         QCOMPARE(reply.count("state=\"GOOD\""), 6);
+
+        // A registration with the management box refreshes the menus.
+        central->Clear();
+        emit sarvente().registerEvent(true);
+        QTRY_VERIFY(central->types.contains(EVENT_REFRESH_MENUS));
     }
 
     // An encoder that does not count is reported again after re-homing, the heads stay
