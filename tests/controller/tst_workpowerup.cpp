@@ -127,6 +127,9 @@ private slots:
         QCOMPARE(work->GetPrinterState(), PRINTER_POWERUP);
         QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
         QVERIFY(work->IsInitDone());
+        // The remote client has started: it took the serial it registers with.
+        QCOMPARE(AppSettings::Config().SARVENTE_SERIAL, sarvente().SerialNumber());
+        QVERIFY(!sarvente().SerialNumber().isEmpty());
 
         const std::vector<SimFrame> log = printer->bus.Log();
         const int station = printer->station1.Device();
