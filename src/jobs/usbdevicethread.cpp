@@ -58,7 +58,6 @@ USBWriteProcessor::~USBWriteProcessor()
 void USBWriteProcessor::setSaveFile(const QString& path)
 {
     fileToSave = path;
-    QFile::remove(path);
     abort = false;
     done = false;
     savedLength = 0;
