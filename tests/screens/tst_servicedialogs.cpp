@@ -134,11 +134,11 @@ private slots:
     // A station slow to answer holds neither the screen nor a second reading.
     void platformVerifyReadsOffTheScreenThread()
     {
-        EventSink sink;
-        PlatformVerifyDialog dialog(&sink);
         std::atomic<int> running{0};
         std::atomic<int> mostAtOnce{0};
         std::atomic<bool> onScreenThread{false};
+        EventSink sink;
+        PlatformVerifyDialog dialog(&sink); // goes first, waiting for a reading it runs
         QThread* screen = QThread::currentThread();
         connect(
             &dialog, &PlatformVerifyDialog::platformLimitStates, &dialog,
