@@ -300,6 +300,7 @@ private:
     void CreateCarriage();
     void ShowNoHardwareBox(const QString& title, const QString& text);
     void SelectLanguageAndFont();
+    static void SetFontFor(const QString& languageCode);
     void StartInitThread();
     void StartLidReader();
     void StartDeviceWatcher();
@@ -346,6 +347,14 @@ private:
     static QVector<MenuActionEntry> SettingsActions();
     static QVector<MenuActionEntry> PendingActions();
     void ShowCarriagePosition();
+    void ReleaseCarriage();
+    // A cleaning, fill or circulation of the inks named (none: all inks).
+    void Clean(const QList<QString>& inks);
+    void Fill(const QList<QString>& inks);
+    void Circulate(const QString& ink, bool on);
+    // Calibrates until the head voltages are in tolerance or the operator accepts them.
+    void CalibrateHeadVoltages();
+    void GenerateWaveforms();
     void ShowWasteTankState();
     void RunInkChannel(unsigned board, unsigned channel);
     void ShowInkControllerState();
@@ -378,6 +387,8 @@ private:
     void StoreUnitWhere(const std::function<bool(const SettingsUnit&)>& match);
     void StoreHeadCleanIntervals();
     void ShowPrintInfo();
+    void ChangeLanguage(int index);
+    void ShowInkDetails(int ink);
     void ShowBoxInfo();
     void CopyLogsToUsb();
     void SaveShownJob();
