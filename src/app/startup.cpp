@@ -14,12 +14,14 @@
 #include "devices/led.h"
 #include "devices/mstation.h"
 #include "jobs/jobs.h"
+#include "menus/menudisplay.h"
 #include "operations/cartridgemanager.h"
 #include "platform/instancelock.h"
 #include "platform/signalsafe.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "remote/sarvente.h"
+#include "screens/aboutdialog.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
@@ -135,8 +137,17 @@ void ShowApplicationError(const QELException& error)
     box.exec(0);
 }
 
+// The dialogs the main menu opens.
+void SetMenuDialogs()
+{
+    MenuDisplay::DialogMakers makers;
+    makers.about = [](QWidget* parent) { return AboutMenu(parent).exec(); };
+    MenuDisplay::SetDialogMakers(makers);
+}
+
 int RunMainWindow(MainWindow::ScreenSize layout)
 {
+    SetMenuDialogs();
     logger() << Logger::info(QStringLiteral("Printer Application Start") +
                              QStringLiteral(" - %1 version %2 built %3")
                                  .arg(ProductName, ProductVersion, BUILD_TIMESTAMP));
