@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 
+class CalibrationThread;
 class Carriage;
 class CarriageMotion;
 class CleanUpThread;
@@ -166,6 +167,13 @@ public:
     // The name of a printer state; "BAD STATE (n)" for a number outside the states.
     static QString PrinterStateText(int state);
 
+    // --- waveform files and head-voltage calibration (workwaveforms.cpp)
+    // Regenerates every head's waveform files from the calibration (menu action 1064).
+    void GenerateWaveforms();
+    // A calibration of this printer's heads whose boxes the main thread shows. The caller
+    // starts it and deletes it after its finished().
+    CalibrationThread* NewCalibrationThread();
+
 signals:
     // The PRINT key was released while the print waits between layers.
     void colorLayerStart();
@@ -189,6 +197,8 @@ public slots:
     void AddedDevice(const QString& device);
     void RemovedDevice(const QString& device);
     void ChangedDevice(const QString& device);
+    // A worker thread's box without a parent; the worker waits until it is closed.
+    void ShowWorkerBox(bool warning, const QString& title, const QString& text);
 
 protected:
     void timerEvent(QTimerEvent* e) override;
