@@ -5,18 +5,26 @@
 #include "controller/workbusy.h"
 #include "core/msgevent.h"
 #include "core/printerstate.h"
+#include "core/pumpsensortext.h"
 #include "core/storage.h"
 #include "jobs/jobs.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 
+class AutoCirculationThread;
 class CalibrationThread;
 class Carriage;
 class CarriageMotion;
+class CleanThread;
 class CleanUpThread;
+class FillInkThread;
+class QAbstractButton;
+class SequenceCommands;
 class DeviceWatcher;
 class HeadConfiguration;
 class InProgress;
@@ -167,6 +175,38 @@ public:
     // The name of a printer state; "BAD STATE (n)" for a number outside the states.
     static QString PrinterStateText(int state);
 
+    // --- cleaning, fill and circulation routines, calibration and amplifier cycles
+    // (workoperations.cpp). `heads` are ink colour ids; an empty list means all inks.
+    // Runs one cleaning to its end behind a countdown box; `autoClose` times the failure
+    // box out, `scheduled` picks the automatic cleaning's script and ink amounts.
+    void StartCleanThread(const QList<QString>& heads, PUMP_SPEED speed, bool autoClose,
+                          bool scheduled);
+    // Runs one ink-line fill to its end behind a countdown box.
+    void StartFillPrintThread(const QList<QString>& heads, PUMP_SPEED speed);
+    // Switches the manual circulation of one ink (idle only).
+    void SetCirculateState(const QString& color, bool on, PUMP_SPEED runSpeed);
+    QStringList CirculatingInks() const { return circulateColors; }
+    void StartCalibrateThread(bool recal);
+    // Switches the head amplifier off and on again behind an information box.
+    void CycleAmp();
+    // The script and title names a list of inks selects.
+    static QString CleanScript(const QList<QString>& heads, bool scheduled);
+    static QString CleanTitle(const QList<QString>& heads);
+    static QString FillScript(const QList<QString>& heads);
+    static QString FillTitle(const QList<QString>& heads);
+    bool IsAutoCirculating() const { return autoCirculationInProcess.load() != 0; }
+    int AutoCirculationCount() const { return autoCirculationCount; }
+    // The circulation's box while it exists (it is kept for the next run).
+    MessageBox* AutoCirculationBox() const { return autoCirculationMbox; }
+
+    // Print-start checks, menu actions and platform moves the routines use, as
+    // placeholders until those land (workplaceholders.cpp).
+    bool CheckOpenCover();
+    void UpdateCartridgeStates();
+    bool CartridgesCheckDialog(bool autoClose);
+    bool PlatformHome(bool& ignored);
+    bool PlatformEngage(bool& ignored);
+
     // --- waveform files and head-voltage calibration (workwaveforms.cpp)
     // Regenerates every head's waveform files from the calibration (menu action 1064).
     void GenerateWaveforms();
@@ -174,6 +214,14 @@ public:
     // starts it and deletes it after its finished().
     CalibrationThread* NewCalibrationThread();
 
+public slots:
+    void AutoCirculationThreadDone();
+    void AutoCirculationMessageboxButtonClicked(QAbstractButton* button);
+    // Ends of the calibration and amplifier threads: the first returns to idle.
+    void WorkerThreadDone();
+    void BackgroundThreadDone();
+
+public:
 signals:
     // The PRINT key was released while the print waits between layers.
     void colorLayerStart();
@@ -298,4 +346,24 @@ private:
     bool colorLayerWaitOpen = false;
     bool encoderFailOpen = false;
     bool platformFailOpen = false;
+
+    // Cleaning, fill and circulation routines (workoperations.cpp)
+    // Cancels a circulation still running and waits for it before the task goes.
+    struct CirculationTaskDeleter
+    {
+        void operator()(AutoCirculationThread* task) const;
+    };
+    // Runs a clean or fill behind its countdown box, and behind "Quit in progress." after
+    // a Cancel, until the thread has ended.
+    void RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
+                                 const QString& text);
+    void CreateAutoCirculation(PUMP_SPEED speed);
+    void RefuseAutoCirculation();
+    void ShowThreadBox(const QString& title, const QString& text);
+    CleanThread* cleanThread = nullptr;     // owned by its starter while it runs
+    FillInkThread* fillInkThread = nullptr; // owned by its starter while it runs
+    std::unique_ptr<AutoCirculationThread, CirculationTaskDeleter> autoCirculationThread;
+    MessageBox* autoCirculationMbox = nullptr; // owned by the main window
+    std::atomic<int> autoCirculationInProcess{0};
+    QStringList circulateColors;
 };

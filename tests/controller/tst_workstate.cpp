@@ -184,7 +184,7 @@ private slots:
     {
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("line");
-        QTest::newRow("free") << false << "StartAutoCirculationThread: operation not available";
+        QTest::newRow("free") << false << "Auto Circulation Dialog show() called\n";
         QTest::newRow("busy") << true << "AutoCirculationTimer: Printer State=1, CarriageRelease=0";
     }
     void idleCirculationWaitsWhileBusy()
