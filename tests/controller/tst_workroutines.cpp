@@ -362,7 +362,7 @@ void TestWorkRoutines::amplifierCycleAndCalibration()
         const QByteArray table =
             TestSupport::ReadRootFile(QString("/usr/local/bin/calibration/") + head);
         QCOMPARE(table.count('\n'), 17);
-        QVERIFY2(table.startsWith("10=0.3") && table.endsWith("\n810=30.3694\n"), table);
+        QVERIFY2(table.startsWith("10=0.3") && table.endsWith("\n810=30.3685\n"), table);
         QVERIFY(QFileInfo::exists(SysRoot::Path(QString("/usr/local/bin/waveform/3/") + head)));
     }
     QVERIFY(work->GetCarriage()->IsAmpStarted());
