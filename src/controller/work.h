@@ -355,6 +355,10 @@ private:
     static QVector<MenuActionEntry> MachineActions();
     static QVector<MenuActionEntry> SettingsActions();
     static QVector<MenuActionEntry> PendingActions();
+    static QVector<MenuActionEntry> WaveformActions(); // workwaveforms.cpp
+    // Calibrates until the voltages are in tolerance or the operator closes, then
+    // regenerates the waveforms (menu action 1041).
+    void CalibrateHeadVoltage();
     void ShowCarriagePosition();
     void ShowWasteTankState();
     void RunInkChannel(unsigned board, unsigned channel);

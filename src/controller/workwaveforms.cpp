@@ -1,9 +1,12 @@
 // Waveform file generation from the menu, and the calibration threads' boxes.
 #include "controller/work.h"
 #include "core/logger.h"
+#include "core/menuaction.h"
+#include "devices/headconfiguration.h"
 #include "operations/calibrationfolder.h"
 #include "operations/calibrationthread.h"
 #include "operations/waveformgeneration.h"
+#include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "widgets/messagebox.h"
 
@@ -51,4 +54,32 @@ void Work::ShowWorkerBox(bool warning, const QString& title, const QString& text
         MessageBox::warning(nullptr, title, text);
     else
         MessageBox::information(nullptr, title, text);
+}
+
+QVector<Work::MenuActionEntry> Work::WaveformActions()
+{
+    return {
+        {CALIBRATE_HEAD_VOLTAGE,
+         [](Work& w, const MenuActionRequest&) { w.CalibrateHeadVoltage(); }},
+        {GENERATE_WAVEFORM, [](Work& w, const MenuActionRequest&) { w.GenerateWaveforms(); }},
+    };
+}
+
+void Work::CalibrateHeadVoltage()
+{
+    for (;;) {
+        StartCalibrateThread(false);
+        QString failures;
+        if (headConfig->CheckVoltages(failures, HeadConfiguration::CHECK_ALL))
+            break;
+        const QString title = tr("Head voltages out of tolerance");
+        logger() << Logger::event(title + ": " + failures);
+        SysLog(LOG_DEBUG, "%s %s", "Head voltages out of tolerance",
+               failures.toLocal8Bit().constData());
+        if (MessageBox::critical(FindParent(), title, failures,
+                                 QMessageBox::Retry | QMessageBox::Close,
+                                 QMessageBox::Retry) != QMessageBox::Retry)
+            break;
+    }
+    GenerateWaveforms();
 }
