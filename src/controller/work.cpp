@@ -160,6 +160,7 @@ Work::~Work()
         initThread->wait();
         delete initThread;
     }
+    MStation::Instance()->SetCarriage(nullptr);
     headConfig.reset();
     carriage.reset();
     if (ESDCAN::IsInstanceCreated())
