@@ -15,6 +15,12 @@
 #include <QPushButton>
 #include <QThread>
 
+namespace {
+
+const int FieldHeight = 44;
+
+} // namespace
+
 NetworkWidget::NetworkWidget(const QString& label, QWidget* mainwindow)
     : CommonTab(label, mainwindow), netInfo(QString::fromLatin1(INTERFACE))
 {
@@ -45,9 +51,12 @@ NetworkWidget::NetworkWidget(const QString& label, QWidget* mainwindow)
     const QString names[] = {tr("Address:"), tr("Mask:"), tr("Gateway:")};
     IpEdit* const fields[] = {staticip, staticmask, staticgw};
     for (int row = 1; row <= 3; ++row) {
+        // Tall enough to touch and to show the address whole.
+        fields[row - 1]->setMinimumHeight(FieldHeight);
         ethernet->addWidget(new QLabel(names[row - 1]), row, 0, Qt::AlignRight);
         ethernet->addWidget(fields[row - 1], row, 1);
     }
+    ethernet->setVerticalSpacing(4);
     ethernet->addWidget(apply, 1, 2, 3, 1);
     ethernet->addWidget(revert, 1, 3, 3, 1);
 
