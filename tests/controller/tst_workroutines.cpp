@@ -220,10 +220,8 @@ void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure()
     QCOMPARE(shown, (QStringList{"Quit in progress.",
                                  autoClose ? QString("timed") : QString("Cleaning Failed.")}));
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
-    printer->bus.Call([] {}); // every frame sent so far has reached the boards
-    const SimMaintenanceStation::State station = printer->station1.Snapshot();
-    QVERIFY(!station.cmykPump);
-    QCOMPARE(station.platform, Platform::Up); // capped again
+    QTRY_VERIFY(!printer->station1.Snapshot().cmykPump);
+    QTRY_COMPARE(printer->station1.Snapshot().platform, Platform::Up); // capped again
 }
 
 // Cancel pressed once the routine has ended, before its box heard of it: the clean ends
