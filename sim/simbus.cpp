@@ -254,6 +254,11 @@ void SimBus::Loop()
         uint64_t count;
         while (read(wakeFd, &count, sizeof count) > 0) {
         }
+        // Frames written before a task was posted reach the boards before it runs, even
+        // when they arrived after the poll: Call() is a barrier for what clients sent.
+        const std::vector<int> connected = clients;
+        for (int fd : connected)
+            ReadClient(fd);
         RunTasks();
         std::lock_guard<std::mutex> lock(taskMutex);
         if (stopping && tasks.empty())
