@@ -691,7 +691,7 @@ void TestStepRoutines::countdownBoxFollowsTheScript()
 void TestStepRoutines::shippedScriptsUseOnlyKnownCommands()
 {
     QSet<int> used;
-    const QDir data(SHIPPED_DATA);
+    const QDir data(TestSupport::Root() + "/usr/local/bin");
     for (const QString unit : {"MS0", "MS1"}) {
         QStringList scripts{unit + "/auto_circulation.steps"};
         for (const QString inks : {"CMYKWW", "CMYK", "WW"}) {
@@ -700,6 +700,7 @@ void TestStepRoutines::shippedScriptsUseOnlyKnownCommands()
                     << unit + "/FILLS/fill" + inks + "short";
         }
         for (const QString& script : scripts) {
+            TestSupport::InstallShippedFile(script);
             QFile file(data.filePath(script));
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(script));
             StepScriptReader reader(file, script);
@@ -726,9 +727,7 @@ void TestStepRoutines::shippedScriptsUseOnlyKnownCommands()
 
 void TestStepRoutines::shippedScriptRunsOnTheMachine()
 {
-    QFile shipped(QString(SHIPPED_DATA) + "/MS1/CLEANS/auto_cleanWW");
-    QVERIFY(shipped.open(QIODevice::ReadOnly));
-    WriteScript(CLEANS + "auto_cleanWW", shipped.readAll());
+    TestSupport::InstallShippedFile("MS1/CLEANS/auto_cleanWW");
     const QList<int> before = InkOnChips();
     CleanThread clean(carriage.get(), carriageMotion.get(), {"White1", "White2"}, LOW, 0.36, 0.36);
     clean.SetScript("auto_cleanWW");
