@@ -61,6 +61,7 @@ private slots:
     void cleanRunsBehindItsCountdown();
     void cancelledCleanQuitsAndReportsTheFailure_data();
     void cancelledCleanQuitsAndReportsTheFailure();
+    void cancelAfterTheRoutineEndedDoesNotWait();
     void lidOpeningCancelsTheFill();
     void automaticCleanWaitsForAnotherOperation();
     void circulationRunsBesideAnOpenBox();
@@ -219,10 +220,26 @@ void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure()
     QCOMPARE(shown, (QStringList{"Quit in progress.",
                                  autoClose ? QString("timed") : QString("Cleaning Failed.")}));
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
-    printer->bus.Call([] {}); // every frame sent so far has reached the boards
-    const SimMaintenanceStation::State station = printer->station1.Snapshot();
-    QVERIFY(!station.cmykPump);
-    QCOMPARE(station.platform, Platform::Up); // capped again
+    QTRY_VERIFY(!printer->station1.Snapshot().cmykPump);
+    QTRY_COMPARE(printer->station1.Snapshot().platform, Platform::Up); // capped again
+}
+
+// Cancel pressed once the routine has ended, before its box heard of it: the clean ends
+// without a "Quit in progress." box waiting for an end that already came.
+void TestWorkRoutines::cancelAfterTheRoutineEndedDoesNotWait()
+{
+    TestSupport::WriteRootFile(MS1 + "CLEANS/cleanWW", "countdown 5\n");
+    AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
+        // Without handling events, so that the box cannot take the end meanwhile.
+        QDeadlineTimer deadline(5000);
+        while (!log->Has("Cartridge White2 consumed 0.500000 mL ") && !deadline.hasExpired())
+            QThread::msleep(1);
+        QThread::msleep(20); // the thread returns from its run
+        box->CancelButtonClicked();
+    });
+    work->StartCleanThread({"White2"}, LOW, false, false);
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 // An opened lid stops a fill: it moves the carriage and fires the heads.
