@@ -135,6 +135,10 @@ void SimBus::Call(const std::function<void()>& task)
     {
         std::lock_guard<std::mutex> lock(taskMutex);
         tasks.push_back([&] {
+            // Frames a client sent before this call are handled first, even when the
+            // loop's last poll ran before they arrived: a call is a flush.
+            for (int fd : std::vector<int>(clients))
+                ReadClient(fd);
             task();
             done.set_value();
         });
@@ -254,11 +258,6 @@ void SimBus::Loop()
         uint64_t count;
         while (read(wakeFd, &count, sizeof count) > 0) {
         }
-        // Frames written before a task was posted reach the boards before it runs, even
-        // when they arrived after the poll: Call() is a barrier for what clients sent.
-        const std::vector<int> connected = clients;
-        for (int fd : connected)
-            ReadClient(fd);
         RunTasks();
         std::lock_guard<std::mutex> lock(taskMutex);
         if (stopping && tasks.empty())
