@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/menumakers.h"
+
 #include "controller/work.h"
 #include "core/backtrace.h"
 #include "core/buildtime.h"
@@ -14,14 +16,12 @@
 #include "devices/led.h"
 #include "devices/mstation.h"
 #include "jobs/jobs.h"
-#include "menus/menudisplay.h"
 #include "operations/cartridgemanager.h"
 #include "platform/instancelock.h"
 #include "platform/signalsafe.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "remote/sarvente.h"
-#include "screens/aboutdialog.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
@@ -137,20 +137,12 @@ void ShowApplicationError(const QELException& error)
     box.exec(0);
 }
 
-// The dialogs the main menu opens.
-void SetMenuDialogs()
-{
-    MenuDisplay::DialogMakers makers;
-    makers.about = [](QWidget* parent) { return AboutMenu(parent).exec(); };
-    MenuDisplay::SetDialogMakers(makers);
-}
-
 int RunMainWindow(MainWindow::ScreenSize layout)
 {
-    SetMenuDialogs();
     logger() << Logger::info(QStringLiteral("Printer Application Start") +
                              QStringLiteral(" - %1 version %2 built %3")
                                  .arg(ProductName, ProductVersion, BUILD_TIMESTAMP));
+    MenuDisplay::SetDialogMakers(MenuMakers());
     std::unique_ptr<MainWindow> window(new MainWindow(layout, nullptr));
     window->show();
     const int status = QApplication::exec();

@@ -117,7 +117,7 @@ Work::MenuActionHandler Work::FindMenuAction(int code)
     static const QHash<int, MenuActionHandler> table = [] {
         QHash<int, MenuActionHandler> actions;
         for (const QVector<MenuActionEntry>& part :
-             {MachineActions(), SettingsActions(), PendingActions()}) {
+             {MachineActions(), SettingsActions(), WaveformActions(), PendingActions()}) {
             for (const MenuActionEntry& entry : part) {
                 Q_ASSERT(!actions.contains(entry.code));
                 actions.insert(entry.code, entry.run);
@@ -203,8 +203,6 @@ QVector<Work::MenuActionEntry> Work::MachineActions()
          }},
 
         // Print heads
-        {CALIBRATE_HEAD_VOLTAGE, [](Work& w, const Request&) { w.CalibrateHeadVoltages(); }},
-        {GENERATE_WAVEFORM, [](Work& w, const Request&) { w.GenerateWaveforms(); }},
         {READ_HEAD_INFO, [](Work& w, const Request&) { w.ShowHeadInfo(); }},
         {READ_HEAD_VOLTAGE,
          [](Work& w, const Request&) {
@@ -366,25 +364,6 @@ void Work::SetInkAux(unsigned board, int output)
     if (output != 1 && output != 2)
         output = 0;
     InkBoard(board).SetAuxOutput(output, ShouldAuxOutputBeOn(int(board), output));
-}
-
-// Waveforms are generated whether the voltages were in tolerance or accepted.
-void Work::CalibrateHeadVoltages()
-{
-    const QString title = tr("Head voltages out of tolerance");
-    for (;;) {
-        StartCalibrateThread(false);
-        QString failures;
-        if (headConfig->CheckVoltages(failures, HeadConfiguration::CHECK_ALL))
-            break;
-        logger() << Logger::event(title + ": " + failures);
-        SysLog(LOG_DEBUG, "%s %s", qPrintable(title), qPrintable(failures));
-        if (MessageBox::critical(FindParent(__LINE__), title, failures.toHtmlEscaped(),
-                                 QMessageBox::Retry | QMessageBox::Close,
-                                 QMessageBox::Retry) != QMessageBox::Retry)
-            break;
-    }
-    GenerateWaveforms();
 }
 
 void Work::ShowHeadInfo()

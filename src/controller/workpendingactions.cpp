@@ -1,5 +1,5 @@
-// Menu actions and operations that are not part of the program yet: each logs that it is
-// not available and does nothing else.
+// Menu actions whose operations are not part of the program yet: each logs that it is not
+// available and does nothing else.
 #include "controller/work.h"
 #include "core/logger.h"
 #include "core/menuaction.h"
@@ -21,9 +21,4 @@ QVector<Work::MenuActionEntry> Work::PendingActions()
                      TABLE_AUTO_HEIGHT, CIRCULATION, WIPE_NOZZLES})
         pending.append({code, NotAvailable});
     return pending;
-}
-
-void Work::GenerateWaveforms()
-{
-    logger() << Logger::info(QStringLiteral("Waveform generation: not available"));
 }

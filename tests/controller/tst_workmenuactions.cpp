@@ -474,26 +474,6 @@ private slots:
         QVERIFY(seen[0].text.startsWith("<p align='center'>Status: "));
     }
 
-    // Retry calibrates again; Close accepts the voltages; waveforms are made either way.
-    void calibrationEndsWithWaveforms()
-    {
-        printer->bus.Call([&] {
-            for (const auto& head : printer->heads)
-                head->SetVoltages(0.0, 0.0);
-        });
-        const int calibrations = PrinterLog().count("Calibration: not available");
-        const int waveforms = PrinterLog().count("Waveform generation: not available");
-        AnswerNextModal([this](QWidget* box) {
-            Press(box, "Retry");
-            Answer("Close");
-        });
-        Run(CALIBRATE_HEAD_VOLTAGE);
-        QCOMPARE(seen.size(), 2);
-        QCOMPARE(seen[0].title, QStringLiteral("Head voltages out of tolerance"));
-        QCOMPARE(PrinterLog().count("Calibration: not available"), calibrations + 2);
-        QCOMPARE(PrinterLog().count("Waveform generation: not available"), waveforms + 1);
-    }
-
     void releaseAndSecureCarriage()
     {
         work->StartTimer(Work::TIMER_CAP_HEAD_DELAY, 3600000);
