@@ -216,7 +216,13 @@ template <typename Running> double LongestStallMs(Running running)
 void BM_GuiStallWhileReceiving(benchmark::State& state)
 {
     QDir().mkpath(Jobs::JobFolder());
-    const BenchJobStream::JobStreamPieces job(qint64(1) << 30);
+    // The arriving job is shown as soon as its preview is stored.
+    AppSettings::Config().AUTO_ADVANCE_TO_NEW_JOB = true;
+    Jobs::GetJobInfo().ClearInfo();
+    const BenchJobStream::JobStreamPieces job(qint64(state.range(0)) << 20,
+                                              {JobFileBuilder::UserSettingsXml(1),
+                                               JobFileBuilder::PrintSettingsXml(), Preview(1),
+                                               JobFileBuilder::LayerXml(1000)});
     Screen screen;
     IPDeviceThread receiver(&screen, 0);
     receiver.moveToThread(&receiver);
@@ -236,10 +242,11 @@ void BM_GuiStallWhileReceiving(benchmark::State& state)
         });
         stall = LongestStallMs([&] { return sending.load() || screen.jobs.JobSaveInProgress(); });
         sender.join();
-        seconds = double(clock.elapsed()) / 1e3;
+        const qint64 busyMs = clock.elapsed();
+        seconds = double(busyMs) / 1e3;
         QElapsedTimer idle;
         idle.start();
-        idleStall = LongestStallMs([&] { return idle.elapsed() < clock.elapsed(); });
+        idleStall = LongestStallMs([&] { return idle.elapsed() < busyMs; });
     }
     receiver.Stop();
     receiver.wait();
@@ -250,8 +257,13 @@ void BM_GuiStallWhileReceiving(benchmark::State& state)
     state.counters["stall_ms"] = stall;
     state.counters["idle_stall_ms"] = idleStall;
     state.counters["transfer_s"] = seconds;
+    state.counters["jobs_shown"] = screen.shown;
 }
-BENCHMARK(BM_GuiStallWhileReceiving)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuiStallWhileReceiving)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -20,7 +20,15 @@ const int swathBytes = 1 << 20;
 class JobStreamPieces
 {
 public:
-    explicit JobStreamPieces(qint64 jobBytes) : payload(swathBytes), settings(2000, 'x')
+    // The blocks before the swaths; an empty one is filled with stand-in bytes (settings
+    // that do not parse, a preview that does not decode).
+    struct Head
+    {
+        QByteArray userSettings, printSettings, preview, layerSettings;
+    };
+
+    explicit JobStreamPieces(qint64 jobBytes, const Head& given = Head())
+        : payload(swathBytes), settings(2000, 'x'), headBlocks(given)
     {
         quint32 seed = 7;
         for (char& byte : payload) {
@@ -35,10 +43,17 @@ public:
             Add(header);
             pieces.push_back({data, size_t(length)});
         };
-        dataBlock(1, settings.constData(), 700);
-        dataBlock(2, settings.constData(), 900);
-        dataBlock(3, payload.data(), 30000);
-        dataBlock(4, settings.constData(), 1200);
+        const auto headBlock = [&](quint8 command, const QByteArray& bytes, const char* standIn,
+                                   int length) {
+            if (bytes.isEmpty())
+                dataBlock(command, standIn, length);
+            else
+                dataBlock(command, bytes.constData(), bytes.size());
+        };
+        headBlock(1, headBlocks.userSettings, settings.constData(), 700);
+        headBlock(2, headBlocks.printSettings, settings.constData(), 900);
+        headBlock(3, headBlocks.preview, payload.data(), 30000);
+        headBlock(4, headBlocks.layerSettings, settings.constData(), 1200);
         for (qint64 stored = 0; stored < jobBytes; stored += 5 + swathBytes)
             dataBlock(5, payload.data(), swathBytes);
         const QByteArray digest = md5.result().toHex();
@@ -113,6 +128,7 @@ private:
 
     std::vector<char> payload;
     QByteArray settings;
+    Head headBlocks;
     std::list<QByteArray> headers; // stable addresses
     std::vector<Piece> pieces;
     QByteArray head;
