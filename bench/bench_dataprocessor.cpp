@@ -1,6 +1,9 @@
-// Parsing a 256 MiB print stream in 64 KiB windows into a sink that does nothing, against
-// memcpy of the same bytes measured in the same run. The counter "vs_memcpy" is the
-// parser's speed as a fraction of memcpy's (1.0: as fast as copying the stream once).
+// Parsing a 256 MiB print stream in 64 KiB windows into a sink that keeps every byte as
+// the job-file writer does (block header, then the block's data, here into memory),
+// against memcpy of the same bytes measured in the same run. "parse_MBps" and
+// "memcpy_MBps" are the two speeds; "vs_memcpy" is the parser's as a fraction of memcpy's
+// (1.0: as fast as copying the stream once). The kept bytes are checked against the
+// stream before anything is timed.
 #include "jobs/dataprocessor.h"
 #include "platform/syslog.h"
 
@@ -16,28 +19,40 @@ namespace {
 const size_t streamSize = size_t(256) << 20;
 const int window = 65536;
 
-class NullSink : public DataProcessor
+// The job file in memory: what the network receiver writes to its file, byte for byte.
+class MemorySink : public DataProcessor
 {
 public:
-    NullSink() : DataProcessor(QStringLiteral("ip")) {}
+    // `file` is made large enough beforehand, as the copy's target is.
+    explicit MemorySink(std::vector<unsigned char>& file)
+        : DataProcessor(QStringLiteral("ip")), file(file)
+    {
+    }
     void startTransfer() override {}
     void completeTransfer() override {}
     int startData() override
     {
-        delivered += blockHeaderSize;
-        return 0;
+        unsigned char header[blockHeaderSize] = {blockCmd};
+        qToLittleEndian<qint32>(blockLengthSave, header + 1);
+        return Keep(header, blockHeaderSize) < 0 ? -1 : 0;
     }
-    int writeData(unsigned char*, int length) override { return count(length); }
-    int lastData(unsigned char*, int length) override { return count(length); }
-    int count(int length)
-    {
-        delivered += length;
-        return length;
-    }
-
-    qint64 delivered = 0; // what a job file would hold
+    int writeData(unsigned char* data, int length) override { return Keep(data, length); }
+    int lastData(unsigned char* data, int length) override { return Keep(data, length); }
     void removedJob(QString, bool) override {}
     void queryString(QString) override {}
+
+    std::vector<unsigned char>& file;
+    size_t kept = 0;
+
+private:
+    int Keep(const unsigned char* data, int length)
+    {
+        if (kept + size_t(length) > file.size())
+            return -1;
+        std::memcpy(file.data() + kept, data, size_t(length));
+        kept += size_t(length);
+        return length;
+    }
 };
 
 void AppendBlock(std::vector<unsigned char>& out, quint8 command, size_t length, quint32& seed)
@@ -78,10 +93,9 @@ const std::vector<unsigned char>& Stream()
     return stream;
 }
 
-// Returns the bytes handed to the sink.
-qint64 Parse(std::vector<unsigned char>& stream)
+// Parses the whole stream into `sink`.
+void Parse(std::vector<unsigned char>& stream, MemorySink& sink)
 {
-    NullSink sink;
     size_t pos = 0;
     while (pos < stream.size()) {
         const int length = int(std::min<size_t>(window, stream.size() - pos));
@@ -90,7 +104,6 @@ qint64 Parse(std::vector<unsigned char>& stream)
         if (tail == length) // the rest never completes: a broken stream
             break;
     }
-    return sink.delivered;
 }
 
 double SecondsOf(void (*run)(std::vector<unsigned char>&, std::vector<unsigned char>&),
@@ -112,9 +125,11 @@ void Copy(std::vector<unsigned char>& from, std::vector<unsigned char>& to)
     benchmark::ClobberMemory();
 }
 
-void ParseOnly(std::vector<unsigned char>& from, std::vector<unsigned char>&)
+void ParseOnly(std::vector<unsigned char>& from, std::vector<unsigned char>& to)
 {
-    Parse(from);
+    MemorySink sink(to);
+    Parse(from, sink);
+    benchmark::ClobberMemory();
 }
 
 void BM_ParseStream(benchmark::State& state)
@@ -122,19 +137,23 @@ void BM_ParseStream(benchmark::State& state)
     SetSysLogSink([](int, const std::string&) {});
     std::vector<unsigned char> stream = Stream();
     std::vector<unsigned char> copy(stream.size());
-    const double memcpySeconds = SecondsOf(Copy, stream, copy);
-    const double parseSeconds = SecondsOf(ParseOnly, stream, copy);
-    // Everything but the job name block and the job-done byte reaches the sink.
-    if (Parse(stream) != qint64(stream.size()) - 10 - 1) {
-        state.SkipWithError("the parser did not deliver the whole job");
+    // Everything but the job name block (10 bytes) and the job-done byte reaches the file.
+    MemorySink check(copy);
+    Parse(stream, check);
+    if (check.kept != stream.size() - 10 - 1 ||
+        !std::equal(stream.begin() + 10, stream.end() - 1, copy.begin())) {
+        state.SkipWithError("the parser did not deliver the whole job unchanged");
         return;
     }
+    const double memcpySeconds = SecondsOf(Copy, stream, copy);
+    const double parseSeconds = SecondsOf(ParseOnly, stream, copy);
     for (auto _ : state)
-        benchmark::DoNotOptimize(Parse(stream));
+        ParseOnly(stream, copy);
+    const double megabytes = double(stream.size()) / 1e6;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.size()));
     state.counters["vs_memcpy"] = memcpySeconds / parseSeconds;
-    state.counters["memcpy_ms"] = memcpySeconds * 1e3;
-    state.counters["parse_ms"] = parseSeconds * 1e3;
+    state.counters["parse_MBps"] = megabytes / parseSeconds;
+    state.counters["memcpy_MBps"] = megabytes / memcpySeconds;
 }
 BENCHMARK(BM_ParseStream)->Unit(benchmark::kMillisecond);
 

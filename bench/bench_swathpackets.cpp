@@ -1,6 +1,7 @@
 // Building and sending the packets of a layer of print swaths to the simulated FPGA,
 // against memcpy of the same bytes in the same run. Counters: bytes_per_second of the
-// packets sent, time_vs_memcpy (how many memcpy times one layer takes).
+// packets sent, time_vs_memcpy (how many memcpy times one layer takes). No FPGA found or a
+// failed send ends the run with an error and the program with status 1.
 #include "core/appsettings.h"
 #include "devices/carriage.h"
 #include "devices/packbitscompression.h"
@@ -19,6 +20,14 @@
 #include <cstring>
 
 namespace {
+
+bool failed = false;
+
+void Fail(benchmark::State& state, const char* why)
+{
+    failed = true;
+    state.SkipWithError(why);
+}
 
 constexpr int SWATHS = 8;
 constexpr int FIRES = 2000; // firings per swath
@@ -72,8 +81,18 @@ void BM_LayerOfSwaths(benchmark::State& state)
     SimFpga sim;
     sim.SetSwathMs(0);
     UsbPort::SetFactory([&sim](const std::string&) { return sim.Connect(); });
+    struct Restore
+    {
+        ~Restore()
+        {
+            UsbPort::SetFactory(nullptr);
+            SysRoot::SetRoot("/");
+        }
+    } restore;
     bool found = false;
     Carriage carriage(HEADS, nullptr, found, nullptr);
+    if (!found)
+        return Fail(state, "no FPGA found");
     carriage.SetDestinationFrameBuilder(DestinationFrame);
     QVector<QByteArray> images;
     QVector<int> lengths;
@@ -92,11 +111,12 @@ void BM_LayerOfSwaths(benchmark::State& state)
     double copySeconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        for (int swath = 0; swath < SWATHS && found; ++swath) {
+        for (int swath = 0; swath < SWATHS; ++swath) {
             const QByteArray& image = images[swath];
-            carriage.SendLayerSwath(12.0, 1.0 + swath, 0.5, 1.0, FIRES, swath % 2,
-                                    reinterpret_cast<const uint8_t*>(image.constData()),
-                                    image.size(), lengths[swath], false);
+            if (!carriage.SendLayerSwath(12.0, 1.0 + swath, 0.5, 1.0, FIRES, swath % 2,
+                                         reinterpret_cast<const uint8_t*>(image.constData()),
+                                         image.size(), lengths[swath], false))
+                return Fail(state, "a swath was not sent");
         }
         sendSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -109,12 +129,16 @@ void BM_LayerOfSwaths(benchmark::State& state)
     state.counters["bytes_per_second"] =
         benchmark::Counter(double(bytes) * double(state.iterations()) / sendSeconds);
     state.counters["time_vs_memcpy"] = sendSeconds / copySeconds;
-    UsbPort::SetFactory(nullptr);
-    SysRoot::SetRoot("/");
 }
 
 BENCHMARK(BM_LayerOfSwaths)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return failed ? 1 : 0;
+}

@@ -15,8 +15,11 @@ class FuzzRoot
 public:
     FuzzRoot()
     {
-        char folder[] = "/tmp/printer-fuzz-XXXXXX";
-        if (!mkdtemp(folder))
+        // In memory where the machine has it: job files are synced for every input.
+        char inMemory[] = "/dev/shm/printer-fuzz-XXXXXX";
+        char onDisk[] = "/tmp/printer-fuzz-XXXXXX";
+        char* folder = mkdtemp(inMemory) ? inMemory : mkdtemp(onDisk);
+        if (!folder)
             std::abort();
         path = folder;
         SysRoot::SetRoot(path);

@@ -4,6 +4,7 @@
 // on <root>/run/devsim.ctl. Runs until SIGINT or SIGTERM.
 //   devsim <root>               serve the root
 //   devsim <root> <command...>  send one command to the devsim serving the root
+#include "platform/instancelock.h"
 #include "platform/printergadget.h"
 #include "platform/sysroot.h"
 #include "sim/simcontrol.h"
@@ -28,6 +29,7 @@
 namespace {
 
 const char* const CONTROL_PATH = "/run/devsim.ctl";
+const char* const LOCK_PATH = "/run/devsim.lock";
 
 std::atomic<bool>& Stop()
 {
@@ -58,10 +60,11 @@ int SendCommand(const QByteArray& line)
         close(fd);
         return 1;
     }
+    shutdown(fd, SHUT_WR); // one command: the reply ends with the connection
     QByteArray reply;
     char chunk[512];
     ssize_t got;
-    while (!reply.endsWith('\n') && (got = read(fd, chunk, sizeof chunk)) > 0)
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
         reply.append(chunk, int(got));
     close(fd);
     std::fputs(reply.constData(), stdout);
@@ -113,6 +116,12 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    QDir().mkpath(SysRoot::Path("/run"));
+    if (InstanceLock::Take(SysRoot::Path(std::string(LOCK_PATH))) ==
+        InstanceLock::Result::HeldElsewhere) {
+        std::fprintf(stderr, "devsim: another devsim serves %s\n", SysRoot::Root().c_str());
+        return 1;
+    }
     SimPrinter printer;
     const QString failure = printer.Serve();
     if (!failure.isEmpty()) {
@@ -121,8 +130,8 @@ int main(int argc, char** argv)
     }
     // The USB printer gadget with no host on it: the printer opens it quietly.
     int gadgetSlave = -1;
-    const int gadgetMaster = PrinterGadget::CreateStandIn(
-        SysRoot::Path(std::string(PrinterGadget::DEVICE_PATH)), &gadgetSlave);
+    const std::string gadgetPath = SysRoot::Path(std::string(PrinterGadget::DEVICE_PATH));
+    const int gadgetMaster = PrinterGadget::CreateStandIn(gadgetPath, &gadgetSlave);
     if (gadgetMaster < 0)
         std::fprintf(stderr, "devsim: cannot lay out the USB printer gadget\n");
     else
@@ -143,5 +152,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "devsim: cannot serve commands at %s\n", controlPath.c_str());
     close(gadgetMaster);
     close(gadgetSlave);
+    if (gadgetMaster >= 0)
+        unlink(gadgetPath.c_str());
     return served ? 0 : 1;
 }

@@ -90,7 +90,7 @@ QString SimControl::Help() const
     QStringList usages;
     for (const Command& command : commands)
         usages.append(command.usage);
-    return usages.join("; ");
+    return usages.join('\n');
 }
 
 QString SimControl::InjectFrame(const QStringList& arguments) const

@@ -10,8 +10,8 @@
 class SimBus;
 
 // The command set that drives the simulated machine by hand: one command per line,
-// words separated by blanks, one reply line ("ok", "error: ..." or a command's text).
-// Boards add their own commands.
+// words separated by blanks, one reply line ("ok", "error: ..." or a command's text;
+// "help" answers one line per command). Boards add their own commands.
 class SimControl
 {
 public:

@@ -15,6 +15,7 @@
 #include "devices/mstation.h"
 #include "jobs/jobs.h"
 #include "operations/cartridgemanager.h"
+#include "platform/instancelock.h"
 #include "platform/signalsafe.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -160,6 +162,21 @@ ScreenChoice ChooseScreenLayout(bool sizeKnown, int width, int height)
         return {MainWindow::SCREEN_SIZE_1024x600, 0, QStringLiteral("Screen size: 1024x600")};
     return {MainWindow::SCREEN_SIZE_1280x800, 0,
             QStringLiteral("Unsupported screen size: %1 x %2").arg(width).arg(height)};
+}
+
+std::string WhyNotRunHere()
+{
+    if (SysRoot::IsDevice()) {
+        if (access("/usr/local/bin/appsettings.xml", F_OK) == 0)
+            return {};
+        return "printer: this is not the printer (no /usr/local/bin/appsettings.xml); "
+               "set PRINTER_ROOT to a platform root (see README)";
+    }
+    mkdir(SysRoot::Path(std::string("/run")).c_str(), 0755);
+    const std::string lock = SysRoot::Path(std::string("/run/printer.lock"));
+    if (InstanceLock::Take(lock) != InstanceLock::Result::HeldElsewhere)
+        return {};
+    return "printer: another printer program runs on " + SysRoot::Root();
 }
 
 void BuildProcessObjects()

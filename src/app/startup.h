@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 // The screen layout and font step for a frame-buffer size, and the line to log for it
 // (empty when none is logged).
@@ -15,6 +16,12 @@ struct ScreenChoice
     QString logLine;
 };
 ScreenChoice ChooseScreenLayout(bool sizeKnown, int width, int height);
+
+// Whether this process may run the printer: on the printer itself (no root) only where the
+// application folder holds its settings file, and under a root only while no other
+// printer program runs there (the root's lock is then held until the process ends).
+// Empty when it may; else the one line that says why not. Touches nothing else.
+std::string WhyNotRunHere();
 
 // Builds the process-wide objects in the order the rest of the program relies on.
 void BuildProcessObjects();

@@ -160,6 +160,7 @@ Work::~Work()
         initThread->wait();
         delete initThread;
     }
+    MStation::Instance()->SetCarriage(nullptr);
     headConfig.reset();
     carriage.reset();
     if (ESDCAN::IsInstanceCreated())
@@ -336,6 +337,8 @@ void Work::InitThreadDone()
     CreateBoardFirmwareList();
     ClearInProgress();
     checkCartridgesCount = 0;
+    connect(&sarvente(), &Sarvente::registerEvent, this, &Work::SarventeRegistered,
+            Qt::UniqueConnection);
     sarvente().Start();
 }
 

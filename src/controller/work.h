@@ -5,18 +5,30 @@
 #include "controller/workbusy.h"
 #include "core/msgevent.h"
 #include "core/printerstate.h"
+#include "core/pumpsensortext.h"
 #include "core/storage.h"
 #include "jobs/jobs.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <atomic>
+#include <functional>
 #include <memory>
 
+class AutoCirculationThread;
 class Carriage;
 class CarriageMotion;
+class CleanThread;
 class CleanUpThread;
+class FillInkThread;
+class QAbstractButton;
+class SequenceCommands;
 class DeviceWatcher;
+struct HeadBoard;
+struct SettingsUnit;
 class HeadConfiguration;
 class InProgress;
 class InitThread;
@@ -146,9 +158,51 @@ public:
 
     // --- operator actions, media and diagnostics (workmenuactions.cpp, workmedia.cpp,
     // workdiagnostics.cpp)
+    // Logs the code and runs its action; a code without one is logged as unsupported.
     void MenuActionEvent(int action, int info1, int info2, double number);
     void UnmountUsbDevice(const QString& path);
-    void DiagnosePlatformSensors();
+    // A medium to write to other than the one holding `path` (real paths); sticks only
+    // with `usbOnly`. Empty, after telling the operator, when there is none.
+    QString GetMediaPath(const QString& path, bool usbOnly);
+    // Copies a file behind the busy indicator; the destination is replaced only by a
+    // complete copy. False when the copy failed.
+    bool CopyFile(const QString& from, const QString& to);
+
+    // --- the menu action table (workmenuactions.cpp, worksettingsactions.cpp)
+    struct MenuActionRequest
+    {
+        int code;
+        int info1; // ctrl_param2
+        int info2; // ctrl_param3
+        double number;
+    };
+    using MenuActionHandler = void (*)(Work&, const MenuActionRequest&);
+    // The action of a code; null for a code that is only logged.
+    static MenuActionHandler FindMenuAction(int code);
+
+    // --- board list, diagnostics and the table button (workdiagnostics.cpp)
+    // Results of the platform sensor diagnosis.
+    enum PlatformDiagnosis
+    {
+        PLATFORM_DIAGNOSIS_WORKING = 0,
+        PLATFORM_DIAGNOSIS_FAILED = 1,
+        PLATFORM_DIAGNOSIS_POWERED_OFF = -1, // the power board was told to switch off
+    };
+    // States of the table button: at the load position, moving out, out, moving back.
+    enum TableButtonState
+    {
+        TABLE_AT_LOAD = 5,
+        TABLE_MOVING_OUT = 1,
+        TABLE_OUT = -5,
+        TABLE_MOVING_BACK = -1,
+    };
+    int DiagnosePlatformSensors();
+    // Head voltages to the system log, head temperatures to the printer log.
+    void LogVoltages();
+    void LogPrintheadTemps();
+    // The bottom banner's table button: moves the table out or back, or stops it.
+    void TableButton();
+    int TableButtonTarget() const { return tableButtonTarget; }
 
     // --- operations started by the timers (workoperations.cpp)
     void CheckAutoHeadClean();
@@ -166,11 +220,57 @@ public:
     // The name of a printer state; "BAD STATE (n)" for a number outside the states.
     static QString PrinterStateText(int state);
 
+    // --- cleaning, fill and circulation routines, calibration and amplifier cycles
+    // (workoperations.cpp). `heads` are ink colour ids; an empty list means all inks.
+    // Runs one cleaning to its end behind a countdown box; `autoClose` times the failure
+    // box out, `scheduled` picks the automatic cleaning's script and ink amounts.
+    void StartCleanThread(const QList<QString>& heads, PUMP_SPEED speed, bool autoClose,
+                          bool scheduled);
+    // Runs one ink-line fill to its end behind a countdown box.
+    void StartFillPrintThread(const QList<QString>& heads, PUMP_SPEED speed);
+    // Switches the manual circulation of one ink (idle only).
+    void SetCirculateState(const QString& color, bool on, PUMP_SPEED runSpeed);
+    QStringList CirculatingInks() const { return circulateColors; }
+    void StartCalibrateThread(bool recal);
+    // Switches the head amplifier off and on again behind an information box.
+    void CycleAmp();
+    // The script and title names a list of inks selects.
+    static QString CleanScript(const QList<QString>& heads, bool scheduled);
+    static QString CleanTitle(const QList<QString>& heads);
+    static QString FillScript(const QList<QString>& heads);
+    static QString FillTitle(const QList<QString>& heads);
+    bool IsAutoCirculating() const { return autoCirculationInProcess.load() != 0; }
+    int AutoCirculationCount() const { return autoCirculationCount; }
+    // The circulation's box while it exists (it is kept for the next run).
+    MessageBox* AutoCirculationBox() const { return autoCirculationMbox; }
+
+    // Print-start checks, menu actions and platform moves the routines use, as
+    // placeholders until those land (workplaceholders.cpp).
+    bool CheckOpenCover();
+    void UpdateCartridgeStates();
+    bool CartridgesCheckDialog(bool autoClose);
+    bool PlatformHome(bool& ignored);
+    bool PlatformEngage(bool& ignored);
+
+public slots:
+    void AutoCirculationThreadDone();
+    void AutoCirculationMessageboxButtonClicked(QAbstractButton* button);
+    // Ends of the calibration and amplifier threads: the first returns to idle.
+    void WorkerThreadDone();
+    void BackgroundThreadDone();
+
+public:
 signals:
     // The PRINT key was released while the print waits between layers.
     void colorLayerStart();
 
 public slots:
+    // The platform verify dialog's readings and moves.
+    void PlatformVerifyUpdateLimits(QString& states);
+    void PlatformVerifyPlatformDown();
+    void PlatformVerifyPlatformUp();
+    // The watcher of a table move started by the table button reported.
+    void TableMotionCompleted(bool timedOut);
     // The end of a job transfer, successful or not.
     void JobTransferComplete(bool success);
     // The remote management client's registration changed.
@@ -230,9 +330,69 @@ private:
     void SetSerialNumber(int request, const QByteArray& data);
     void NozzleCheck();
     void EncoderFail();
+    // Re-homes the carriage behind a box with `title` that closes when it is done.
+    void RehomeCarriage(const QString& title);
     void PlatformFail(int kind, int cancelTimeout);
     void OfferUpdate();
     void EjectUsb(int device);
+
+    // --- machine actions (workmenuactions.cpp)
+    struct MenuActionEntry
+    {
+        int code;
+        MenuActionHandler run;
+    };
+    static QVector<MenuActionEntry> MachineActions();
+    static QVector<MenuActionEntry> SettingsActions();
+    static QVector<MenuActionEntry> PendingActions();
+    void ShowCarriagePosition();
+    void ShowWasteTankState();
+    void RunInkChannel(unsigned board, unsigned channel);
+    void ShowInkControllerState();
+    void SetInkControllerConfig();
+    void SetInkAux(unsigned board, int output);
+    void ShowHeadInfo();
+    void ShowHeadReadings(const QString& title, QString (*line)(const HeadBoard&));
+    void ShowPowerVoltages();
+    void RunLiveReadingBox(BoxSlot& slot, WorkTimer timer, int periodMs, const QString& title);
+    void ShowCoverOpen();
+    void CartridgeSafeMode();
+    // A read-only text in the text display dialog.
+    void ShowText(const QString& title, const QString& text);
+
+    // --- settings, information, logs, storage and firmware actions (worksettingsactions.cpp)
+    // The board an update or information code names.
+    struct FirmwareTarget
+    {
+        int group; // -1: the carriage board, whose file is copied into the firmware folder
+        int device;
+        int updateCode;
+    };
+    static FirmwareTarget FirmwareTargetOf(int code);
+    static void UpdateBoardFirmware(Work& w, const MenuActionRequest& request);
+    static void ShowBoardInfo(Work& w, const MenuActionRequest& request);
+    void StoreSetting(int unitId);
+    // Sets a settings field and stores the unit that holds it.
+    void SetAndStore(bool& field, bool value);
+    void ToggleAndStore(bool& field);
+    void StoreUnitWhere(const std::function<bool(const SettingsUnit&)>& match);
+    void StoreHeadCleanIntervals();
+    void ShowPrintInfo();
+    void ShowBoxInfo();
+    void CopyLogsToUsb();
+    void SaveShownJob();
+    void ClearInternalStorage();
+    QString PickFirmwareFile(const QString& stick);
+    bool ConfirmFirmware(const FirmwareTarget& target, const QString& file);
+
+    // --- board diagnostics and the table button (workdiagnostics.cpp)
+    // "<colours>---ODD=<volts>, EVEN=<volts>" and a line end, read from the board.
+    static QString HeadVoltageLine(const HeadBoard& board);
+    // Secures the storage, syncs and tells the power board to switch the printer off.
+    void PowerOffBoard();
+    void StopTable(int target);
+    void SetTableMotionStoppedEvent();
+    int tableButtonTarget = TABLE_AT_LOAD;
 
     // Links and owned parts
     QWidget* mainwindow;
@@ -288,4 +448,24 @@ private:
     bool colorLayerWaitOpen = false;
     bool encoderFailOpen = false;
     bool platformFailOpen = false;
+
+    // Cleaning, fill and circulation routines (workoperations.cpp)
+    // Cancels a circulation still running and waits for it before the task goes.
+    struct CirculationTaskDeleter
+    {
+        void operator()(AutoCirculationThread* task) const;
+    };
+    // Runs a clean or fill behind its countdown box, and behind "Quit in progress." after
+    // a Cancel, until the thread has ended.
+    void RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
+                                 const QString& text);
+    void CreateAutoCirculation(PUMP_SPEED speed);
+    void RefuseAutoCirculation();
+    void ShowThreadBox(const QString& title, const QString& text);
+    CleanThread* cleanThread = nullptr;     // owned by its starter while it runs
+    FillInkThread* fillInkThread = nullptr; // owned by its starter while it runs
+    std::unique_ptr<AutoCirculationThread, CirculationTaskDeleter> autoCirculationThread;
+    MessageBox* autoCirculationMbox = nullptr; // owned by the main window
+    std::atomic<int> autoCirculationInProcess{0};
+    QStringList circulateColors;
 };

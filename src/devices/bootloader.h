@@ -124,7 +124,8 @@ public:
         TGT_CMD_READ_FLASH = 0x99,
     };
 
-    enum BLResponse
+    // Any byte can arrive as a reply code: the type holds every one.
+    enum BLResponse : uint8_t
     {
         TGT_RSP_OK = 0x60,
         TGT_RSP_ERROR = 0x61,

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/statvfs.h>
@@ -307,7 +308,7 @@ void DataProcessor::checkMicroSD()
         SysLog(LOG_DEBUG, "free space low on %s, need %lld, got %lld", mediaText.constData(),
                (long long)needed, (long long)freeSpace);
         if (files.isEmpty())
-            getFileList(media, files);
+            getStoredJobs(media, files);
         if (files.isEmpty()) {
             SysLog(LOG_ERR, "failed to free any space on %s", mediaText.constData());
             return;
@@ -326,7 +327,7 @@ void DataProcessor::checkMicroSD()
 void DataProcessor::trimToStorageLimit(const QString& media)
 {
     QList<QFileInfo> files;
-    getFileList(media, files);
+    getStoredJobs(media, files);
     const int limit = getStorageLimit();
     if (files.size() < limit)
         return;
@@ -340,6 +341,17 @@ void DataProcessor::getFileList(const QString& path, QList<QFileInfo>& list)
 {
     list = QDir(path).entryInfoList(QStringList{QStringLiteral("*") + JobFiles::extension},
                                     QDir::Files, QDir::Time | QDir::Reversed);
+}
+
+// The new job's own file, made when its name was chosen, is not among them.
+void DataProcessor::getStoredJobs(const QString& path, QList<QFileInfo>& list) const
+{
+    getFileList(path, list);
+    const QString own = QFileInfo(jobname).absoluteFilePath();
+    list.erase(
+        std::remove_if(list.begin(), list.end(),
+                       [&own](const QFileInfo& file) { return file.absoluteFilePath() == own; }),
+        list.end());
 }
 
 bool DataProcessor::Md5AsciiMatches(const QByteArray& checksum, const QByteArray& digestHex)

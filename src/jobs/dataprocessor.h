@@ -132,6 +132,8 @@ private:
     void takeJobName(const unsigned char* data);
     void abortStream();
     void trimToStorageLimit(const QString& media);
+    // The job files of `path` that may give way to the new job, oldest first.
+    void getStoredJobs(const QString& path, QList<QFileInfo>& list) const;
 
     int readWindow;
     JobStorageLimits storageLimits;

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace JobFiles {
 
@@ -34,6 +37,26 @@ EmcFiles& Files()
 bool IsControl(uint codePoint)
 {
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
+}
+
+enum class Reservation
+{
+    Made,
+    Taken,
+    Failed, // the receiver's own open reports it
+};
+
+// Creates `name` empty unless a file of that name exists: no other reception can take
+// the name between the choice and the job file's open.
+Reservation Reserve(const QString& name)
+{
+    const int fd =
+        ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        return Reservation::Made;
+    }
+    return errno == EEXIST ? Reservation::Taken : Reservation::Failed;
 }
 
 } // namespace
@@ -71,12 +94,13 @@ QString FreeJobFileName(const QString& path)
 {
     QString name = path;
     for (int suffixes = 0; suffixes < maxDuplicateSuffixes; ++suffixes) {
-        if (!QFileInfo::exists(name))
+        if (Reserve(name) != Reservation::Taken)
             return name;
         name += QLatin1String(duplicateSuffix);
     }
     QFile::remove(name);
     SyncStorage();
+    Reserve(name);
     return name;
 }
 

@@ -23,7 +23,8 @@ QString CleanJobName(const QByteArray& data);
 QString JobFilePath(const QString& folder, const QString& name);
 
 // A path for a new job file: `path` itself when free, else with ".temp" appended until
-// free, at most eleven times; the eleventh form is freed by deleting what is there.
+// free, at most eleven times; the eleventh form is freed by deleting what is there. The
+// chosen file is created empty, so receptions side by side never choose the same one.
 QString FreeJobFileName(const QString& path);
 
 // The name a job received under a ".temp" name ends with: `tempPath` without its trailing

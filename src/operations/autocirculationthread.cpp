@@ -21,4 +21,22 @@ void AutoCirculationThread::run()
     RunRoutine(texts, true);
     emit TaskDone();
     SysLog(LOG_DEBUG, "Auto circulation thread (%#lx) run end\n", id);
+    active = false;
+}
+
+void AutoCirculationThread::StartOn(QThreadPool& pool)
+{
+    active = true;
+    pool.start(this);
+}
+
+void AutoCirculationThread::CancelAndWait(QThreadPool& pool)
+{
+    if (pool.tryTake(this)) {
+        active = false;
+        return;
+    }
+    cancel();
+    while (active)
+        QThread::msleep(10);
 }

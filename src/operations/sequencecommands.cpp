@@ -191,13 +191,15 @@ bool SequenceCommands::RunStationStep(StepCommand command)
 bool SequenceCommands::IntegerArgument(const Step& step, int& value)
 {
     bool missing = false;
-    return UsableArgument(step, step.Integer(value, missing), missing, "a whole number");
+    const bool parsed = step.Integer(value, missing); // before `missing` is read
+    return UsableArgument(step, parsed, missing, "a whole number");
 }
 
 bool SequenceCommands::DecimalArgument(const Step& step, double& value)
 {
     bool missing = false;
-    return UsableArgument(step, step.Decimal(value, missing), missing, "a number");
+    const bool parsed = step.Decimal(value, missing); // before `missing` is read
+    return UsableArgument(step, parsed, missing, "a number");
 }
 
 bool SequenceCommands::UsableArgument(const Step& step, bool parsed, bool missing, const char* kind)

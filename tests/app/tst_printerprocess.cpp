@@ -17,15 +17,22 @@ private:
         return QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
     }
 
+    static QProcessEnvironment Environment(const QString& root)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("PRINTER_ROOT");
+        if (!root.isEmpty())
+            environment.insert("PRINTER_ROOT", root);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        return environment;
+    }
+
     // Starts the program and waits until it has logged its start line.
     bool StartPrinter(QProcess& process)
     {
         QFile::remove(SysRoot::AppDir() + "/printerlog");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PRINTER_ROOT", TestSupport::Root());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(Environment(TestSupport::Root()));
         process.start(PRINTER_PROGRAM, QStringList());
         if (!process.waitForStarted())
             return false;
@@ -50,6 +57,45 @@ private:
     }
 
 private slots:
+    // Without a root on a computer that is not the printer: one line, status 5, nothing
+    // written in the host's folders.
+    void offThePrinterWithoutRootTouchesNothing()
+    {
+        if (QFile::exists("/usr/local/bin/appsettings.xml"))
+            QSKIP("this computer has the printer's application folder");
+        const bool hadLog = QFile::exists("/usr/local/bin/printerlog");
+        QProcess process;
+        process.setProcessEnvironment(Environment(QString()));
+        process.start(PRINTER_PROGRAM, QStringList());
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 5);
+        const QByteArray said = process.readAllStandardError();
+        QCOMPARE(said.count('\n'), 1);
+        QVERIFY(said.startsWith("printer: this is not the printer"));
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+        QCOMPARE(QFile::exists("/usr/local/bin/printerlog"), hadLog);
+    }
+
+    // A second program on the same root stops at once; the first one runs on, and starts
+    // without the warnings of events posted before their receiver exists.
+    void secondPrinterOnTheRootStops()
+    {
+        QProcess first;
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        QVERIFY(StartPrinter(first));
+        QProcess second;
+        second.setProcessEnvironment(Environment(TestSupport::Root()));
+        second.start(PRINTER_PROGRAM, QStringList());
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 5);
+        QCOMPARE(second.readAllStandardError(),
+                 "printer: another printer program runs on " + TestSupport::Root().toUtf8() + "\n");
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(EndWith(first, SIGTERM), 3);
+        QVERIFY2(!first.readAll().contains("eventReceiver is NULL"), "posted without receiver");
+    }
+
     void initTestCase() { TestSupport::InstallShippedFile("HeadsConfiguration.xml"); }
 
     void terminationSignalsEndWith3_data()

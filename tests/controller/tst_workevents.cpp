@@ -344,7 +344,7 @@ private slots:
         QTest::addColumn<int>("request");
         QTest::addColumn<QByteArray>("line");
         QTest::newRow("menu action")
-            << int(CTRL_MENU_ACTION) << QByteArray("SECURE_CARRIAGE: not available");
+            << int(CTRL_MENU_ACTION) << QByteArray("Unsupport menu action event: 1057");
         QTest::newRow("nozzle check")
             << int(CTRL_NOZZLE_CHECK) << QByteArray("Print start: not available");
     }
@@ -354,11 +354,11 @@ private slots:
         QFETCH(QByteArray, line);
         const int before = Count(PrinterLog(), line);
         work->SetPrinterState(PRINTER_CLEANING);
-        Post(central.get(), Control(request, SECURE_CARRIAGE));
+        Post(central.get(), Control(request, PRINT_NOZZLE_CHECK));
         Settle();
         QCOMPARE(Count(PrinterLog(), line), before);
         work->SetPrinterState(PRINTER_IDLE);
-        Post(central.get(), Control(request, SECURE_CARRIAGE));
+        Post(central.get(), Control(request, PRINT_NOZZLE_CHECK));
         QTRY_COMPARE(Count(PrinterLog(), line), before + 1);
     }
 
@@ -387,14 +387,35 @@ private slots:
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     }
 
-    void ejectOfTheBackStickSyncsAndUnmounts()
+    void ejectSyncsAndUnmounts_data()
     {
-        const int before = Count(PrinterLog(), "Unmount /media/usbback: not available");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("stick");
+        QTest::addColumn<bool>("shownJobOnIt");
+        QTest::newRow("front, shown job on it")
+            << int(USB_DEVICE_FRONT) << "/media/usbfront2" << true;
+        QTest::newRow("back, shown job elsewhere")
+            << int(USB_DEVICE_BACK) << "/media/usbback" << false;
+    }
+    void ejectSyncsAndUnmounts()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, stick);
+        QFETCH(bool, shownJobOnIt);
+        QDir().mkpath(SysRoot::Path(stick));
+        const QString job = SysRoot::Path(shownJobOnIt ? stick : Jobs::JobFolder()) + "/a.tovarn";
+        Jobs::GetJobInfo().SetJobPath(job);
+        const QByteArray unmount = "Unmount " + stick.toLatin1() + ": not available";
+        const int before = Count(PrinterLog(), unmount);
         Answer();
-        Post(central.get(), Control(CTRL_EJECT_USB, USB_DEVICE_BACK));
+        Post(central.get(), Control(CTRL_EJECT_USB, device));
         QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Eject USB"));
         QVERIFY(Commands().contains("/bin/sync"));
-        QCOMPARE(Count(PrinterLog(), "Unmount /media/usbback: not available"), before + 1);
+        QCOMPARE(Count(PrinterLog(), unmount), before + 1);
+        QCOMPARE(Jobs::GetJobInfo().GetJobPath().isEmpty(), shownJobOnIt);
+        Jobs::GetJobInfo().ClearInfo();
+        QDir(SysRoot::Path(stick)).removeRecursively();
     }
 
     void updateCancelledKeepsTheState()

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "recordingcentral.h"
+#include "remote/sarvente.h"
 #include "sim/simprinter.h"
 #include "testsupport.h"
 #include "widgets/timerbox.h"
@@ -126,6 +127,9 @@ private slots:
         QCOMPARE(work->GetPrinterState(), PRINTER_POWERUP);
         QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
         QVERIFY(work->IsInitDone());
+        // The remote client has started: it took the serial it registers with.
+        QCOMPARE(AppSettings::Config().SARVENTE_SERIAL, sarvente().SerialNumber());
+        QVERIFY(!sarvente().SerialNumber().isEmpty());
 
         const std::vector<SimFrame> log = printer->bus.Log();
         const int station = printer->station1.Device();
@@ -167,6 +171,11 @@ private slots:
         PrinterHelper::GetQueryInfo(PrinterHelper::statusQuery, reply);
         QVERIFY2(reply.contains("<state>PRINTER_IDLE</state>"), qPrintable(reply));
         QCOMPARE(reply.count("state=\"GOOD\""), 6);
+
+        // A registration with the management box refreshes the menus.
+        central->Clear();
+        emit sarvente().registerEvent(true);
+        QTRY_VERIFY(central->types.contains(EVENT_REFRESH_MENUS));
     }
 
     // An encoder that does not count is reported again after re-homing, the heads stay

@@ -62,6 +62,22 @@ public:
     }
 };
 
+// A bus whose every reply is made of one byte.
+class OneByteBus : public NoBus
+{
+public:
+    explicit OneByteBus(uint8_t byte) : byte(byte) {}
+    bool SendDataReadData(int, const uint8_t*, uint8_t, int, uint8_t* reply, uint8_t length,
+                          int) override
+    {
+        std::fill(reply, reply + length, byte);
+        return true;
+    }
+
+private:
+    const uint8_t byte;
+};
+
 enum Fault
 {
     REFUSE_ENTER,
@@ -381,6 +397,17 @@ private slots:
         FirmwareInfo info(3, 0, &none);
         QCOMPARE(info.GetBoardCode(), int(InfoBlock::BOARD_NOTAVAIL));
         QVERIFY(info.ResetFirmware());
+    }
+
+    // A reply code no boot loader sends is a wrong reply, whatever its value.
+    void unknownReplyCode()
+    {
+        OneByteBus bus(0xE0);
+        CANDownloader downloader(&bus);
+        QCOMPARE(downloader.VerifyFirmware(BootRig::WriteHex(BootRig::InkImage()), 3, 0),
+                 BootLoader::ERR_TGT_BL_MODE);
+        FirmwareInfo info(3, 0, &bus);
+        QCOMPARE(info.GetBoardCode(), int(InfoBlock::BOARD_NOTAVAIL));
     }
 
     void firmwareInfo()

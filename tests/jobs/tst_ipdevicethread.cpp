@@ -234,6 +234,30 @@ private slots:
         }
     }
 
+    // The new job's own file, made when its name is chosen, is no stored job to make room.
+    void storageLimitCountsStoredJobsOnly()
+    {
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        const int limit = config.JOB_TRANSFER_STORAGELIMIT;
+        const qint64 space = config.JOB_TRANSFER_MAXJOBSIZE;
+        config.JOB_TRANSFER_STORAGELIMIT = 3;
+        config.JOB_TRANSFER_MAXJOBSIZE = 0;
+        QStringList stored;
+        for (int age : {30, 20, 10}) {
+            stored << JobPath(QString("old%1").arg(age));
+            QFile file(stored.last());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-age),
+                             QFileDevice::FileModificationTime);
+        }
+        SendJob(Build("new").stream);
+        QTRY_COMPARE(log.events.filter("saved").size(), 1);
+        config.JOB_TRANSFER_STORAGELIMIT = limit;
+        config.JOB_TRANSFER_MAXJOBSIZE = space;
+        QCOMPARE(log.events.filter(QRegularExpression("^" + QString::number(JOB_REQ_REMOVE) + " ")),
+                 QStringList{QString::number(JOB_REQ_REMOVE) + " " + stored[0]});
+    }
+
     void stalledConnectionsAreClosed()
     {
         Clock::SetScale(0.01);

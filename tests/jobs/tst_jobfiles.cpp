@@ -50,8 +50,17 @@ private slots:
             touch(path + QString(".temp").repeated(i));
         const QString chosen = JobFiles::FreeJobFileName(path);
         QCOMPARE(chosen, path + QString(".temp").repeated(suffixes));
-        QVERIFY(!QFile::exists(chosen));
+        QCOMPARE(QFileInfo(chosen).size(), 0); // made empty for the new job alone
         QCOMPARE(runner.Calls().size(), synced ? 1 : 0);
+    }
+
+    // Two receptions of one name, side by side: the first one's choice is taken.
+    void chosenNameIsTaken()
+    {
+        const QString path = folder + "/shirt.tovarn";
+        QCOMPARE(JobFiles::FreeJobFileName(path), path);
+        QCOMPARE(JobFiles::FreeJobFileName(path), path + ".temp");
+        QCOMPARE(JobFiles::FreeJobFileName(path), path + ".temp.temp");
     }
 
     void jobEvents_data()

@@ -16,6 +16,7 @@ public:
     {
         if (!EventSender::isUserEvent(int(e->type())))
             return QWidget::event(e);
+        types << int(e->type());
         if (auto* control = dynamic_cast<PrinterControlEvent*>(e)) {
             controlRequests << control->value->ctrl_req;
             controlActions << qMakePair(control->value->ctrl_req, control->value->ctrl_param1);
@@ -29,12 +30,14 @@ public:
     }
     void Clear()
     {
+        types.clear();
         controlRequests.clear();
         controlActions.clear();
         jobRequests.clear();
         infoTexts.clear();
     }
 
+    QList<int> types;
     QList<int> controlRequests;
     QList<QPair<int, int>> controlActions; // request and first parameter
     QList<int> jobRequests;

@@ -1,0 +1,378 @@
+#include "controller/work.h"
+#include "core/appsettings.h"
+#include "devices/carriage.h"
+#include "modalanswer.h"
+#include "operations/cartridgemanager.h"
+#include "platform/clock.h"
+#include "platform/sysroot.h"
+#include "recordingcentral.h"
+#include "sim/simprinter.h"
+#include "syslogcapture.h"
+#include "testsupport.h"
+#include "widgets/largecounttimerbox.h"
+#include "widgets/messagebox.h"
+#include "widgets/timerbox.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QtTest>
+#include <memory>
+
+using TestSupport::AnswerNext;
+using Platform = SimMaintenanceStation::Platform;
+
+namespace {
+
+const QString MS1 = "/usr/local/bin/MS1/";
+
+} // namespace
+
+// The controller's cleaning, fill and circulation starts on the in-process simulated
+// printer, with the routines' scripts written by each test, on a clock 100 times faster.
+class TestWorkRoutines : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::IdleGadget gadget; // Work starts the job receivers
+    std::unique_ptr<SimPrinter> printer;
+    std::unique_ptr<RecordingCentral> central;
+    std::unique_ptr<Work> work;
+    std::unique_ptr<TestSupport::SysLogCapture> log;
+
+    static QByteArray PrinterLog()
+    {
+        return TestSupport::ReadRootFile("/usr/local/bin/printerlog");
+    }
+
+    double InkUsed(int board, int channel)
+    {
+        CartridgeManager::Self()->CheckCartridges(true); // writes what was booked
+        return (board ? printer->inkSlots1 : printer->inkSlots0).InkUsedML(channel);
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void namesFollowTheInks_data();
+    void namesFollowTheInks();
+    void cleanRunsBehindItsCountdown();
+    void cancelledCleanQuitsAndReportsTheFailure_data();
+    void cancelledCleanQuitsAndReportsTheFailure();
+    void cancelAfterTheRoutineEndedDoesNotWait();
+    void lidOpeningCancelsTheFill();
+    void automaticCleanWaitsForAnotherOperation();
+    void circulationRunsBesideAnOpenBox();
+    void circulationStoppedFromItsBox();
+    void manualCirculationOfSingleInks();
+    void amplifierCycleAndCalibration();
+};
+
+void TestWorkRoutines::initTestCase()
+{
+    Clock::SetScale(0.01);
+    QThreadPool::globalInstance()->setMaxThreadCount(32);
+    Jobs::SetNetworkPort(0);
+    QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
+    TestSupport::InstallShippedFile("HeadsConfiguration.xml");
+    TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
+    APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    config.STANDBY_TIMER_SECS = 36000;
+    config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 0;
+    config.CMYK_AUTO_HEAD_CLEAN = config.WHITE_AUTO_HEAD_CLEAN = 0;
+    config.INK_USAGE[1].cleanWW = 0.5;
+    config.INK_USAGE[1].cleanCMYK = 0.25;
+    config.INK_USAGE[1].autoCleanWW = 0.125;
+    config.INK_USAGE[1].autoCleanCMYK = 0.125;
+    config.INK_USAGE[0].fillWWLong = 2;
+    config.INK_USAGE[0].fillCMYKLong = 1;
+    printer = std::make_unique<SimPrinter>();
+    QCOMPARE(printer->Serve(), QString());
+    central = std::make_unique<RecordingCentral>();
+    work = std::make_unique<Work>(central.get());
+    QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+}
+
+void TestWorkRoutines::init()
+{
+    log.reset(); // before the next one takes the lines over
+    log = std::make_unique<TestSupport::SysLogCapture>();
+    central->Clear();
+}
+
+void TestWorkRoutines::cleanupTestCase()
+{
+    log.reset();
+    work.reset();
+    central.reset();
+}
+
+void TestWorkRoutines::namesFollowTheInks_data()
+{
+    QTest::addColumn<QStringList>("heads");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("fillShort");
+    QTest::newRow("all") << QStringList{} << "Cleaning CMYKWW"
+                         << "cleanCMYKWW"
+                         << "fillCMYKWWshort";
+    QTest::newRow("white") << QStringList{"White1", "White2"} << "Cleaning WW"
+                           << "cleanWW"
+                           << "fillWWshort";
+    QTest::newRow("magenta alone") << QStringList{"Magenta"} << "Cleaning WW"
+                                   << "cleanWW"
+                                   << "fillWWshort";
+    QTest::newRow("colour") << QStringList{"Cyan", "Magenta", "Yellow", "Black"} << "Cleaning CMYK"
+                            << "cleanCMYK"
+                            << "fillCMYKshort";
+    QTest::newRow("six") << QStringList{"Cyan", "Black", "White1", "White2"} << "Cleaning CMYKWW"
+                         << "cleanCMYKWW"
+                         << "fillCMYKWWshort";
+}
+
+void TestWorkRoutines::namesFollowTheInks()
+{
+    QFETCH(QStringList, heads);
+    QFETCH(QString, title);
+    QFETCH(QString, script);
+    QFETCH(QString, fillShort);
+    QCOMPARE(Work::CleanTitle(heads), title);
+    QCOMPARE(Work::CleanScript(heads, false), script);
+    QCOMPARE(Work::CleanScript(heads, true), "auto_" + script);
+    APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    config.PRINTLINES_DURATION = FILLPRINT_SHORT;
+    QCOMPARE(Work::FillScript(heads), fillShort);
+    const QString inks = fillShort.mid(4).remove("short");
+    for (FILL_PRINT_DURATION longer : {FILLPRINT_LONG, FILLPRINT_UNKNOWN}) {
+        config.PRINTLINES_DURATION = longer;
+        QCOMPARE(Work::FillScript(heads), "fill" + inks + "long");
+    }
+    QCOMPARE(Work::FillTitle(heads), "Fill Ink Lines " + inks);
+}
+
+// The script drives the box's count; the printer cleans meanwhile and books the ink.
+void TestWorkRoutines::cleanRunsBehindItsCountdown()
+{
+    TestSupport::WriteRootFile(MS1 + "CLEANS/cleanWW",
+                               "countdown 30\nstart_ms_white_pump\nwait 600\nstop_ms_white_pump\n");
+    const double before = InkUsed(1, 1);
+    QString counted;
+    QString failure;
+    PRINTER_STATE during = PRINTER_IDLE;
+    QString title;
+    AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
+        title = box->windowTitle();
+        auto* counter = box->findChild<QLabel*>("counter");
+        QTest::qWaitFor([&] { return !counter->text().isEmpty(); });
+        counted = counter->text();
+        QTest::qWaitFor([&] { return printer->station1.Snapshot().whitePump; });
+        during = work->GetPrinterState();
+        AnswerNext<MessageBox>([&](MessageBox* failed) {
+            failure = failed->informativeText();
+            failed->button(QMessageBox::Ok)->click();
+        });
+        work->CancelRunningOperationForLid();
+    });
+    work->StartCleanThread({"White1", "White2"}, LOW, false, false);
+    QCOMPARE(title, QString("Cleaning WW"));
+    QCOMPARE(failure, QString("Cleaning Failed."));
+    QVERIFY(counted.toInt() > 20 && counted.toInt() <= 30);
+    QCOMPARE(during, PRINTER_CLEANING);
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QTRY_VERIFY(!printer->station1.Snapshot().whitePump); // cleaned up
+    QCOMPARE(InkUsed(1, 1) - before, 0.5);
+    QVERIFY(log->Has("currentEncoderPos=" + QString::number(work->GetCarriage()->GetEncoderPos()) +
+                     ", homePos=" + QString::number(work->GetCarriage()->GetHomePos())));
+}
+
+void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure_data()
+{
+    QTest::addColumn<bool>("autoClose");
+    QTest::newRow("from a menu") << false;
+    QTest::newRow("scheduled") << true;
+}
+
+// Cancel brings "Quit in progress." until the clean-up is over, then the failure box:
+// a warning to confirm, or a box that closes itself when the clean was scheduled.
+void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure()
+{
+    QFETCH(bool, autoClose);
+    const QString script = autoClose ? "auto_cleanCMYK" : "cleanCMYK";
+    TestSupport::WriteRootFile(MS1 + "CLEANS/" + script, "ms_home\nwait 600\nstart_ms_pump\n");
+    QStringList shown;
+    AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
+        QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); });
+        AnswerNext<MessageBox>([&](MessageBox* quitting) {
+            shown << quitting->informativeText();
+            if (autoClose)
+                AnswerNext<TimerBox>([&](TimerBox*) { shown << "timed"; });
+            else
+                AnswerNext<MessageBox>([&](MessageBox* failed) {
+                    shown << failed->informativeText();
+                    failed->button(QMessageBox::Ok)->click();
+                });
+        });
+        box->CancelButtonClicked();
+    });
+    work->StartCleanThread({"Cyan", "Magenta", "Yellow", "Black"}, LOW, autoClose, autoClose);
+    QCOMPARE(shown, (QStringList{"Quit in progress.",
+                                 autoClose ? QString("timed") : QString("Cleaning Failed.")}));
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QTRY_VERIFY(!printer->station1.Snapshot().cmykPump);
+    QTRY_COMPARE(printer->station1.Snapshot().platform, Platform::Up); // capped again
+}
+
+// Cancel pressed once the routine has ended, before its box heard of it: the clean ends
+// without a "Quit in progress." box waiting for an end that already came.
+void TestWorkRoutines::cancelAfterTheRoutineEndedDoesNotWait()
+{
+    TestSupport::WriteRootFile(MS1 + "CLEANS/cleanWW", "countdown 5\n");
+    AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
+        // Without handling events, so that the box cannot take the end meanwhile.
+        QDeadlineTimer deadline(5000);
+        while (!log->Has("Cartridge White2 consumed 0.500000 mL ") && !deadline.hasExpired())
+            QThread::msleep(1);
+        QThread::msleep(20); // the thread returns from its run
+        box->CancelButtonClicked();
+    });
+    work->StartCleanThread({"White2"}, LOW, false, false);
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// An opened lid stops a fill: it moves the carriage and fires the heads.
+void TestWorkRoutines::lidOpeningCancelsTheFill()
+{
+    AppSettings::Config().PRINTLINES_DURATION = FILLPRINT_LONG;
+    TestSupport::WriteRootFile(MS1 + "FILLS/fillCMYKWWlong",
+                               "countdown 100\nstart_circulation cw\nwait 600\n");
+    const double white = InkUsed(1, 2);
+    const double colour = InkUsed(0, 0);
+    QString failure;
+    QString title;
+    PRINTER_STATE during = PRINTER_IDLE;
+    AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
+        title = box->windowTitle();
+        QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); });
+        during = work->GetPrinterState();
+        AnswerNext<MessageBox>([&](MessageBox* failed) {
+            failure = failed->informativeText();
+            failed->button(QMessageBox::Ok)->click();
+        });
+        work->LidStateChange(true);
+    });
+    work->StartFillPrintThread({}, LOW);
+    work->LidStateChange(false);
+    QCOMPARE(title, QString("Fill Ink Lines CMYKWW"));
+    QCOMPARE(during, PRINTER_START_FILL);
+    QCOMPARE(failure, QString("Failed."));
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QTRY_COMPARE(printer->inkSlots0.ChannelState(0).speed, 0);
+    QCOMPARE(InkUsed(1, 2) - white, 2.0);
+    QCOMPARE(InkUsed(0, 0) - colour, 1.0);
+}
+
+// The head-clean timer's tick waits while another operation keeps the printer busy,
+// then cleans all six inks with the automatic script.
+void TestWorkRoutines::automaticCleanWaitsForAnotherOperation()
+{
+    TestSupport::WriteRootFile(MS1 + "CLEANS/auto_cleanCMYKWW", "countdown 5\nwait 0.5\n");
+    const double before = InkUsed(0, 1);
+    AppSettings::Config().CMYK_AUTO_HEAD_CLEAN = AppSettings::Config().WHITE_AUTO_HEAD_CLEAN =
+        0.01; // 36 s, 360 ms on this clock
+    QString cleaned;
+    AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) { cleaned = box->windowTitle(); });
+    {
+        const WorkBusy::Scope busy(work->Busy());
+        const int logged = PrinterLog().size();
+        work->StartHeadCleanTimers();
+        QTRY_VERIFY(PrinterLog().mid(logged).contains("CMYK Auto Head Clean Timer"));
+        AppSettings::Config().CMYK_AUTO_HEAD_CLEAN = AppSettings::Config().WHITE_AUTO_HEAD_CLEAN =
+            0;
+        work->StartHeadCleanTimers();
+        log.reset();
+        log = std::make_unique<TestSupport::SysLogCapture>();
+        QTRY_VERIFY(log->Has("Automatic head clean waits for another operation"));
+        QVERIFY(cleaned.isEmpty());
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    }
+    QTRY_COMPARE(cleaned, QString("Cleaning CMYKWW"));
+    QTRY_COMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(log->Has("Using open clean file " + TestSupport::Root() + MS1 +
+                     "CLEANS/auto_cleanCMYKWW\n"));
+    QCOMPARE(InkUsed(0, 1) - before, 0.125);
+}
+
+void TestWorkRoutines::circulationRunsBesideAnOpenBox()
+{
+    TestSupport::WriteRootFile(MS1 + "auto_circulation.steps",
+                               "start_circulation cw\nwait 0.5\nstop_circulation\n");
+    const int runs = work->AutoCirculationCount();
+    work->StartAutoCirculationThread(LOW);
+    QCOMPARE(work->GetPrinterState(), PRINTER_AUTO_CIRCULATING);
+    MessageBox* box = work->AutoCirculationBox();
+    QVERIFY(box && box->isVisible() && !box->isModal());
+    QCOMPARE(box->informativeText(),
+             QString("The printer is doing auto circulation.\n\nPlease wait for it to "
+                     "complete."));
+    work->StartAutoCirculationThread(LOW);
+    QVERIFY(log->Has("Auto circulation already in progress!"));
+    QTRY_COMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(!box->isVisible());
+    QCOMPARE(work->AutoCirculationCount(), runs + 1);
+    QVERIFY(!work->IsAutoCirculating());
+}
+
+// Cancel on the box stops the run; the task keeps the speed of its first run.
+void TestWorkRoutines::circulationStoppedFromItsBox()
+{
+    TestSupport::WriteRootFile(MS1 + "auto_circulation.steps", "start_circulation cw\nwait 600\n");
+    printer->station1.SetWasteTank(0);
+    work->StartAutoCirculationThread(HIGH);
+    MessageBox* box = work->AutoCirculationBox();
+    QCOMPARE(box->informativeText(), QString("\n\nWaste Tank is FULL.Please empty it."));
+    QTRY_VERIFY(log->Has("action 'wait 600'\n"));
+    QTRY_COMPARE(printer->inkSlots1.ChannelState(1).speed, int(LOW));
+    box->button(QMessageBox::Cancel)->click();
+    QCOMPARE(box->informativeText(), QString("Quit in progress."));
+    QTRY_COMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(log->Has("Auto circulation was canceled."));
+    QTRY_COMPARE(printer->inkSlots1.ChannelState(1).speed, 0);
+    printer->station1.SetWasteTank(1);
+}
+
+void TestWorkRoutines::manualCirculationOfSingleInks()
+{
+    work->SetCirculateState("Cyan", true, MEDIUM);
+    work->SetCirculateState("Cyan", true, HIGH); // already on
+    work->SetCirculateState("Black", true, MEDIUM);
+    QCOMPARE(work->CirculatingInks(), (QStringList{"Cyan", "Black"}));
+    QTRY_COMPARE(printer->inkSlots0.ChannelState(0).speed, int(MEDIUM));
+    QTRY_COMPARE(printer->inkSlots1.ChannelState(0).speed, int(MEDIUM));
+    QTRY_VERIFY(printer->inkSlots0.AuxOutput(0) && printer->inkSlots1.AuxOutput(2));
+    QTRY_COMPARE(printer->station1.Snapshot().platform, Platform::Down);
+
+    work->SetCirculateState("Cyan", false, MEDIUM);
+    QTRY_COMPARE(printer->inkSlots0.ChannelState(0).speed, 0);
+    QVERIFY(printer->inkSlots0.AuxOutput(0));
+    work->SetCirculateState("Black", false, MEDIUM);
+    QTRY_VERIFY(!printer->inkSlots0.AuxOutput(0));
+    QTRY_COMPARE(printer->station1.Snapshot().platform, Platform::Up);
+    QVERIFY(work->CirculatingInks().isEmpty());
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+}
+
+void TestWorkRoutines::amplifierCycleAndCalibration()
+{
+    work->CycleAmp();
+    QVERIFY(work->GetCarriage()->IsAmpStarted());
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(!work->Busy().IsBusy());
+    work->StartCalibrateThread(false);
+    QVERIFY(log->Has("Head-voltage calibration: not available"));
+}
+
+QTEST_MAIN(TestWorkRoutines)
+#include "tst_workroutines.moc"

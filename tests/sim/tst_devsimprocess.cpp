@@ -1,0 +1,59 @@
+#include "testsupport.h"
+
+#include <QtTest>
+#include <csignal>
+
+// The devsim program on the test's root, as a run uses it.
+class TestDevsimProcess : public QObject
+{
+    Q_OBJECT
+
+    struct Outcome
+    {
+        int status;
+        QByteArray output;
+        QByteArray errors;
+    };
+
+    static Outcome Run(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(DEVSIM_PROGRAM, arguments);
+        if (!process.waitForFinished(30000))
+            return {-1, {}, {}};
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+private slots:
+    void oneDevsimPerRootAndNothingLeftBehind()
+    {
+        const QString root = TestSupport::Root();
+        const QString gadget = root + "/dev/g_printer0";
+        QProcess first;
+        first.start(DEVSIM_PROGRAM, {root});
+        QTRY_VERIFY_WITH_TIMEOUT(Run({root, "help"}).status == 0, 30000);
+        QVERIFY(QFileInfo(gadget).isSymLink());
+
+        const Outcome second = Run({root});
+        QCOMPARE(second.status, 1);
+        QCOMPARE(second.errors, "devsim: another devsim serves " + root.toUtf8() + "\n");
+
+        // Help: one command per line, the whole list.
+        const QList<QByteArray> lines = Run({root, "help"}).output.trimmed().split('\n');
+        QVERIFY2(lines.size() > 10, qPrintable(lines.join('|')));
+        QVERIFY(lines.contains("help"));
+        for (const QByteArray& line : lines)
+            QVERIFY2(!line.isEmpty() && !line.contains("; "), line.constData());
+        QCOMPARE(Run({root, "lid", "open"}).output, QByteArray("ok\n"));
+
+        ::kill(pid_t(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!QFileInfo(gadget).isSymLink());
+        QVERIFY(!QFile::exists(root + "/run/devsim.ctl"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevsimProcess)
+#include "tst_devsimprocess.moc"
