@@ -20,7 +20,7 @@ const char DefaultMenu[] =
     "QMenu::item:selected { background-color: #807676; } "
     "QMenu::separator { height: 2px; background: #807676; margin: 4px 10px; }";
 const char DefaultTab[] =
-    "QTabBar::tab { font-size: 14pt; min-width: 120px; min-height: 48px; padding: 4px 12px; "
+    "QTabBar::tab { font-size: 14pt; min-width: 80px; min-height: 48px; padding: 4px 10px; "
     "border: 2px solid #4C4646; border-bottom: none; border-top-left-radius: 8px; "
     "border-top-right-radius: 8px; } "
     "QTabBar::tab:selected { font-size: 14pt; color: white; background-color: #4C4646; } "
