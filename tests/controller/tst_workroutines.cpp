@@ -1,5 +1,6 @@
 #include "controller/work.h"
 #include "core/appsettings.h"
+#include "core/menuaction.h"
 #include "devices/carriage.h"
 #include "modalanswer.h"
 #include "operations/cartridgemanager.h"
@@ -67,6 +68,7 @@ private slots:
     void circulationRunsBesideAnOpenBox();
     void circulationStoppedFromItsBox();
     void manualCirculationOfSingleInks();
+    void waveformsNeedACalibration();
     void amplifierCycleAndCalibration();
 };
 
@@ -364,14 +366,42 @@ void TestWorkRoutines::manualCirculationOfSingleInks()
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
 }
 
+void TestWorkRoutines::waveformsNeedACalibration()
+{
+    QString text;
+    AnswerNext<MessageBox>([&](MessageBox* box) {
+        text = box->windowTitle() + "|" + box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    work->MenuActionEvent(GENERATE_WAVEFORM, 0, 0, 0);
+    QCOMPARE(text, QString("Error|No calibration files found!\n\n"
+                           "Please do head voltage calibration first."));
+    QVERIFY(PrinterLog().contains("No calibration files found!"));
+    QVERIFY(QDir(SysRoot::Path("/usr/local/bin/waveform/3")).isEmpty());
+}
+
 void TestWorkRoutines::amplifierCycleAndCalibration()
 {
     work->CycleAmp();
     QVERIFY(work->GetCarriage()->IsAmpStarted());
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QVERIFY(!work->Busy().IsBusy());
-    work->StartCalibrateThread(false);
-    QVERIFY(log->Has("Head-voltage calibration: not available"));
+    printer->CoupleHeadVoltages();
+    Clock::SetScale(0.2); // board replies in 200 ms, clear of a loaded machine
+    work->MenuActionEvent(CALIBRATE_HEAD_VOLTAGE, 0, 0, 0);
+    Clock::SetScale(0.01);
+    QVERIFY(log->Has("Calibrating head voltages..."));
+    QVERIFY(!PrinterLog().contains("Head voltages out of tolerance"));
+    for (const char* head : {"White1", "White2", "Cyan", "Magenta", "Yellow", "Black"}) {
+        const QByteArray table =
+            TestSupport::ReadRootFile(QString("/usr/local/bin/calibration/") + head);
+        QCOMPARE(table.count('\n'), 17);
+        QVERIFY2(table.startsWith("10=0.3") && table.endsWith("\n810=30.3685\n"), table);
+        QVERIFY(QFileInfo::exists(SysRoot::Path(QString("/usr/local/bin/waveform/3/") + head)));
+    }
+    QVERIFY(work->GetCarriage()->IsAmpStarted());
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(!work->Busy().IsBusy());
 }
 
 QTEST_MAIN(TestWorkRoutines)
