@@ -167,9 +167,9 @@ void TestWorkRoutines::cleanRunsBehindItsCountdown()
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
         title = box->windowTitle();
         auto* counter = box->findChild<QLabel*>("counter");
-        QTest::qWaitFor([&] { return !counter->text().isEmpty(); });
+        QVERIFY(QTest::qWaitFor([&] { return !counter->text().isEmpty(); }));
         counted = counter->text();
-        QTest::qWaitFor([&] { return printer->station1.Snapshot().whitePump; });
+        QVERIFY(QTest::qWaitFor([&] { return printer->station1.Snapshot().whitePump; }));
         during = work->GetPrinterState();
         AnswerNext<MessageBox>([&](MessageBox* failed) {
             failure = failed->informativeText();
@@ -205,7 +205,7 @@ void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure()
     TestSupport::WriteRootFile(MS1 + "CLEANS/" + script, "ms_home\nwait 600\nstart_ms_pump\n");
     QStringList shown;
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
-        QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); });
+        QVERIFY(QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); }));
         AnswerNext<MessageBox>([&](MessageBox* quitting) {
             shown << quitting->informativeText();
             if (autoClose)
@@ -257,7 +257,7 @@ void TestWorkRoutines::lidOpeningCancelsTheFill()
     PRINTER_STATE during = PRINTER_IDLE;
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
         title = box->windowTitle();
-        QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); });
+        QVERIFY(QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); }));
         during = work->GetPrinterState();
         AnswerNext<MessageBox>([&](MessageBox* failed) {
             failure = failed->informativeText();
