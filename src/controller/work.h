@@ -388,7 +388,8 @@ private:
     void StoreSetting(int unitId);
     // Sets a settings field and stores the unit that holds it.
     void SetAndStore(bool& field, bool value);
-    void ToggleAndStore(bool& field);
+    // Sets the field to `wanted` when it is 0 or 1, else flips it; stores it.
+    void ToggleAndStore(bool& field, int wanted);
     void StoreUnitWhere(const std::function<bool(const SettingsUnit&)>& match);
     void StoreHeadCleanIntervals();
     void ShowPrintInfo();
