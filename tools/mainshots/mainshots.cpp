@@ -7,17 +7,21 @@
 #include "controller/mainbbbwindow.h"
 #include "jobs/jobs.h"
 #include "menus/menudisplay.h"
+#include "menus/settingsmenu.h"
 #include "operations/cartridge.h"
 #include "operations/cartridgemanager.h"
 #include "screens/botbanner.h"
 #include "screens/inkstatus.h"
 #include "screens/jobarea.h"
+#include "widgets/ipkeypad.h"
+#include "widgets/numkeypad.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <cstdio>
 #include <memory>
 
@@ -98,8 +102,13 @@ void ShowInks(MainWindow& window, const CARTRIDGE_STATE (&states)[INK_LABEL_MAX]
     Send<InkLabelEvent>(window.InkStatus(), &labels);
     auto* ink = static_cast<InkStatusWidget*>(window.InkStatus());
     // Shown in the blink phase where every label is visible.
-    ink->blinkerTimeout();
-    if (!ink->StatusLabel(0)->isVisible() && !ink->StatusLabel(1)->isVisible())
+    const auto allShown = [ink] {
+        for (int position = 0; position < InkStatusWidget::NUM_COLORS; ++position)
+            if (!ink->StatusLabel(position)->isVisible())
+                return false;
+        return true;
+    };
+    for (int tick = 0; tick < 2 && !allShown(); ++tick)
         ink->blinkerTimeout();
 }
 
@@ -126,6 +135,34 @@ void OpenMenu(MainWindow& window)
     const QPoint above = button->mapToGlobal(QPoint(0, -menu->sizeHint().height()));
     menu->popup(above);
     QCoreApplication::processEvents();
+}
+
+// Every page of the Settings menu, and the keypads its fields open.
+void ShootSettings(MainWindow& window, const QString& folder, const QString& layoutName)
+{
+    QWidget* central = window.centralWidget();
+    SettingsMenu menu(central, false);
+    menu.show();
+    auto* tabs = menu.findChild<QTabWidget*>();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        const QString page = tabs->tabText(i).toLower().replace(' ', '-');
+        Save(window, folder, layoutName + "-settings-" + page, &menu);
+    }
+    menu.hide();
+
+    NumKeyPad wholePad(central, 7, 99, 0, 2);
+    wholePad.show();
+    Save(window, folder, layoutName + "-numkeypad", &wholePad);
+    wholePad.hide();
+    NumKeyPad decimalPad(central, -2.5, 10.0, -10.0, 2);
+    decimalPad.show();
+    Save(window, folder, layoutName + "-numkeypad-decimal", &decimalPad);
+    decimalPad.hide();
+    IpKeyPad ipPad(central, "192.168.1.50");
+    ipPad.show();
+    Save(window, folder, layoutName + "-ipkeypad", &ipPad);
+    ipPad.hide();
 }
 
 void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString& folder)
@@ -183,6 +220,8 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
     OpenMenu(window);
     Save(window, folder, name("menu-advanced"), banner->Menu());
     banner->Menu()->hide();
+
+    ShootSettings(window, folder, layoutName);
 }
 
 } // namespace
