@@ -20,6 +20,7 @@
 #include <memory>
 
 class AutoCirculationThread;
+class CalibrationThread;
 class Carriage;
 class CarriageMotion;
 class CleanThread;
@@ -269,6 +270,13 @@ public:
     bool PlatformHome(bool& ignored);
     bool PlatformEngage(bool& ignored);
 
+    // --- waveform files and head-voltage calibration (workwaveforms.cpp)
+    // Regenerates every head's waveform files from the calibration (menu action 1064).
+    void GenerateWaveforms();
+    // A calibration of this printer's heads whose boxes the main thread shows. The caller
+    // starts it and deletes it after its finished().
+    CalibrationThread* NewCalibrationThread();
+
 public slots:
     void AutoCirculationThreadDone();
     void AutoCirculationMessageboxButtonClicked(QAbstractButton* button);
@@ -306,6 +314,8 @@ public slots:
     void AddedDevice(const QString& device);
     void RemovedDevice(const QString& device);
     void ChangedDevice(const QString& device);
+    // A worker thread's box without a parent; the worker waits until it is closed.
+    void ShowWorkerBox(bool warning, const QString& title, const QString& text);
 
 protected:
     void timerEvent(QTimerEvent* e) override;
@@ -369,6 +379,10 @@ private:
     static QVector<MenuActionEntry> MachineActions();
     static QVector<MenuActionEntry> SettingsActions();
     static QVector<MenuActionEntry> PendingActions();
+    static QVector<MenuActionEntry> WaveformActions(); // workwaveforms.cpp
+    // Calibrates until the voltages are in tolerance or the operator closes, then
+    // regenerates the waveforms (menu action 1041).
+    void CalibrateHeadVoltage();
     void ShowCarriagePosition();
     void ShowWasteTankState();
     void RunInkChannel(unsigned board, unsigned channel);
@@ -398,7 +412,8 @@ private:
     void StoreSetting(int unitId);
     // Sets a settings field and stores the unit that holds it.
     void SetAndStore(bool& field, bool value);
-    void ToggleAndStore(bool& field);
+    // Sets the field to `wanted` when it is 0 or 1, else flips it; stores it.
+    void ToggleAndStore(bool& field, int wanted);
     void StoreUnitWhere(const std::function<bool(const SettingsUnit&)>& match);
     void StoreHeadCleanIntervals();
     void ShowPrintInfo();

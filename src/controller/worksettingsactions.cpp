@@ -136,15 +136,25 @@ QVector<Work::MenuActionEntry> Work::SettingsActions()
         {WIPE_BEFORE_PRINT_OFF,
          [](Work& w, const Request&) { w.SetAndStore(Config().WIPE_BEFORE_PRINT, false); }},
         {AUTO_ADVANCE_TO_NEW_JOB_TOGGLE,
-         [](Work& w, const Request&) { w.ToggleAndStore(Config().AUTO_ADVANCE_TO_NEW_JOB); }},
+         [](Work& w, const Request& r) {
+             w.ToggleAndStore(Config().AUTO_ADVANCE_TO_NEW_JOB, r.info1);
+         }},
         {WAITFORSAVE_TOGGLE,
-         [](Work& w, const Request&) { w.ToggleAndStore(Config().JOB_TRANSFER_WAITFORSAVE); }},
+         [](Work& w, const Request& r) {
+             w.ToggleAndStore(Config().JOB_TRANSFER_WAITFORSAVE, r.info1);
+         }},
         {ACTION_CMD_VOLTAGECHECK_TOGGLE,
-         [](Work& w, const Request&) { w.ToggleAndStore(Config().PREPRINT_VOLTAGE_CHECK); }},
+         [](Work& w, const Request& r) {
+             w.ToggleAndStore(Config().PREPRINT_VOLTAGE_CHECK, r.info1);
+         }},
         {ACTION_CMD_COLORCHECK_TOGGLE,
-         [](Work& w, const Request&) { w.ToggleAndStore(Config().PREPRINT_HEAD_CHECK_COLOR); }},
+         [](Work& w, const Request& r) {
+             w.ToggleAndStore(Config().PREPRINT_HEAD_CHECK_COLOR, r.info1);
+         }},
         {ACTION_CMD_WHITECHECK_TOGGLE,
-         [](Work& w, const Request&) { w.ToggleAndStore(Config().PREPRINT_HEAD_CHECK_WHITE); }},
+         [](Work& w, const Request& r) {
+             w.ToggleAndStore(Config().PREPRINT_HEAD_CHECK_WHITE, r.info1);
+         }},
         {ACTION_CMD_SAVE_AUTO_HEADCLEAN,
          [](Work& w, const Request&) { w.StoreSetting(APP_SETTINGS_STOREIX_AUTOHEADCLEAN); }},
         {ACTION_CMD_SAVE_WIPEAFTERPRINT,
@@ -297,9 +307,10 @@ void Work::SetAndStore(bool& field, bool value)
     });
 }
 
-void Work::ToggleAndStore(bool& field)
+void Work::ToggleAndStore(bool& field, int wanted)
 {
-    SetAndStore(field, !field);
+    // The state the sender shows, so a request dropped outside idle cannot invert it.
+    SetAndStore(field, wanted == 0 || wanted == 1 ? wanted == 1 : !field);
 }
 
 void Work::StoreUnitWhere(const std::function<bool(const SettingsUnit&)>& match)

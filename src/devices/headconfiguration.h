@@ -20,6 +20,9 @@ struct HeadElement
     double datumYReverse = 0;
     double saberAngle = 0;
     double vppAdjustment = 0;
+
+    // The head sits on its drive board's odd side.
+    bool OnOddSide() const { return datumY > 1.0; }
 };
 
 // One head drive board, made from the heads that name its CAN address.
@@ -59,6 +62,9 @@ public:
     // parse. Heads read before a parse error stay.
     bool FromXmlFile(QString configFile);
     QString errorString() const { return errorStr; }
+
+    // True for a name that stays inside a folder: not empty, ".", ".." and without "/".
+    static bool IsPlainFileName(const QString& name);
 
     int headCount() const { return int(heads.size()); }
     int boardCount() const { return int(boards.size()); }

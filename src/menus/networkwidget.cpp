@@ -13,13 +13,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QThread>
-
-namespace {
-
-const int FieldHeight = 44;
-
-} // namespace
 
 NetworkWidget::NetworkWidget(const QString& label, QWidget* mainwindow)
     : CommonTab(label, mainwindow), netInfo(QString::fromLatin1(INTERFACE))
@@ -73,8 +68,20 @@ NetworkWidget::NetworkWidget(const QString& label, QWidget* mainwindow)
     sarvente->addWidget(serialValue, 1, 1);
     sarvente->addWidget(getInfoButton, 0, 2, 2, 1);
 
-    layout.addWidget(ethernetGroup);
-    layout.addWidget(sarventeGroup);
+    // On the smallest screen the two groups do not fit the menu's height: they scroll
+    // instead of being squeezed over each other.
+    auto* content = new QWidget;
+    auto* groups = new QVBoxLayout(content);
+    groups->setContentsMargins(0, 0, 0, 0);
+    groups->addWidget(ethernetGroup);
+    groups->addWidget(sarventeGroup);
+    scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(scrollbar_styles);
+    scroll->setWidget(content);
+    layout.addWidget(scroll);
     setLayout(&layout);
 
     connect(mode, qOverload<int>(&QComboBox::activated), this, &NetworkWidget::ModeSet);
@@ -88,8 +95,7 @@ NetworkWidget::NetworkWidget(const QString& label, QWidget* mainwindow)
 
 NetworkWidget::~NetworkWidget()
 {
-    delete ethernetGroup;
-    delete sarventeGroup;
+    delete scroll;
 }
 
 bool NetworkWidget::isNetParamsChanged() const

@@ -10,6 +10,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 // The "Network" page: dynamic or static addressing of the wired interface, applied to
 // the interface file, and the registration with the management box.
@@ -48,6 +49,7 @@ private:
     QString networkIpEdit, networkMaskEdit, networkGatewayEdit;
 
     QVBoxLayout layout;
+    QScrollArea* scroll;
     QGroupBox* ethernetGroup;
     QComboBox* mode;
     QLabel* currentIp;

@@ -45,6 +45,7 @@ SystemWidget::SystemWidget(const QString& label, QWidget* mainwindow) : CommonTa
     nameValue = new QLabel(Network::GetHostName());
     numberLabel = new QLabel(tr("Printer ID"));
     numberNumEdit = new NumEdit(mainwindow, AppSettings::Config().PRINTER_NUMBER, 99, 0, 2);
+    numberNumEdit->setMinimumHeight(FieldHeight);
     auto* number = new QGridLayout(numberGroup);
     number->addWidget(nameValue, 0, 0, Qt::AlignLeft);
     number->addWidget(numberLabel, 0, 1, Qt::AlignRight);

@@ -11,8 +11,12 @@ const char* const spinbox_styles =
     "QDoubleSpinBox::down-button, QSpinBox::down-button { subcontrol-origin: border; "
     "subcontrol-position: left; width: 60px; height: 50px; }";
 
+// The up and down buttons are this tall: the box must hold them.
+const int ButtonHeight = 50;
+
 void ApplyStyle(QAbstractSpinBox* box, int maxwidth, const QString& color)
 {
+    box->setMinimumHeight(ButtonHeight);
     box->setStyleSheet(QString::fromLatin1(spinbox_styles)
                            .arg(maxwidth + 80)
                            .arg(color.isEmpty() ? QStringLiteral("black") : color));

@@ -4,6 +4,7 @@
 #include "core/menuaction.h"
 #include "core/storage.h"
 #include "jobs/jobs.h"
+#include "menus/settingsmenu.h"
 #include "modalanswer.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
@@ -16,9 +17,12 @@
 #include "widgets/messagebox.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -49,6 +53,27 @@ const QList<int> LoggedOnly = {
     1083, 1084, 1085, 1086, 1087, 1088, 1090, 1091, 1092, 1093, 1094, 1095, 1096, 1097, 1107, 1108,
     1109, 1112, 1116, 1117, 1132, 1133, 1134, 1137, 1138, 1139, 1140, 1141, 1142, 1143, 1144, 1145,
     1146, 1147, 1148, 1158, 1159, 1160, 1165, 1175, 1176, 1177, 1178, 1179, 1180, 1231};
+
+// Hands the menu actions a menu posts to the controller, as the main window does.
+class ForwardingCentral : public QWidget
+{
+public:
+    explicit ForwardingCentral(Work& work) : work(work) { resize(1280, 800); }
+    bool event(QEvent* e) override
+    {
+        auto* control = dynamic_cast<PrinterControlEvent*>(e);
+        if (!control)
+            return QWidget::event(e);
+        const ControlEventInfo& info = *control->value;
+        work.MenuActionEvent(info.ctrl_param1, info.ctrl_param2, info.ctrl_param3,
+                             info.ctrl_number);
+        EventSender::DeletePayload(e);
+        return true;
+    }
+
+private:
+    Work& work;
+};
 
 } // namespace
 
@@ -371,6 +396,86 @@ private slots:
             stored = text;
         }
         QCOMPARE(stored, value);
+    }
+
+    // A settings page sends the state it shows; a request dropped earlier cannot invert it.
+    void toggleTakesTheStateSent()
+    {
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.PREPRINT_VOLTAGE_CHECK = true;
+        Run(ACTION_CMD_VOLTAGECHECK_TOGGLE, 0);
+        Run(ACTION_CMD_VOLTAGECHECK_TOGGLE, 0);
+        QVERIFY(!config.PREPRINT_VOLTAGE_CHECK);
+        Run(ACTION_CMD_VOLTAGECHECK_TOGGLE, 1);
+        QVERIFY(config.PREPRINT_VOLTAGE_CHECK);
+        work->GetStorage().secure();
+        bool stored = false;
+        QVERIFY(Storage().getBoolUnit(APP_SETTINGS_STOREIX_VOLTAGECHECK, stored));
+        QVERIFY(stored);
+    }
+
+    // Every control of the settings pages, changed as the operator does, is what a
+    // restart of the program reads back.
+    void settingsPagesAreStored()
+    {
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.AUTO_ADVANCE_TO_NEW_JOB = true;
+        config.JOB_TRANSFER_WAITFORSAVE = false;
+        config.OBSTRUCTION_DETECT = true;
+        config.PREPRINT_VOLTAGE_CHECK = true;
+        config.PREPRINT_HEAD_CHECK_COLOR = true;
+        config.PREPRINT_HEAD_CHECK_WHITE = false;
+        config.EXHAUST_FAN_MODE = 1;
+        ForwardingCentral forward(*work);
+        SettingsMenu menu(&forward, false);
+        // The spin boxes by their ranges.
+        const auto spin = [&menu](int maximum) {
+            for (QSpinBox* box : menu.findChildren<QSpinBox*>())
+                if (box->maximum() == maximum)
+                    return box;
+            qFatal("no spin box up to %d", maximum);
+        };
+        spin(9999)->setValue(17); // wipe after prints
+        spin(60)->setValue(45);   // fan off delay
+        spin(20)->setValue(9);    // storage limit
+        const auto combo = [&menu](const QString& firstItem) {
+            for (QComboBox* box : menu.findChildren<QComboBox*>())
+                if (box->itemText(0) == firstItem)
+                    return box;
+            qFatal("no combo box of %s", qPrintable(firstItem));
+        };
+        QComboBox* cap = combo("15 seconds");
+        cap->setCurrentIndex(5);
+        emit cap->activated(5);
+        QComboBox* fan = combo("Always On");
+        fan->setCurrentIndex(0);
+        emit fan->activated(0);
+        for (QCheckBox* box : menu.findChildren<QCheckBox*>())
+            box->click();
+        config.PRINTER_NUMBER = 42; // the System page writes it before its request
+        work->MenuActionEvent(PRINTER_NUMBER, -1, -1, 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        work->GetStorage().secure();
+
+        Storage fresh;
+        APP_SETTINGS_CONFIG restarted;
+        for (const QList<SettingsUnit>& units :
+             {UnitsBeforeHostName(restarted), UnitsAfterHostName(restarted)})
+            for (const SettingsUnit& unit : units)
+                LoadUnit(fresh, unit);
+        QCOMPARE(restarted.WIPE_AFTER_N_PRINT, 17);
+        QCOMPARE(restarted.EXHAUST_FAN_OFF_DELAY, 45);
+        QCOMPARE(restarted.JOB_TRANSFER_STORAGELIMIT, 9);
+        QCOMPARE(restarted.CAP_PRINT_HEADS_DELAY_IN_SECONDS, 180);
+        QCOMPARE(restarted.EXHAUST_FAN_MODE, 0);
+        QCOMPARE(restarted.PRINTER_NUMBER, 42);
+        QCOMPARE(restarted.AUTO_ADVANCE_TO_NEW_JOB, false);
+        QCOMPARE(restarted.JOB_TRANSFER_WAITFORSAVE, true);
+        QCOMPARE(restarted.OBSTRUCTION_DETECT, false);
+        QCOMPARE(restarted.PREPRINT_VOLTAGE_CHECK, false);
+        QCOMPARE(restarted.PREPRINT_HEAD_CHECK_COLOR, false);
+        QCOMPARE(restarted.PREPRINT_HEAD_CHECK_WHITE, true);
     }
 
     void headCleanIntervalsRestartTheTimers()

@@ -1,5 +1,6 @@
 #include "controller/work.h"
 #include "core/appsettings.h"
+#include "core/menuaction.h"
 #include "devices/carriage.h"
 #include "modalanswer.h"
 #include "operations/cartridgemanager.h"
@@ -67,6 +68,8 @@ private slots:
     void circulationRunsBesideAnOpenBox();
     void circulationStoppedFromItsBox();
     void manualCirculationOfSingleInks();
+    void waveformsNeedACalibration();
+    void failedRecalibrationShowsItsBox();
     void amplifierCycleAndCalibration();
 };
 
@@ -165,9 +168,9 @@ void TestWorkRoutines::cleanRunsBehindItsCountdown()
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
         title = box->windowTitle();
         auto* counter = box->findChild<QLabel*>("counter");
-        QTest::qWaitFor([&] { return !counter->text().isEmpty(); });
+        QVERIFY(QTest::qWaitFor([&] { return !counter->text().isEmpty(); }));
         counted = counter->text();
-        QTest::qWaitFor([&] { return printer->station1.Snapshot().whitePump; });
+        QVERIFY(QTest::qWaitFor([&] { return printer->station1.Snapshot().whitePump; }));
         during = work->GetPrinterState();
         AnswerNext<MessageBox>([&](MessageBox* failed) {
             failure = failed->informativeText();
@@ -203,7 +206,7 @@ void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure()
     TestSupport::WriteRootFile(MS1 + "CLEANS/" + script, "ms_home\nwait 600\nstart_ms_pump\n");
     QStringList shown;
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
-        QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); });
+        QVERIFY(QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); }));
         AnswerNext<MessageBox>([&](MessageBox* quitting) {
             shown << quitting->informativeText();
             if (autoClose)
@@ -255,7 +258,7 @@ void TestWorkRoutines::lidOpeningCancelsTheFill()
     PRINTER_STATE during = PRINTER_IDLE;
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
         title = box->windowTitle();
-        QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); });
+        QVERIFY(QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); }));
         during = work->GetPrinterState();
         AnswerNext<MessageBox>([&](MessageBox* failed) {
             failure = failed->informativeText();
@@ -364,14 +367,65 @@ void TestWorkRoutines::manualCirculationOfSingleInks()
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
 }
 
+void TestWorkRoutines::waveformsNeedACalibration()
+{
+    QString text;
+    AnswerNext<MessageBox>([&](MessageBox* box) {
+        text = box->windowTitle() + "|" + box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    work->MenuActionEvent(GENERATE_WAVEFORM, 0, 0, 0);
+    QCOMPARE(text, QString("Error|No calibration files found!\n\n"
+                           "Please do head voltage calibration first."));
+    QVERIFY(PrinterLog().contains("No calibration files found!"));
+    QVERIFY(QDir(SysRoot::Path("/usr/local/bin/waveform/3")).isEmpty());
+}
+
+void TestWorkRoutines::failedRecalibrationShowsItsBox()
+{
+    SimHeadDriveBoard* silent = printer->heads[0].get();
+    printer->bus.Call([silent] { silent->SetSilent(true); });
+    QString waiting;
+    QString failure;
+    AnswerNext<MessageBox>([&](MessageBox* box) {
+        waiting = box->windowTitle();
+        // The thread's box comes over the waiting box, from the main thread.
+        AnswerNext<MessageBox>([&](MessageBox* failed) {
+            failure = failed->windowTitle() + "|" + failed->informativeText();
+            failed->button(QMessageBox::Ok)->click();
+        });
+    });
+    work->StartCalibrateThread(true);
+    printer->bus.Call([silent] { silent->SetSilent(false); });
+    QCOMPARE(waiting, QString("Calibration"));
+    QCOMPARE(failure, QString("Calibration Failed|Failed to calibrate head drive board voltage!"));
+    QVERIFY(!QFileInfo::exists(SysRoot::Path("/usr/local/bin/calibration")));
+    QVERIFY(!work->GetCarriage()->IsAmpStarted());
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+}
+
 void TestWorkRoutines::amplifierCycleAndCalibration()
 {
     work->CycleAmp();
     QVERIFY(work->GetCarriage()->IsAmpStarted());
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QVERIFY(!work->Busy().IsBusy());
-    work->StartCalibrateThread(false);
-    QVERIFY(log->Has("Head-voltage calibration: not available"));
+    printer->CoupleHeadVoltages();
+    Clock::SetScale(0.2); // board replies in 200 ms, clear of a loaded machine
+    work->MenuActionEvent(CALIBRATE_HEAD_VOLTAGE, 0, 0, 0);
+    Clock::SetScale(0.01);
+    QVERIFY(log->Has("Calibrating head voltages..."));
+    QVERIFY(!PrinterLog().contains("Head voltages out of tolerance"));
+    for (const char* head : {"White1", "White2", "Cyan", "Magenta", "Yellow", "Black"}) {
+        const QByteArray table =
+            TestSupport::ReadRootFile(QString("/usr/local/bin/calibration/") + head);
+        QCOMPARE(table.count('\n'), 17);
+        QVERIFY2(table.startsWith("10=0.3") && table.endsWith("\n810=30.3685\n"), table);
+        QVERIFY(QFileInfo::exists(SysRoot::Path(QString("/usr/local/bin/waveform/3/") + head)));
+    }
+    QVERIFY(work->GetCarriage()->IsAmpStarted());
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(!work->Busy().IsBusy());
 }
 
 QTEST_MAIN(TestWorkRoutines)
