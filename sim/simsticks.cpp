@@ -113,8 +113,8 @@ void SimSticks::AddCommands(SimControl& control)
 {
     control.Add(
         "stick",
-        "stick plug front|back [<folder>] | stick pull front|back  (a USB stick; its "
-        "files are those of the folder, run/sticks/<socket> by default)",
+        "stick plug front|back [<folder>] | stick pull front|back  (a USB stick holding the "
+        "files of the folder, run/sticks/<socket> by default)",
         [this](const QStringList& arguments) {
             const QString action = arguments.value(0);
             const int socket =
