@@ -67,7 +67,7 @@ private slots:
         MakeFile(stick + "/new.tovarn", 1024, 1);
         MakeFile(stick + "/middle.tovarn", 1048575, 10);
         MakeFile(stick + "/notes.txt", 10);
-        MakeFile(stick + "/shirts/front.tovarn", 5);
+        MakeFile(stick + "/shirts/front.tovarn", 5, 5);
         MakeFile(stick + "/shirts/2027/back.tovarn", 5);
     }
 
