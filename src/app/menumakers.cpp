@@ -2,6 +2,7 @@
 
 #include "menus/settingsmenu.h"
 #include "screens/aboutdialog.h"
+#include "screens/nozzlecheckdialog.h"
 
 MenuDisplay::DialogMakers MenuMakers()
 {
@@ -10,5 +11,6 @@ MenuDisplay::DialogMakers MenuMakers()
         return new SettingsMenu(parent, languageWasChanged);
     };
     makers.about = [](QWidget* parent) { return AboutMenu(parent).exec(); };
+    makers.nozzleCheck = [](QWidget* parent) { return NozzleCheckDialog(parent).exec(); };
     return makers;
 }

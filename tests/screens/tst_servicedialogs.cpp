@@ -1,8 +1,10 @@
 #include "eventsink.h"
 #include "jobstream.h"
+#include "modalanswer.h"
 #include "screens/autotableheightdialog.h"
 #include "screens/jobfilecheckdialog.h"
 #include "screens/nozzlecheckdialog.h"
+#include "screens/optionswidget.h"
 #include "screens/platformverifydialog.h"
 #include "testsupport.h"
 
@@ -121,6 +123,20 @@ private slots:
         QVERIFY(dialog.isVisible());
         Click(dialog, "closeButton");
         QCOMPARE(dialog.result(), 1);
+    }
+
+    // The print options tab's table button opens the dialog over the main window.
+    void optionsTableButtonOpensTheDialog()
+    {
+        EventSink sink;
+        OptionsWidget options(&sink);
+        bool opened = false;
+        TestSupport::AnswerNext<AutoTableHeightDialog>([&](AutoTableHeightDialog* dialog) {
+            opened = dialog->parentWidget() == &sink;
+            Click(*dialog, "closeButton");
+        });
+        options.TableButton()->click();
+        QVERIFY(opened);
     }
 
     void platformVerifyWithNothingConnectedShowsAnEmptyText()
