@@ -15,6 +15,7 @@
 #include "sim/simprinter.h"
 #include "tests/devices/firmwarefile.h"
 #include "testsupport.h"
+#include "widgets/filebrowse.h"
 #include "widgets/messagebox.h"
 
 #include <QAbstractButton>
@@ -820,10 +821,16 @@ private slots:
         TestSupport::WriteRootFile("/media/usbback/board.hex", FirmwareFile::Hex(image));
         SimBootLoader& loader = *printer->bootLoaders[size_t(group - 1)];
         loader.FailWrite(fault ? 1 : 0, 100000);
-        // The confirmation, then the progress dialog once the update has ended.
-        AnswerNextModal([this](QWidget* confirm) {
-            Answer();
-            Press(confirm, "Yes");
+        // The file picker, the confirmation, then the progress dialog once the update has
+        // ended.
+        TestSupport::AnswerNext<FileBrowse>([this](FileBrowse* picker) {
+            AnswerNextModal([this](QWidget* confirm) {
+                Answer();
+                Press(confirm, "Yes");
+            });
+            FileTree* tree = picker->Tree();
+            tree->setCurrentItem(tree->topLevelItem(0));
+            picker->SelectFile();
         });
         Run(code);
         loader.FailWrite(0);
