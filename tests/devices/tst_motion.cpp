@@ -123,8 +123,8 @@ private slots:
         }
         QVERIFY(Table().ZAxisStop());
         QVERIFY(Table().WaitForZMotorStopped(1000, nullptr, nullptr));
-        // The last carriage move has completed, so that its completion cannot reach a
-        // later test's wait.
+        // The last carriage move has completed and its completion was taken in, so that
+        // it cannot end a later test's wait.
         QVERIFY(rig->bus.WaitFor(
             [](const std::vector<SimFrame>& log) {
                 int sent = -1;
@@ -141,6 +141,7 @@ private slots:
                 return completed > sent;
             },
             2000));
+        carriage.IsHomed(); // its reply comes in after the completion
         SetScale(2.0, 0);
         QVERIFY(!carriage.SetDestination(1.0f, false));
         QVERIFY(!carriage.SetVelAndAcc(1e6f, 1.0f));
