@@ -81,9 +81,10 @@ class TestCalibration : public QObject
     }
 
     // Runs one calibration to its end, answering its boxes; true when it succeeded.
-    bool Calibrate()
+    bool Calibrate() { return Calibrate(heads); }
+    bool Calibrate(HeadConfiguration& config)
     {
-        CalibrationThread thread(rig.carriage.get(), &heads);
+        CalibrationThread thread(rig.carriage.get(), &config);
         QObject answerer;
         connect(
             &thread, &CalibrationThread::boxRequested, &answerer,
@@ -165,6 +166,15 @@ private slots:
         QVERIFY(!QFileInfo::exists(AppPath("calibration_old")));
         QVERIFY(rig.carriage->IsAmpStarted());
         QCOMPARE(commands.Calls().last().program, QStringLiteral("/bin/sync"));
+    }
+
+    void noHeadsLeaveAnEmptyCalibration()
+    {
+        HeadConfiguration none;
+        QVERIFY(Calibrate(none));
+        QVERIFY(QDir(AppPath("calibration")).isEmpty());
+        QCOMPARE(boxes, QStringList("info|Error|No calibration files found!\n\n"
+                                    "Please do head voltage calibration first."));
     }
 
     void failureKeepsTheOldCalibration_data()
