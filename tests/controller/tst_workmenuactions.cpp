@@ -4,7 +4,9 @@
 #include "core/buildtime.h"
 #include "core/menuaction.h"
 #include "core/storage.h"
+#include "devices/canid.h"
 #include "devices/inkslotcontroller.h"
+#include "devices/powercontroller.h"
 #include "jobs/jobs.h"
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
@@ -714,6 +716,24 @@ private slots:
         const QByteArray sent = OnBus<QByteArray>([&] { return printer->inkSlots0.RunSpeeds(); });
         InkSlotController(0).SetRunSpeedsByFrequency(16, 31, 40);
         QCOMPARE(sent, OnBus<QByteArray>([&] { return printer->inkSlots0.RunSpeeds(); }));
+    }
+
+    // A platform whose sensors work needs no question; the carriage stays released.
+    void platformDiagnosisOfAWorkingPlatform()
+    {
+        printer->bus.ClearLog();
+        Answer();
+        QCOMPARE(work->DiagnosePlatformSensors(), int(Work::PLATFORM_DIAGNOSIS_WORKING));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Platform Diagnose"));
+        QVERIFY(!OnBus<bool>([&] { return printer->carriage.MotorEnabled(); }));
+        const auto powerOff = [](const SimFrame& frame) {
+            return frame.source == SimFrame::Source::Client &&
+                   CanId::Group(frame.Id()) == CanId::GROUP_POWER &&
+                   CanId::Message(frame.Id()) == PowerController::MSG_POWER_OFF;
+        };
+        const std::vector<SimFrame> frames = printer->bus.Log();
+        QVERIFY(std::none_of(frames.begin(), frames.end(), powerOff));
     }
 
     void platformLimitsText()
