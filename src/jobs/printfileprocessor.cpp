@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QtEndian>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -219,7 +220,7 @@ PrintfileProcessor::ReadResult PrintfileProcessor::ReadExactly(char* target, qin
         const qint64 got = file.read(target, count);
         if (got == count)
             return ReadResult::Complete;
-        if (!waitWhenReadError)
+        if (!Waiting())
             return got >= 0 && file.pos() >= file.size() ? ReadResult::Short : ReadResult::Failed;
         Clock::SleepMs(WaitStepMs);
         file.seek(start);
@@ -230,9 +231,18 @@ PrintfileProcessor::ReadResult PrintfileProcessor::ReadExactly(char* target, qin
 // off or the read is cancelled. False when cancelled.
 bool PrintfileProcessor::WaitForBytes(qint64 position, qint64 count)
 {
-    while (waitWhenReadError && !readCanceled && file.size() - position < count)
+    while (Waiting() && !readCanceled && file.size() - position < count)
         Clock::SleepMs(WaitStepMs);
     return !readCanceled;
+}
+
+// A reception that ends without the rest of its job removes the job file: nothing more
+// can arrive then, also when nobody could switch the waiting off.
+bool PrintfileProcessor::Waiting() const
+{
+    struct stat status;
+    const bool removed = fstat(file.handle(), &status) == 0 && status.st_nlink == 0;
+    return waitWhenReadError && !removed;
 }
 
 void PrintfileProcessor::ClearBlock()

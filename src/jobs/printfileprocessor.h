@@ -39,7 +39,8 @@ static_assert(sizeof(SWATH_INFO_t) == SWATH_INFO_t::HeaderSize, "swath header is
 // Reads one stored job file: its head (user settings, print settings, preview) when made,
 // then its layers and, within each, its swaths, always one block ahead. A job still being
 // received can be read with waiting on: a read then waits, in one-second steps, for bytes
-// not yet written. Errors are QELException; a file cut short is "Incomplete job file".
+// not yet written, until the waiting is switched off or the job file is removed. Errors are
+// QELException; a file cut short is "Incomplete job file".
 class PrintfileProcessor
 {
 public:
@@ -85,6 +86,7 @@ private:
     bool Succeeded(ReadResult result, const char* failure);
     ReadResult ReadExactly(char* target, qint64 count);
     bool WaitForBytes(qint64 position, qint64 count);
+    bool Waiting() const;
     void ClearBlock();
     bool HasBlock(BLOCK_TYPE_t type) const;
     void ThrowIfReadFailed() const;

@@ -234,8 +234,9 @@ void USBDataProcessor::abortTransfer()
 {
     timerStop();
     write_processor.abortWrite();
+    write_processor.wait();
     if (!jobname.isEmpty())
-        report(JOB_EVENT_CANCEL, jobname);
+        cancelJob(jobname);
     // Later data of the aborted job must not be spooled for it.
     clearTransfer();
     DataProcessor::abortTransfer();
@@ -246,7 +247,7 @@ void USBDataProcessor::startTransfer()
     timerStop();
     if (waitForCompletion()) {
         SysLog(LOG_ERR, "previous job aborted: %s", Local(write_processor.saveFile()).constData());
-        report(JOB_EVENT_CANCEL, write_processor.saveFile());
+        cancelJob(write_processor.saveFile());
     }
     jobname = JobFiles::FreeJobFileName(jobname);
     write_processor.setSaveFile(jobname);
@@ -268,16 +269,27 @@ void USBDataProcessor::completeTransfer()
     write_processor.completeWrite();
     if (waitForCompletion()) {
         SysLog(LOG_ERR, "job did not complete: %s", Local(jobname).constData());
-        report(JOB_EVENT_CANCEL, jobname);
+        cancelJob(jobname);
         return;
     }
     if (write_processor.failed()) {
         SysLog(LOG_ERR, "job not saved whole: %s", Local(jobname).constData());
-        report(JOB_EVENT_CANCEL, jobname);
+        cancelJob(jobname);
         return;
     }
     SysLog(LOG_DEBUG, "job saved to internal memory: %s", Local(jobname).constData());
-    report(completionEvent(), jobname);
+    if (completionEvent() == JOB_EVENT_CANCEL)
+        cancelJob(jobname);
+    else
+        report(JOB_EVENT_COMPLETE, jobname);
+}
+
+// A job file left unfinished does not stay looking whole, and a reader waiting for the
+// rest of it stops waiting.
+void USBDataProcessor::cancelJob(const QString& path)
+{
+    QFile::remove(path);
+    report(JOB_EVENT_CANCEL, path);
 }
 
 void USBDataProcessor::transferTimeout()

@@ -122,6 +122,7 @@ private:
     void discardSpool();
     int writeSpool(const void* data, int length);
     void report(JobEventType event, const QString& path) { emit signalEvent(event, path); }
+    void cancelJob(const QString& path);
 
     USBWriteProcessor write_processor;
     int fd = -1;

@@ -408,6 +408,32 @@ private slots:
         QVERIFY(reader.GetPreview()->isNull());
     }
 
+    // A reception that ends without the rest of its job removes the file: a reader
+    // waiting for it gives up, also when nobody switches its waiting off.
+    void waitEndsWhenTheFileIsRemoved()
+    {
+        Clock::SetScale(0.01);
+        const QByteArray head = Head(PngPreview()) + Block(4, LayerXml(3, "5"));
+        const QByteArray swath = SwathBlock(NumberedSwath(0));
+        const QString path = WriteJob("gone", head + swath.left(3));
+        PrintfileProcessor reader(path, true);
+        QFuture<QString> reading = QtConcurrent::run([&reader] {
+            try {
+                delete reader.ReadLayer();
+                delete[] reader.ReadSwath();
+                return QString("read");
+            } catch (const QELException& e) {
+                return QString(e.what());
+            }
+        });
+        QVERIFY(QFile::remove(path));
+        QTRY_VERIFY_WITH_TIMEOUT(reading.isFinished(), 5000);
+        if (!reading.isFinished()) // let a reader that still waits end
+            reader.SetWaitWhenReadError(false);
+        QCOMPARE(reading.result(), QString("Incomplete job file"));
+        Clock::SetScale(1);
+    }
+
     void previewOnly_data()
     {
         QTest::addColumn<QByteArray>("job");

@@ -304,6 +304,8 @@ private slots:
         QCOMPARE(QStringList(events).filter(QRegularExpression("^(start|saved|canceled)")), steps);
         QVERIFY2(logged(logLine), qPrintable(log.join('\n')));
         QTRY_COMPARE(Spools(), QStringList());
+        for (const QString& step : steps.filter("canceled:"))
+            QVERIFY2(!QFile::exists(MediaPath() + "/" + step.mid(9)), qPrintable(step));
     }
 
     // A failed spool or job-file write never ends as a saved job.
