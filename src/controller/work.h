@@ -13,7 +13,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class AutoCirculationThread;
@@ -25,6 +27,8 @@ class FillInkThread;
 class QAbstractButton;
 class SequenceCommands;
 class DeviceWatcher;
+struct HeadBoard;
+struct SettingsUnit;
 class HeadConfiguration;
 class InProgress;
 class InitThread;
@@ -156,9 +160,51 @@ public:
 
     // --- operator actions, media and diagnostics (workmenuactions.cpp, workmedia.cpp,
     // workdiagnostics.cpp)
+    // Logs the code and runs its action; a code without one is logged as unsupported.
     void MenuActionEvent(int action, int info1, int info2, double number);
     void UnmountUsbDevice(const QString& path);
-    void DiagnosePlatformSensors();
+    // A medium to write to other than the one holding `path` (real paths); sticks only
+    // with `usbOnly`. Empty, after telling the operator, when there is none.
+    QString GetMediaPath(const QString& path, bool usbOnly);
+    // Copies a file behind the busy indicator; the destination is replaced only by a
+    // complete copy. False when the copy failed.
+    bool CopyFile(const QString& from, const QString& to);
+
+    // --- the menu action table (workmenuactions.cpp, worksettingsactions.cpp)
+    struct MenuActionRequest
+    {
+        int code;
+        int info1; // ctrl_param2
+        int info2; // ctrl_param3
+        double number;
+    };
+    using MenuActionHandler = void (*)(Work&, const MenuActionRequest&);
+    // The action of a code; null for a code that is only logged.
+    static MenuActionHandler FindMenuAction(int code);
+
+    // --- board list, diagnostics and the table button (workdiagnostics.cpp)
+    // Results of the platform sensor diagnosis.
+    enum PlatformDiagnosis
+    {
+        PLATFORM_DIAGNOSIS_WORKING = 0,
+        PLATFORM_DIAGNOSIS_FAILED = 1,
+        PLATFORM_DIAGNOSIS_POWERED_OFF = -1, // the power board was told to switch off
+    };
+    // States of the table button: at the load position, moving out, out, moving back.
+    enum TableButtonState
+    {
+        TABLE_AT_LOAD = 5,
+        TABLE_MOVING_OUT = 1,
+        TABLE_OUT = -5,
+        TABLE_MOVING_BACK = -1,
+    };
+    int DiagnosePlatformSensors();
+    // Head voltages to the system log, head temperatures to the printer log.
+    void LogVoltages();
+    void LogPrintheadTemps();
+    // The bottom banner's table button: moves the table out or back, or stops it.
+    void TableButton();
+    int TableButtonTarget() const { return tableButtonTarget; }
 
     // --- operations started by the timers (workoperations.cpp)
     void CheckAutoHeadClean();
@@ -213,6 +259,12 @@ signals:
     void colorLayerStart();
 
 public slots:
+    // The platform verify dialog's readings and moves.
+    void PlatformVerifyUpdateLimits(QString& states);
+    void PlatformVerifyPlatformDown();
+    void PlatformVerifyPlatformUp();
+    // The watcher of a table move started by the table button reported.
+    void TableMotionCompleted(bool timedOut);
     // The end of a job transfer, successful or not.
     void JobTransferComplete(bool success);
     // The remote management client's registration changed.
@@ -272,9 +324,69 @@ private:
     void SetSerialNumber(int request, const QByteArray& data);
     void NozzleCheck();
     void EncoderFail();
+    // Re-homes the carriage behind a box with `title` that closes when it is done.
+    void RehomeCarriage(const QString& title);
     void PlatformFail(int kind, int cancelTimeout);
     void OfferUpdate();
     void EjectUsb(int device);
+
+    // --- machine actions (workmenuactions.cpp)
+    struct MenuActionEntry
+    {
+        int code;
+        MenuActionHandler run;
+    };
+    static QVector<MenuActionEntry> MachineActions();
+    static QVector<MenuActionEntry> SettingsActions();
+    static QVector<MenuActionEntry> PendingActions();
+    void ShowCarriagePosition();
+    void ShowWasteTankState();
+    void RunInkChannel(unsigned board, unsigned channel);
+    void ShowInkControllerState();
+    void SetInkControllerConfig();
+    void SetInkAux(unsigned board, int output);
+    void ShowHeadInfo();
+    void ShowHeadReadings(const QString& title, QString (*line)(const HeadBoard&));
+    void ShowPowerVoltages();
+    void RunLiveReadingBox(BoxSlot& slot, WorkTimer timer, int periodMs, const QString& title);
+    void ShowCoverOpen();
+    void CartridgeSafeMode();
+    // A read-only text in the text display dialog.
+    void ShowText(const QString& title, const QString& text);
+
+    // --- settings, information, logs, storage and firmware actions (worksettingsactions.cpp)
+    // The board an update or information code names.
+    struct FirmwareTarget
+    {
+        int group; // -1: the carriage board, whose file is copied into the firmware folder
+        int device;
+        int updateCode;
+    };
+    static FirmwareTarget FirmwareTargetOf(int code);
+    static void UpdateBoardFirmware(Work& w, const MenuActionRequest& request);
+    static void ShowBoardInfo(Work& w, const MenuActionRequest& request);
+    void StoreSetting(int unitId);
+    // Sets a settings field and stores the unit that holds it.
+    void SetAndStore(bool& field, bool value);
+    void ToggleAndStore(bool& field);
+    void StoreUnitWhere(const std::function<bool(const SettingsUnit&)>& match);
+    void StoreHeadCleanIntervals();
+    void ShowPrintInfo();
+    void ShowBoxInfo();
+    void CopyLogsToUsb();
+    void SaveShownJob();
+    void ClearInternalStorage();
+    QString PickFirmwareFile(const QString& stick);
+    bool ConfirmFirmware(const FirmwareTarget& target, const QString& file);
+
+    // --- board diagnostics and the table button (workdiagnostics.cpp)
+    // "<colours>---ODD=<volts>, EVEN=<volts>" and a line end, read from the board.
+    static QString HeadVoltageLine(const HeadBoard& board);
+    // Secures the storage, syncs and tells the power board to switch the printer off.
+    void PowerOffBoard();
+    void StopTable(int target);
+    void SetTableMotionStoppedEvent();
+    int tableButtonTarget = TABLE_AT_LOAD;
 
     // Links and owned parts
     QWidget* mainwindow;
@@ -351,8 +463,7 @@ private:
     std::atomic<int> autoCirculationInProcess{0};
     QStringList circulateColors;
 
-    // === Print start, pre-print checks and print completion (workprint.cpp), with the
-    // diagnostic log lines around a print (workdiagnostics.cpp)
+    // === Print start, pre-print checks and print completion (workprint.cpp)
 public:
     // The nozzle-check pattern job in the application folder.
     static QString NozzlePatternPath();
@@ -366,8 +477,6 @@ public:
     // Lower or raise the station's platform, asking after each failure; true when done.
     bool PlatformHome(bool& ignored);
     bool PlatformEngage(bool& ignored);
-    void LogVoltages();
-    void LogPrintheadTemps();
 
 public slots:
     // The print thread has finished.

@@ -400,8 +400,14 @@ void Work::EncoderFail()
                                 tr("Check encoder strip is in place."),
                                 QMessageBox::Retry) != QMessageBox::Retry) {
     }
+    RehomeCarriage(tr("Rehoming Carriage"));
+}
+
+// The carriage counts as released until a re-homing succeeds.
+void Work::RehomeCarriage(const QString& title)
+{
     MessageBox box(FindParent(__LINE__));
-    box.setText(tr("Rehoming Carriage"));
+    box.setText(title);
     box.setInformativeText(tr("The printer is doing homing routine.") + "\n\n" +
                            tr("Please wait for it to complete."));
     box.setStandardButtons(QMessageBox::NoButton);
@@ -428,9 +434,8 @@ void Work::PlatformFail(int kind, int cancelTimeout)
         return station->RetryPlatformNow();
     if (ignored)
         return station->RetryPlatformIgnore();
-    if (initDone)
+    if (initDone || DiagnosePlatformSensors() == PLATFORM_DIAGNOSIS_POWERED_OFF)
         return station->RetryPlatformQuit();
-    DiagnosePlatformSensors();
     station->RetryPlatformIgnore();
 }
 

@@ -440,21 +440,6 @@ void Work::InternalStorageDiskCheck()
     NotAvailable("InternalStorageDiskCheck");
 }
 
-void Work::CreateBoardFirmwareList()
-{
-    NotAvailable("CreateBoardFirmwareList");
-}
-
-void Work::FreeBoardFirmwareList()
-{
-    NotAvailable("FreeBoardFirmwareList");
-}
-
-void Work::SetInkPumpSpeeds(int)
-{
-    NotAvailable("SetInkPumpSpeeds");
-}
-
 int Work::GetUsbCount() const
 {
     NotAvailable("GetUsbCount");

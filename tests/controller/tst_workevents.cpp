@@ -345,7 +345,7 @@ private slots:
         QTest::addColumn<int>("request");
         QTest::addColumn<QByteArray>("line");
         QTest::newRow("menu action")
-            << int(CTRL_MENU_ACTION) << QByteArray("SECURE_CARRIAGE: not available");
+            << int(CTRL_MENU_ACTION) << QByteArray("Unsupport menu action event: 1057");
         QTest::newRow("nozzle check") // no pattern file here: the start says so in a box
             << int(CTRL_NOZZLE_CHECK) << QByteArray("Nozzle check error");
     }
@@ -355,13 +355,13 @@ private slots:
         QFETCH(QByteArray, line);
         const int before = Count(PrinterLog(), line);
         work->SetPrinterState(PRINTER_CLEANING);
-        Post(central.get(), Control(request, SECURE_CARRIAGE));
+        Post(central.get(), Control(request, PRINT_NOZZLE_CHECK));
         Settle();
         QCOMPARE(Count(PrinterLog(), line), before);
         work->SetPrinterState(PRINTER_IDLE);
         if (request == CTRL_NOZZLE_CHECK)
             Answer();
-        Post(central.get(), Control(request, SECURE_CARRIAGE));
+        Post(central.get(), Control(request, PRINT_NOZZLE_CHECK));
         QTRY_COMPARE(Count(PrinterLog(), line), before + 1);
     }
 

@@ -179,6 +179,7 @@ private slots:
     {
         AppSettings::Config() = saved;
         boxes.Clear();
+        boxes.Answer("Cover Open", QMessageBox::Ignore); // the lid's own box, when idle
         central->controlActions.clear();
         printer->inkSlots0.SetChip(0, SimInkSlotBoard::Chip::Present);
         printer->station1.SetWasteTank(1);

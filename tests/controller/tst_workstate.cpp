@@ -42,6 +42,14 @@ private:
         return running;
     }
 
+    // The saved settings, with the board list the controller owns.
+    void RestoreSettings()
+    {
+        const QList<BoardInfo*> boards = AppSettings::Config().BoardList;
+        AppSettings::Config() = saved;
+        AppSettings::Config().BoardList = boards;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -61,7 +69,7 @@ private slots:
 
     void init()
     {
-        AppSettings::Config() = saved;
+        RestoreSettings();
         work->SetPrinterState(PRINTER_IDLE);
         central->Clear();
     }
@@ -165,7 +173,7 @@ private slots:
                 cleans << t;
         QCOMPARE(cleans, running);
         QTest::qWait(20); // a zero-interval timer would fire here
-        AppSettings::Config() = saved;
+        RestoreSettings();
         work->StartHeadCleanTimers();
     }
 

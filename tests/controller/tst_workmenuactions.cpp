@@ -1,0 +1,489 @@
+#include "controller/settingsunits.h"
+#include "controller/work.h"
+#include "core/appsettings.h"
+#include "core/menuaction.h"
+#include "core/storage.h"
+#include "jobs/jobs.h"
+#include "modalanswer.h"
+#include "platform/clock.h"
+#include "platform/sysroot.h"
+#include "recordingcentral.h"
+#include "screens/dialogdisplay.h"
+#include "sim/simprinter.h"
+#include "tests/devices/firmwarefile.h"
+#include "testsupport.h"
+#include "widgets/messagebox.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using TestSupport::AnswerNextModal;
+
+namespace {
+
+// What a modal box or text dialog showed.
+struct Seen
+{
+    QString title;
+    QString text;
+};
+
+QByteArray PrinterLog()
+{
+    QFile log(QDir(SysRoot::AppDir()).filePath("printerlog"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+using Check = std::function<bool(SimPrinter&)>;
+
+// The codes the action table names but gives no action.
+const QList<int> LoggedOnly = {
+    1057, 1068, 1069, 1070, 1071, 1072, 1073, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081, 1082,
+    1083, 1084, 1085, 1086, 1087, 1088, 1090, 1091, 1092, 1093, 1094, 1095, 1096, 1097, 1107, 1108,
+    1109, 1112, 1116, 1117, 1132, 1133, 1134, 1137, 1138, 1139, 1140, 1141, 1142, 1143, 1144, 1145,
+    1146, 1147, 1148, 1158, 1159, 1160, 1165, 1175, 1176, 1177, 1178, 1179, 1180, 1231};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Check)
+
+// The operator actions on the simulated printer, run as the menus post them.
+class TestWorkMenuActions : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::IdleGadget gadget; // Work starts the job receivers
+    std::unique_ptr<SimPrinter> printer;
+    std::unique_ptr<RecordingCentral> central;
+    std::unique_ptr<Work> work;
+    APP_SETTINGS_CONFIG saved;
+    QList<Seen> seen;
+
+    // Answers the next modal widget: records what it shows, then presses the button
+    // named `button` (the default or first one when empty). A text dialog is answered
+    // once its buttons are enabled.
+    void Answer(const QString& button = QString())
+    {
+        AnswerNextModal([this, button](QWidget* modal) { Press(modal, button); });
+    }
+
+    void Press(QWidget* modal, const QString& button)
+    {
+        if (auto* dialog = qobject_cast<DialogDisplay*>(modal)) {
+            const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+            if (!buttons.first()->isEnabled()) {
+                QTimer::singleShot(10, this, [=] { Press(modal, button); });
+                return;
+            }
+            seen.append({dialog->windowTitle(), dialog->Text()});
+            for (QPushButton* b : buttons) {
+                if (b->text() == (button.isEmpty() ? QStringLiteral("Close") : button))
+                    return b->click();
+            }
+            return;
+        }
+        auto* box = dynamic_cast<MessageBox*>(modal);
+        QVERIFY2(box, modal->metaObject()->className());
+        seen.append({box->text(), box->informativeText()});
+        QAbstractButton* pick = box->defaultButton();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text().remove('&') == button)
+                pick = b;
+        }
+        if (!pick && !box->buttons().isEmpty())
+            pick = box->buttons().first();
+        if (pick)
+            pick->click();
+        else
+            box->accept();
+    }
+
+    void Run(int code, int info1 = -1, int info2 = -1, double number = -1)
+    {
+        work->MenuActionEvent(code, info1, info2, number);
+    }
+
+    template <typename T> T OnBus(const std::function<T()>& read)
+    {
+        T value{};
+        printer->bus.Call([&] { value = read(); });
+        return value;
+    }
+
+    static QString Stick() { return SysRoot::Path("/media/usbback"); }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::SetScale(0.01);
+        QThreadPool::globalInstance()->setMaxThreadCount(32);
+        Jobs::SetNetworkPort(0);
+        TestSupport::WriteRootScript("/bin/sync", "#!/bin/sh\n");
+        QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
+        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
+        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
+        printer = std::make_unique<SimPrinter>();
+        QCOMPARE(printer->Serve(), QString());
+        central = std::make_unique<RecordingCentral>();
+        work = std::make_unique<Work>(central.get());
+        QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+        saved = AppSettings::Config();
+        saved.BoardList.clear(); // the list belongs to the controller
+    }
+
+    void cleanupTestCase()
+    {
+        work.reset();
+        central.reset();
+        printer.reset();
+    }
+
+    void init()
+    {
+        seen.clear();
+        central->Clear();
+        QDir(Stick()).removeRecursively();
+    }
+
+    void cleanup()
+    {
+        QList<BoardInfo*> boards = AppSettings::Config().BoardList;
+        AppSettings::Config() = saved;
+        AppSettings::Config().BoardList = boards;
+    }
+
+    void codesWithoutActionAreLoggedTwice_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("menu name") << 128 << QByteArray("Action, EnterMenu, Main");
+        QTest::newRow("no operation") << 1024 << QByteArray("Action, Cmd, No Operation");
+        QTest::newRow("named, no action") << 1057 << QByteArray("Action, Cmd, PRINT_NOZZLE_CHECK");
+        QTest::newRow("named in no action list")
+            << 1116 << QByteArray("Action, Cmd, CARTRIDGE_DISMISS_ON");
+        QTest::newRow("without name") << 1137 << QByteArray("Action, Cmd, unknown (1137)");
+        QTest::newRow("above the commands") << 1239 << QByteArray("Action, Cmd, unknown (1239)");
+        QTest::newRow("negative") << -1 << QByteArray("unknown (4294967295)");
+    }
+    void codesWithoutActionAreLoggedTwice()
+    {
+        QFETCH(int, code);
+        QFETCH(QByteArray, line);
+        const QByteArray unsupported = "Unsupport menu action event: " + QByteArray::number(code);
+        const int before = PrinterLog().count(unsupported);
+        Run(code);
+        const QByteArray log = PrinterLog();
+        QCOMPARE(log.count(unsupported), before + 1);
+        QVERIFY(log.lastIndexOf(line) < log.lastIndexOf(unsupported));
+        QVERIFY(log.lastIndexOf(line) >= 0);
+    }
+
+    // Every command has an action except the ones named for the log only.
+    void actionTable()
+    {
+        for (int code = 0; code < 1300; ++code) {
+            const bool command = code >= 1025 && code <= 1238 && !LoggedOnly.contains(code);
+            QVERIFY2(command == (Work::FindMenuAction(code) != nullptr),
+                     qPrintable(QString::number(code)));
+        }
+    }
+
+    void machineActions_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("info1");
+        QTest::addColumn<int>("info2");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<Check>("check");
+        using StationState = SimMaintenanceStation::State;
+        const auto station = [](bool StationState::*flag) {
+            return Check([flag](SimPrinter& p) { return p.station1.Snapshot().*flag; });
+        };
+        QTest::newRow("cmyk pump on")
+            << int(MS_CMYKPUMP_ON) << 0 << 0 << 0.0 << station(&StationState::cmykPump);
+        QTest::newRow("white valve open")
+            << int(MS_WHITEVALVE_ON) << 0 << 0 << 0.0 << station(&StationState::whiteValve);
+        QTest::newRow("wiper engaged")
+            << int(MS_WIPER_ENGAGE) << 0 << 0 << 0.0 << station(&StationState::wiperEngaged);
+        QTest::newRow("fan on") << int(POWER_FAN_ON) << 0 << 0 << 0.0
+                                << Check([](SimPrinter& p) { return p.power.FanOn(); });
+        QTest::newRow("lid locked") << int(POWER_LID_ENGAGE) << 0 << 0 << 0.0
+                                    << Check([](SimPrinter& p) { return p.power.LidEngaged(); });
+        QTest::newRow("table up until stopped")
+            << int(TABLE_UP) << 0 << 0 << 0.0
+            << Check([](SimPrinter& p) { return p.table.ZRunning() && p.table.ZUp(); });
+        QTest::newRow("table to 3 inches")
+            << int(TABLE_TO_DEST) << 0 << 0 << 3.0 << Check([](SimPrinter& p) {
+                   return qAbs(p.machine.Position(SimMachine::TABLE) - 3.0) < 0.01;
+               });
+        // Board 5, channel 7: board 0, channel 0 with board 0's settings.
+        QTest::newRow("ink channel folded")
+            << int(RUN_INK_CHANNEL) << 5 << 7 << 0.0
+            << Check([](SimPrinter& p) { return p.inkSlots0.ChannelState(0).speed == HIGH; });
+        QTest::newRow("ink channel of board 1")
+            << int(RUN_INK_CHANNEL) << 1 << 9 << 0.0
+            << Check([](SimPrinter& p) { return p.inkSlots1.ChannelState(0).speed == MEDIUM; });
+        // Output 3 is output 0.
+        QTest::newRow("aux output folded")
+            << int(ACTION_CMD_SET_INK_AUX) << 1 << 3 << 0.0
+            << Check([](SimPrinter& p) { return p.inkSlots1.AuxOutput(0); });
+    }
+    void machineActions()
+    {
+        QFETCH(int, code);
+        QFETCH(int, info1);
+        QFETCH(int, info2);
+        QFETCH(double, number);
+        QFETCH(Check, check);
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.INK_SLOT_CONTROLLER[0].channels[0].Speed = HIGH;
+        config.INK_SLOT_CONTROLLER[1].channels[0].Speed = MEDIUM;
+        config.INK_SLOT_CONTROLLER[1].aux0Output = true;
+        Run(code, info1, info2, number);
+        QTRY_VERIFY(OnBus<bool>([&] { return check(*printer); }));
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+        Run(STOP_TABLE_UPDOWN);
+    }
+
+    void readingBoxes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("power rails") << int(POWER_GET_VOLTAGES) << "Voltages from Power Controller"
+                                     << "-12V: -11.98\n";
+        QTest::newRow("waste tank") << int(MS_CHECK_WASTE_TANK) << "MS Waste tank state"
+                                    << "7";
+        QTest::newRow("encoder") << int(READ_CARR_ENCODER) << "Carriage position"
+                                 << "encoder: ";
+    }
+    void readingBoxes()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        printer->bus.Call([&] {
+            printer->power.SetRailVolts(SimPowerBoard::RAIL_MINUS_12V, 11.98);
+            printer->station1.SetWasteTank(7);
+        });
+        Answer();
+        Run(code);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, title);
+        QVERIFY2(seen[0].text.contains(text), qPrintable(seen[0].text));
+    }
+
+    // Board 0's pump lines have no colon after the number, board 1's have one.
+    void inkControllerState()
+    {
+        Answer();
+        Run(INK_CONTROLLER_STATE);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Ink Slot Controllers State"));
+        QVERIFY(seen[0].text.startsWith("===========Controller 0===========\nPump 0\n\tspeed: "));
+        QVERIFY(seen[0].text.contains("===========Controller 1===========\nPump 0:\n\tspeed: "));
+        QVERIFY(seen[0].text.contains(QRegularExpression("\tpressure0:\\d")));
+        QVERIFY(seen[0].text.contains(QRegularExpression("\tpressure0: \\d")));
+    }
+
+    void powerOffSecuresStorageFirst()
+    {
+        work->GetStorage().storeIntUnit(APP_SETTINGS_STOREIX_WIPEAFTERPRINT, 41);
+        Run(POWER_OFF);
+        QTRY_VERIFY(OnBus<bool>([&] { return printer->power.PoweredOff(); }));
+        Storage fresh;
+        int value = 0;
+        QVERIFY(fresh.getIntUnit(APP_SETTINGS_STOREIX_WIPEAFTERPRINT, value));
+        QCOMPARE(value, 41);
+    }
+
+    // A fresh storage reads the file the controller wrote: what a restart reads.
+    void settingsAreStored_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("obstruction off")
+            << int(OBSTRUCTION_DETECT_OFF) << 1 << 1 << QVariant(false);
+        QTest::newRow("wipe before print on")
+            << int(WIPE_BEFORE_PRINT_ON) << 1 << 2 << QVariant(true);
+        QTest::newRow("auto advance toggled")
+            << int(AUTO_ADVANCE_TO_NEW_JOB_TOGGLE) << 1 << 4 << QVariant(false);
+        QTest::newRow("auto advance toggled twice")
+            << int(AUTO_ADVANCE_TO_NEW_JOB_TOGGLE) << 2 << 4 << QVariant(true);
+        QTest::newRow("white check toggled")
+            << int(ACTION_CMD_WHITECHECK_TOGGLE) << 1 << 18 << QVariant(false);
+        QTest::newRow("cap delay") << int(ACTION_CMD_SAVE_CAPHEADDELAY) << 1 << 7 << QVariant(77);
+        QTest::newRow("storage limit") << int(MAXSTORAGE_SET) << 1 << 15 << QVariant(33);
+        QTest::newRow("gateway") << int(ETHERNET_SETNOW) << 1 << 12 << QVariant("10.0.0.1");
+        QTest::newRow("home position default")
+            << int(CAL_DEFAULT_HOME_POS) << 1 << 22 << QVariant(1.25);
+        QTest::newRow("brightness")
+            << int(ACTION_CMD_SET_DISPLAY_BRIGHTNESS) << 1 << 23 << QVariant(9);
+    }
+    void settingsAreStored()
+    {
+        QFETCH(int, code);
+        QFETCH(int, presses);
+        QFETCH(int, unit);
+        QFETCH(QVariant, value);
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.AUTO_ADVANCE_TO_NEW_JOB = true;
+        config.PREPRINT_HEAD_CHECK_WHITE = true;
+        config.CAP_PRINT_HEADS_DELAY_IN_SECONDS = 77;
+        config.JOB_TRANSFER_STORAGELIMIT = 33;
+        config.ETHERNET_GATEWAY = "10.0.0.1";
+        config.CARRIAGE_HOME_POS = 1.25;
+        config.DISPLAY_BRIGHTNESS = 9;
+        for (int i = 0; i < presses; ++i)
+            Run(code);
+        work->GetStorage().secure();
+        Storage fresh;
+        QVariant stored;
+        bool flag = false;
+        int number = 0;
+        double real = 0;
+        QString text;
+        switch (value.userType()) {
+        case QMetaType::Bool:
+            QVERIFY(fresh.getBoolUnit(quint32(unit), flag));
+            stored = flag;
+            break;
+        case QMetaType::Int:
+            QVERIFY(fresh.getIntUnit(quint32(unit), number));
+            stored = number;
+            break;
+        case QMetaType::Double:
+            QVERIFY(fresh.getDoubleUnit(quint32(unit), real));
+            stored = real;
+            break;
+        default:
+            QVERIFY(fresh.getQStrUnit(quint32(unit), text));
+            stored = text;
+        }
+        QCOMPARE(stored, value);
+    }
+
+    void headCleanIntervalsRestartTheTimers()
+    {
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.CMYK_AUTO_HEAD_CLEAN = config.WHITE_AUTO_HEAD_CLEAN = 4;
+        Run(ACTION_CMD_SAVE_AUTO_HEAD_CLEAN_TIME);
+        QVERIFY(work->IsTimerRunning(Work::TIMER_CMYK_CLEAN));
+        QVERIFY(!work->IsTimerRunning(Work::TIMER_WHITE_CLEAN));
+        config.WHITE_AUTO_HEAD_CLEAN = 6;
+        Run(ACTION_CMD_SAVE_AUTO_HEAD_CLEAN_TIME);
+        QVERIFY(work->IsTimerRunning(Work::TIMER_WHITE_CLEAN));
+        double white = 0;
+        QVERIFY(work->GetStorage().getDoubleUnit(APP_SETTINGS_STOREIX_WHITEAUTOHEADCLEAN, white));
+        QCOMPARE(white, 6.0);
+    }
+
+    // Head boards are numbered from the first head address; others are not listed.
+    void boardList_data()
+    {
+        QTest::addColumn<int>("firstHead");
+        QTest::addColumn<QStringList>("heads");
+        QTest::newRow("all six") << 8 << QStringList{"0 1191 1205", "1 1192 1206", "2 1193 1207",
+                                                     "3 1194 1208", "4 1195 1209", "5 1196 1210"};
+        QTest::newRow("two below the first")
+            << 10 << QStringList{"0 1191 1205", "1 1192 1206", "2 1193 1207", "3 1194 1208"};
+        QTest::newRow("two past the sixth")
+            << 6 << QStringList{"2 1193 1207", "3 1194 1208", "4 1195 1209", "5 1196 1210"};
+    }
+    void boardList()
+    {
+        QFETCH(int, firstHead);
+        QFETCH(QStringList, heads);
+        AppSettings::Config().CAN_DEVICE_INDEX.PRINT_HEAD_START = firstHead;
+        work->CreateBoardFirmwareList();
+        const QList<BoardInfo*>& list = AppSettings::Config().BoardList;
+        QCOMPARE(list.size(), 8 + heads.size());
+        QCOMPARE(list[5]->name, QStringLiteral("Maintenance Station Board 1"));
+        QCOMPARE(list[5]->updateAction, 1236);
+        QStringList listed;
+        for (int i = 8; i < list.size(); ++i) {
+            QVERIFY(list[i]->name.startsWith("Print Head Drive Board "));
+            listed << QStringLiteral("%1 %2 %3")
+                          .arg(list[i]->name.mid(23))
+                          .arg(list[i]->updateAction)
+                          .arg(list[i]->readInfoAction);
+        }
+        QCOMPARE(listed, heads);
+    }
+
+    void firmwareUpdateThroughTheMenu_data()
+    {
+        QTest::addColumn<bool>("fault");
+        QTest::newRow("written") << false;
+        QTest::newRow("boot loader refuses writes") << true;
+    }
+    void firmwareUpdateThroughTheMenu()
+    {
+        QFETCH(bool, fault);
+        work->CreateBoardFirmwareList();
+        FirmwareFile::Image image; // the layout of ink-slot board 0
+        image.versionHigh = 3;
+        image.versionLow = 4;
+        TestSupport::WriteRootFile("/media/usbback/inkslot.hex", FirmwareFile::Hex(image));
+        SimBootLoader& loader = *printer->bootLoaders[2];
+        loader.FailWrite(fault ? 1 : 0, 100000);
+        // The confirmation, then the progress dialog once the update has ended.
+        AnswerNextModal([this](QWidget* confirm) {
+            Press(confirm, "Yes");
+            QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+            Answer();
+        });
+        Run(ACTION_CMD_UPDATE_INKSLOT_CONTROLLER_BOARD_0);
+        loader.FailWrite(0);
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].text,
+                 QStringLiteral("Write firmware version 3.4 from inkslot.hex to Ink Slot "
+                                "Controller Board 0?"));
+        QCOMPARE(seen[1].title, QStringLiteral("Update board firmware"));
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+        const QString flashed = OnBus<QString>([&] { return loader.FlashVersion(0); });
+        if (fault) {
+            QVERIFY2(seen[1].text.contains("Failed to update firmware, result"),
+                     qPrintable(seen[1].text));
+            QVERIFY(flashed != QStringLiteral("3.4"));
+            return;
+        }
+        QVERIFY2(seen[1].text.contains("Firmware successfully updated!"), qPrintable(seen[1].text));
+        QCOMPARE(flashed, QStringLiteral("3.4"));
+        Answer();
+        Run(ACTION_CMD_READINFO_INKSLOT_CONTROLLER_BOARD_0);
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[2].title, QStringLiteral("Firmware Info"));
+        QVERIFY2(seen[2].text.startsWith("Board: Ink Slot Controller Board\nVersion: 3.4\n"),
+                 qPrintable(seen[2].text));
+    }
+
+    void carriageBoardInfoReadsNoBoard()
+    {
+        Answer();
+        Run(ACTION_CMD_READINFO_CARRIAGE_BOARD);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen[0].text.startsWith("Board: Unknown\nVersion: \n"));
+    }
+
+    void withoutStickNothingIsWritten()
+    {
+        Answer();
+        Run(ACTION_CMD_UPDATE_POWER_MODULE_BOARD);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Media not found"));
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    }
+};
+
+QTEST_MAIN(TestWorkMenuActions)
+#include "tst_workmenuactions.moc"
