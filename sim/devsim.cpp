@@ -123,6 +123,7 @@ int main(int argc, char** argv)
         return 1;
     }
     SimPrinter printer;
+    printer.CoupleHeadVoltages();
     const QString failure = printer.Serve();
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "devsim: %s\n", qPrintable(failure));

@@ -135,6 +135,10 @@ void SimBus::Call(const std::function<void()>& task)
     {
         std::lock_guard<std::mutex> lock(taskMutex);
         tasks.push_back([&] {
+            // Frames a client sent before this call are handled first, even when the
+            // loop's last poll ran before they arrived: a call is a flush.
+            for (int fd : std::vector<int>(clients))
+                ReadClient(fd);
             task();
             done.set_value();
         });

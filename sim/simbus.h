@@ -73,7 +73,8 @@ public:
     // that sends it (it does not hear its own frame), or null.
     void Send(const can_frame& frame, const QString& from, SimBoard* board = nullptr);
 
-    // Runs `task` on the bus thread and returns once it has run.
+    // Runs `task` on the bus thread, after the frames clients sent before the call, and
+    // returns once it has run.
     void Call(const std::function<void()>& task);
     // Bus thread only: runs `task` after `ms` milliseconds of simulated time (scaled by
     // the clock factor). Returns an id for Cancel.

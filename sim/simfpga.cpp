@@ -41,6 +41,7 @@ constexpr uint8_t FIRST_OUTPUT = 0x80;
 constexpr uint8_t POSITION_OUTPUT = 0x80;
 constexpr uint8_t TIME_FIRE_FREQUENCY = 0x88;
 constexpr uint8_t TIME_FIRE_BIT = 0x04;
+constexpr uint8_t HIGH_VOLTAGE_BIT = 0x40;
 constexpr int TIME_FIRE_CLOCK_HZ = 48000000;
 
 constexpr size_t LOG_LIMIT = 20000;
@@ -424,6 +425,11 @@ uint8_t SimFpga::ControlRegister() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return registers[0];
+}
+
+bool SimFpga::HighVoltageOn() const
+{
+    return (ControlRegister() & HIGH_VOLTAGE_BIT) != 0;
 }
 
 uint32_t SimFpga::OutputRegister(uint8_t address) const

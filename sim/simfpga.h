@@ -76,6 +76,7 @@ public:
     bool Configured() const;
     QByteArray Bitstream() const;
     uint8_t ControlRegister() const;
+    bool HighVoltageOn() const; // the head amplifier's control bit
     uint32_t OutputRegister(uint8_t address) const;
     int EncoderCount() const; // as it would latch now
     int DramFullBlocks() const;

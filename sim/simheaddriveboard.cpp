@@ -58,6 +58,27 @@ SimHeadDriveBoard::SimHeadDriveBoard(int canAddress)
     SetVoltages(30.0, 30.0);
     for (double& setting : heaterSettings)
         setting = std::numeric_limits<double>::quiet_NaN();
+    for (SideModel& side : sides)
+        side.ceiling = std::numeric_limits<double>::infinity();
+}
+
+void SimHeadDriveBoard::SetGain(bool odd, double voltsPerCount, double offset)
+{
+    Side(odd).gain = voltsPerCount;
+    Side(odd).offset = offset;
+}
+
+int SimHeadDriveBoard::VoltageCount(bool odd) const
+{
+    if (zeroReadings)
+        return 0;
+    const SideModel& side = sides[odd ? 0 : 1];
+    if (side.head < 0)
+        return odd ? oddCount : evenCount;
+    const int level = driveLevel ? driveLevel(side.head) : -1;
+    if (level < 0)
+        return 0;
+    return VoltsToCount(std::min(side.offset + side.gain * level, side.ceiling));
 }
 
 int SimHeadDriveBoard::VoltsToCount(double volts)
@@ -137,7 +158,7 @@ bool SimHeadDriveBoard::OnFrame(const SimFrame& frame)
         return true;
     case GET_ODD_VOLTAGE:
     case GET_EVEN_VOLTAGE:
-        Reply(frame, Big16(message == GET_ODD_VOLTAGE ? oddCount : evenCount));
+        Reply(frame, Big16(VoltageCount(message == GET_ODD_VOLTAGE)));
         return true;
     case SET_HEATER_STATE: {
         const bool asked = CanId::Parameter(frame.Id()) == 1;
@@ -161,8 +182,11 @@ void SimHeadDriveBoard::AddCommands(SimControl& control,
                                     const std::vector<SimHeadDriveBoard*>& boards)
 {
     control.Add("head",
-                "head <address> silent|short|stuck on|off | head <address> volts <odd> <even> | "
-                "head <address> temp <degrees> | head <address> state",
+                "head <address> silent|short|stuck|zero on|off | "
+                "head <address> volts <odd> <even> | head <address> temp <degrees> | "
+                "head <address> state | head <address> drive odd|even <head>|off | "
+                "head <address> gain odd|even <volts per count> <offset> | "
+                "head <address> ceiling odd|even <volts>|off",
                 [boards](const QStringList& arguments) {
                     long long address = -1;
                     SimControl::ParseNumber(arguments.value(0), 0, CanId::MAX_DEVICE, &address);
@@ -182,6 +206,8 @@ QString SimHeadDriveBoard::Knob(const QStringList& arguments)
     const QString knob = arguments.value(0);
     if (knob == "state" && arguments.size() == 1)
         return State();
+    if (knob == "drive" || knob == "gain" || knob == "ceiling")
+        return ModelKnob(arguments);
     bool ok = true;
     if (knob == "volts" && arguments.size() == 3) {
         const double odd = arguments[1].toDouble(&ok);
@@ -208,8 +234,44 @@ QString SimHeadDriveBoard::Knob(const QStringList& arguments)
         shortReplies = on;
     else if (knob == "stuck")
         heaterStuck = on;
+    else if (knob == "zero")
+        zeroReadings = on;
     else
         return SimControl::Error("unknown knob " + knob);
+    return SimControl::Ok();
+}
+
+QString SimHeadDriveBoard::ModelKnob(const QStringList& arguments)
+{
+    const QString knob = arguments[0];
+    const QString sideName = arguments.value(1);
+    if (sideName != "odd" && sideName != "even")
+        return SimControl::Error("usage: head <address> " + knob + " odd|even ...");
+    SideModel& side = Side(sideName == "odd");
+    const QString value = arguments.value(2);
+    bool ok = arguments.size() == (knob == "gain" ? 4 : 3);
+    if (ok && value == "off" && knob != "gain") {
+        if (knob == "drive")
+            side.head = -1;
+        else
+            side.ceiling = std::numeric_limits<double>::infinity();
+        return SimControl::Ok();
+    }
+    if (knob == "drive") {
+        long long head = -1;
+        if (!ok || !SimControl::ParseNumber(value, 0, 255, &head))
+            return SimControl::Error("bad head address");
+        side.head = int(head);
+        return SimControl::Ok();
+    }
+    const double first = ok ? value.toDouble(&ok) : 0.0;
+    const double second = ok && knob == "gain" ? arguments[3].toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(first) || !std::isfinite(second))
+        return SimControl::Error("bad " + knob);
+    if (knob == "gain")
+        SetGain(sideName == "odd", first, second);
+    else
+        side.ceiling = first;
     return SimControl::Ok();
 }
 
@@ -219,8 +281,8 @@ QString SimHeadDriveBoard::State() const
     for (double setting : heaterSettings)
         settings << (std::isnan(setting) ? QString("-") : QString::number(setting));
     return QString("odd %1 V, even %2 V, heater %3, %4 degrees, settings %5")
-        .arg(oddCount * VOLTS_PER_COUNT, 0, 'f', 2)
-        .arg(evenCount * VOLTS_PER_COUNT, 0, 'f', 2)
+        .arg(VoltageCount(true) * VOLTS_PER_COUNT, 0, 'f', 2)
+        .arg(VoltageCount(false) * VOLTS_PER_COUNT, 0, 'f', 2)
         .arg(heaterOn ? "on" : "off")
         .arg(temperature)
         .arg(settings.join(' '));

@@ -73,6 +73,7 @@ SimPrinter::SimPrinter()
     FillCartridges(inkSlots0, 0);
     FillCartridges(inkSlots1, 1);
     CoupleFpga();
+    ConnectHeadDrive();
     SilenceBoardsInBootLoader();
     for (SimBoard* board : Boards())
         bus.Attach(board);
@@ -105,6 +106,23 @@ void SimPrinter::CoupleFpga()
     fpga.Executor().SetMovesRunning([this] {
         return machine.Moving(SimMachine::CARRIAGE) || machine.Moving(SimMachine::TABLE);
     });
+}
+
+void SimPrinter::ConnectHeadDrive()
+{
+    for (const auto& head : heads)
+        head->SetDriveLevel([this](int headAddress) {
+            return fpga.HighVoltageOn() ? fpga.Executor().LastWaveformLevel(uint8_t(headAddress))
+                                        : -1;
+        });
+}
+
+void SimPrinter::CoupleHeadVoltages()
+{
+    for (int i = 0; i < HEAD_BOARDS; ++i) {
+        SimHeadDriveBoard* board = heads[size_t(i)].get();
+        bus.Call([board, i] { board->SetSideHead(false, i); });
+    }
 }
 
 void SimPrinter::SilenceBoardsInBootLoader()

@@ -46,6 +46,10 @@ public:
     // Stops serving and removes the CAN interface again.
     void Withdraw();
     void AddCommands(SimControl& control);
+    // Head voltages follow the amplifier and the waveforms the carriage received: the even
+    // side of head drive board FIRST_HEAD_BOARD + i drives carriage head i, as the shipped
+    // head configuration wires them. Without it every side reads its fixed voltage.
+    void CoupleHeadVoltages();
 
     SimMachine machine; // outlives every board that reads it
     SimBus bus;
@@ -65,5 +69,6 @@ public:
 private:
     std::vector<SimBoard*> Boards();
     void CoupleFpga();
+    void ConnectHeadDrive();
     void SilenceBoardsInBootLoader();
 };

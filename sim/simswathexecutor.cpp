@@ -12,6 +12,7 @@ namespace {
 constexpr int MARK_BYTE = 3;
 constexpr int MOVE_POLL_MS = 5;
 constexpr int MOVE_WAIT_LIMIT_MS = 60000;
+constexpr int DAC_MASK = 0x3FF;
 
 int64_t RoundUpToBlock(int64_t offset)
 {
@@ -39,8 +40,15 @@ SimSwathExecutor::~SimSwathExecutor()
 void SimSwathExecutor::Receive(const QByteArray& wire)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    for (SimPacket& packet : stream.Feed(wire))
+    for (SimPacket& packet : stream.Feed(wire)) {
+        for (const auto& waveform : packet.waveforms)
+            if (waveform.second.size() >= 2)
+                receivedLevels[waveform.first] =
+                    qFromLittleEndian<uint16_t>(waveform.second.constData() +
+                                                waveform.second.size() - 2) &
+                    DAC_MASK;
         queue.push_back(std::move(packet));
+    }
     errors.append(stream.TakeErrors());
     changed.notify_all();
 }
@@ -208,6 +216,13 @@ QByteArray SimSwathExecutor::HeadWaveform(uint8_t address) const
     std::lock_guard<std::mutex> lock(mutex);
     const auto found = waveforms.find(address);
     return found == waveforms.end() ? QByteArray() : found->second;
+}
+
+int SimSwathExecutor::LastWaveformLevel(uint8_t address) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = receivedLevels.find(address);
+    return found == receivedLevels.end() ? -1 : found->second;
 }
 
 QStringList SimSwathExecutor::TakeErrors()

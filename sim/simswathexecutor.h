@@ -50,6 +50,9 @@ public:
     // The last setup and waveform records each head address received.
     QByteArray HeadSetup(uint8_t address) const;
     QByteArray HeadWaveform(uint8_t address) const;
+    // The DAC level of the last sample of the last waveform received for a head (counted
+    // when it arrives, run or not); -1 before any.
+    int LastWaveformLevel(uint8_t address) const;
     QStringList TakeErrors();
 
     // The frame a wait-marked frame image stands for, and whether it was marked.
@@ -78,6 +81,7 @@ private:
     std::function<bool()> movesRunning;
     std::map<uint8_t, QByteArray> setups;
     std::map<uint8_t, QByteArray> waveforms;
+    std::map<uint8_t, int> receivedLevels;
     QStringList errors;
     std::thread thread;
 };

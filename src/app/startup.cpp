@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/menumakers.h"
+
 #include "controller/work.h"
 #include "core/backtrace.h"
 #include "core/buildtime.h"
@@ -140,6 +142,7 @@ int RunMainWindow(MainWindow::ScreenSize layout)
     logger() << Logger::info(QStringLiteral("Printer Application Start") +
                              QStringLiteral(" - %1 version %2 built %3")
                                  .arg(ProductName, ProductVersion, BUILD_TIMESTAMP));
+    MenuDisplay::SetDialogMakers(MenuMakers());
     std::unique_ptr<MainWindow> window(new MainWindow(layout, nullptr));
     window->show();
     const int status = QApplication::exec();

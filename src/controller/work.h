@@ -19,6 +19,7 @@
 #include <memory>
 
 class AutoCirculationThread;
+class CalibrationThread;
 class Carriage;
 class CarriageMotion;
 class CleanThread;
@@ -246,6 +247,13 @@ public:
     // The circulation's box while it exists (it is kept for the next run).
     MessageBox* AutoCirculationBox() const { return autoCirculationMbox; }
 
+    // --- waveform files and head-voltage calibration (workwaveforms.cpp)
+    // Regenerates every head's waveform files from the calibration (menu action 1064).
+    void GenerateWaveforms();
+    // A calibration of this printer's heads whose boxes the main thread shows. The caller
+    // starts it and deletes it after its finished().
+    CalibrationThread* NewCalibrationThread();
+
 public slots:
     void AutoCirculationThreadDone();
     void AutoCirculationMessageboxButtonClicked(QAbstractButton* button);
@@ -283,6 +291,8 @@ public slots:
     void AddedDevice(const QString& device);
     void RemovedDevice(const QString& device);
     void ChangedDevice(const QString& device);
+    // A worker thread's box without a parent; the worker waits until it is closed.
+    void ShowWorkerBox(bool warning, const QString& title, const QString& text);
 
 protected:
     void timerEvent(QTimerEvent* e) override;
@@ -339,6 +349,10 @@ private:
     static QVector<MenuActionEntry> MachineActions();
     static QVector<MenuActionEntry> SettingsActions();
     static QVector<MenuActionEntry> PendingActions();
+    static QVector<MenuActionEntry> WaveformActions(); // workwaveforms.cpp
+    // Calibrates until the voltages are in tolerance or the operator closes, then
+    // regenerates the waveforms (menu action 1041).
+    void CalibrateHeadVoltage();
     void ShowCarriagePosition();
     void ShowWasteTankState();
     void RunInkChannel(unsigned board, unsigned channel);

@@ -101,7 +101,7 @@ Work::MenuActionHandler Work::FindMenuAction(int code)
     static const QHash<int, MenuActionHandler> table = [] {
         QHash<int, MenuActionHandler> actions;
         for (const QVector<MenuActionEntry>& part :
-             {MachineActions(), SettingsActions(), PendingActions()}) {
+             {MachineActions(), SettingsActions(), WaveformActions(), PendingActions()}) {
             for (const MenuActionEntry& entry : part) {
                 Q_ASSERT(!actions.contains(entry.code));
                 actions.insert(entry.code, entry.run);

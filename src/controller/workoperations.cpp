@@ -8,6 +8,7 @@
 #include "devices/mstation.h"
 #include "jobs/helper.h"
 #include "operations/autocirculationthread.h"
+#include "operations/calibrationthread.h"
 #include "operations/cleanthread.h"
 #include "operations/fillinkthread.h"
 #include "platform/clock.h"
@@ -370,10 +371,17 @@ void Work::SetCirculateState(const QString& color, bool on, PUMP_SPEED runSpeed)
     PlatformEngage(ignored);
 }
 
-void Work::StartCalibrateThread(bool)
+void Work::StartCalibrateThread(bool recal)
 {
-    logger() << Logger::info(tr("Calibration") + ": " + tr("not available"));
-    SysLog(LOG_DEBUG, "Head-voltage calibration: not available");
+    const WorkBusy::Scope working(busy);
+    CalibrationThread* thread = NewCalibrationThread();
+    connect(thread, &QThread::finished, this,
+            recal ? &Work::BackgroundThreadDone : &Work::WorkerThreadDone, Qt::UniqueConnection);
+    thread->start();
+    logger() << Logger::info(tr("Calibratiing head voltages"));
+    SysLog(LOG_DEBUG, "Calibrating head voltages...");
+    ShowThreadBox(tr("Calibration"), tr("The printer is calibrating head drive voltages.") +
+                                         "\n\n" + tr("Please wait for it to complete."));
 }
 
 void Work::CycleAmp()

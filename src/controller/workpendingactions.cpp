@@ -17,12 +17,10 @@ void NotAvailable(Work&, const Work::MenuActionRequest& request)
 QVector<Work::MenuActionEntry> Work::PendingActions()
 {
     QVector<MenuActionEntry> pending;
-    for (int code : {CALIBRATE_HEAD_VOLTAGE,
-                     ACTION_CMD_LEVEL_CMYKWW_CLEAN,
+    for (int code : {ACTION_CMD_LEVEL_CMYKWW_CLEAN,
                      ACTION_CMD_LEVEL_CMYK_CLEAN,
                      ACTION_CMD_LEVEL_WW_CLEAN,
                      MS_CHECK_LIMIT_STATE,
-                     GENERATE_WAVEFORM,
                      RELEASE_CARRIAGE,
                      STARTUP_FILL_PRINTLINES_START,
                      EXERCISE_TABLE,

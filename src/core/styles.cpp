@@ -20,11 +20,13 @@ const char DefaultMenu[] =
     "QMenu::item:selected { background-color: #807676; } "
     "QMenu::separator { height: 2px; background: #807676; margin: 4px 10px; }";
 const char DefaultTab[] =
-    "QTabBar::tab { font-size: 14pt; min-width: 120px; min-height: 48px; padding: 4px 12px; "
+    // The size on the bar itself: tabs are measured in the bar's font.
+    "QTabBar { font-size: 14pt; } "
+    "QTabBar::tab { min-width: 80px; min-height: 48px; padding: 4px 10px; "
     "border: 2px solid #4C4646; border-bottom: none; border-top-left-radius: 8px; "
     "border-top-right-radius: 8px; } "
-    "QTabBar::tab:selected { font-size: 14pt; color: white; background-color: #4C4646; } "
-    "QTabBar::tab:!selected { font-size: 14pt; color: black; background-color: #D8D4D4; "
+    "QTabBar::tab:selected { color: white; background-color: #4C4646; } "
+    "QTabBar::tab:!selected { color: black; background-color: #D8D4D4; "
     "margin-top: 6px; } "
     "QTabWidget::pane { border: 2px solid #4C4646; }";
 const char DefaultCombo[] =

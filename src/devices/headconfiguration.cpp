@@ -58,6 +58,8 @@ bool HeadConfigurationHandler::Parse(const QByteArray& xml)
             return false;
         case QXmlStreamReader::StartElement:
             startElement(reader.qualifiedName(), reader.attributes());
+            if (!error.isEmpty())
+                return false;
             break;
         case QXmlStreamReader::EndElement:
             endElement(reader.qualifiedName());
@@ -84,6 +86,11 @@ void HeadConfigurationHandler::startElement(const QStringRef& qName,
         return;
     HeadElement head;
     head.id = attributes.value("id").toString();
+    // The id names the head's files in the calibration and waveform folders.
+    if (!HeadConfiguration::IsPlainFileName(head.id)) {
+        error = QStringLiteral("head id \"%1\" is no plain file name").arg(head.id);
+        return;
+    }
     head.color = attributes.value("color").toString();
     head.address = IntAttribute(attributes, "headAddress");
     head.CANAddress = IntAttribute(attributes, "CANAddress");
@@ -122,6 +129,12 @@ bool HeadConfiguration::FromXmlFile(QString configFile)
         return false;
     }
     return true;
+}
+
+bool HeadConfiguration::IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 HeadElement* HeadConfiguration::FindByIndex(int index)

@@ -60,6 +60,9 @@ public:
     bool FromXmlFile(QString configFile);
     QString errorString() const { return errorStr; }
 
+    // True for a name that stays inside a folder: not empty, ".", ".." and without "/".
+    static bool IsPlainFileName(const QString& name);
+
     int headCount() const { return int(heads.size()); }
     int boardCount() const { return int(boards.size()); }
     HeadElement* FindByIndex(int index);

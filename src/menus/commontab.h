@@ -11,6 +11,9 @@ class CommonTab : public QWidget
     Q_OBJECT
 
 public:
+    // The least height of an entry field, to be touched by a finger.
+    static const int FieldHeight = 44;
+
     // `mainwindow` parents the dialogs and boxes the page opens (the central widget).
     CommonTab(const QString& label, QWidget* mainwindow);
 

@@ -22,8 +22,28 @@ QString Current()
     return QString::fromLatin1(file.readLine(256)).trimmed();
 }
 
-void Set(const QString& name)
+QString Sanitized(const QString& name)
 {
+    QString result;
+    for (const QChar c : name) {
+        const bool kept = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                          (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                          (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                          c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.');
+        result += kept ? c : QLatin1Char('-');
+    }
+    int first = 0;
+    while (first < result.size() &&
+           (result[first] == QLatin1Char('-') || result[first] == QLatin1Char('.')))
+        ++first;
+    return result.mid(first, 63);
+}
+
+void Set(const QString& requested)
+{
+    const QString name = Sanitized(requested);
+    if (name.isEmpty())
+        return;
     QSaveFile file(SysRoot::Path("/etc/hostname"));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(name.toLatin1());

@@ -1,5 +1,6 @@
 #include "controller/work.h"
 #include "core/appsettings.h"
+#include "core/menuaction.h"
 #include "devices/carriage.h"
 #include "modalanswer.h"
 #include "operations/cartridgemanager.h"
@@ -61,11 +62,13 @@ private slots:
     void cleanRunsBehindItsCountdown();
     void cancelledCleanQuitsAndReportsTheFailure_data();
     void cancelledCleanQuitsAndReportsTheFailure();
+    void cancelAfterTheRoutineEndedDoesNotWait();
     void lidOpeningCancelsTheFill();
     void automaticCleanWaitsForAnotherOperation();
     void circulationRunsBesideAnOpenBox();
     void circulationStoppedFromItsBox();
     void manualCirculationOfSingleInks();
+    void waveformsNeedACalibration();
     void amplifierCycleAndCalibration();
 };
 
@@ -219,10 +222,26 @@ void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure()
     QCOMPARE(shown, (QStringList{"Quit in progress.",
                                  autoClose ? QString("timed") : QString("Cleaning Failed.")}));
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
-    printer->bus.Call([] {}); // every frame sent so far has reached the boards
-    const SimMaintenanceStation::State station = printer->station1.Snapshot();
-    QVERIFY(!station.cmykPump);
-    QCOMPARE(station.platform, Platform::Up); // capped again
+    QTRY_VERIFY(!printer->station1.Snapshot().cmykPump);
+    QTRY_COMPARE(printer->station1.Snapshot().platform, Platform::Up); // capped again
+}
+
+// Cancel pressed once the routine has ended, before its box heard of it: the clean ends
+// without a "Quit in progress." box waiting for an end that already came.
+void TestWorkRoutines::cancelAfterTheRoutineEndedDoesNotWait()
+{
+    TestSupport::WriteRootFile(MS1 + "CLEANS/cleanWW", "countdown 5\n");
+    AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
+        // Without handling events, so that the box cannot take the end meanwhile.
+        QDeadlineTimer deadline(5000);
+        while (!log->Has("Cartridge White2 consumed 0.500000 mL ") && !deadline.hasExpired())
+            QThread::msleep(1);
+        QThread::msleep(20); // the thread returns from its run
+        box->CancelButtonClicked();
+    });
+    work->StartCleanThread({"White2"}, LOW, false, false);
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 // An opened lid stops a fill: it moves the carriage and fires the heads.
@@ -347,14 +366,42 @@ void TestWorkRoutines::manualCirculationOfSingleInks()
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
 }
 
+void TestWorkRoutines::waveformsNeedACalibration()
+{
+    QString text;
+    AnswerNext<MessageBox>([&](MessageBox* box) {
+        text = box->windowTitle() + "|" + box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    work->MenuActionEvent(GENERATE_WAVEFORM, 0, 0, 0);
+    QCOMPARE(text, QString("Error|No calibration files found!\n\n"
+                           "Please do head voltage calibration first."));
+    QVERIFY(PrinterLog().contains("No calibration files found!"));
+    QVERIFY(QDir(SysRoot::Path("/usr/local/bin/waveform/3")).isEmpty());
+}
+
 void TestWorkRoutines::amplifierCycleAndCalibration()
 {
     work->CycleAmp();
     QVERIFY(work->GetCarriage()->IsAmpStarted());
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QVERIFY(!work->Busy().IsBusy());
-    work->StartCalibrateThread(false);
-    QVERIFY(log->Has("Head-voltage calibration: not available"));
+    printer->CoupleHeadVoltages();
+    Clock::SetScale(0.2); // board replies in 200 ms, clear of a loaded machine
+    work->MenuActionEvent(CALIBRATE_HEAD_VOLTAGE, 0, 0, 0);
+    Clock::SetScale(0.01);
+    QVERIFY(log->Has("Calibrating head voltages..."));
+    QVERIFY(!PrinterLog().contains("Head voltages out of tolerance"));
+    for (const char* head : {"White1", "White2", "Cyan", "Magenta", "Yellow", "Black"}) {
+        const QByteArray table =
+            TestSupport::ReadRootFile(QString("/usr/local/bin/calibration/") + head);
+        QCOMPARE(table.count('\n'), 17);
+        QVERIFY2(table.startsWith("10=0.3") && table.endsWith("\n810=30.3685\n"), table);
+        QVERIFY(QFileInfo::exists(SysRoot::Path(QString("/usr/local/bin/waveform/3/") + head)));
+    }
+    QVERIFY(work->GetCarriage()->IsAmpStarted());
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(!work->Busy().IsBusy());
 }
 
 QTEST_MAIN(TestWorkRoutines)

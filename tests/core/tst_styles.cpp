@@ -101,6 +101,16 @@ private slots:
         QCOMPARE(Text(menu_styles), QString(" QMenu { font-size: 22pt; } "));
     }
 
+    void fontStepChangesOnlyTheFirstSize()
+    {
+        WriteOverrides("tab_styles = [\nQTabBar { font-size: 14pt; } "
+                       "QTabBar::tab:selected { font-size: 14pt; }\n]\n");
+        checkStyleOverrides(SysRoot::AppDir());
+        setFontSizes(-2);
+        QCOMPARE(Text(tab_styles), QString(" QTabBar { font-size: 12pt; } "
+                                           "QTabBar::tab:selected { font-size: 14pt; } "));
+    }
+
     void fontStepOnDefaults_data()
     {
         QTest::addColumn<QString>("sheet");
@@ -126,9 +136,6 @@ private slots:
         QCOMPARE(match.hasMatch(), size > 0);
         if (size > 0)
             QCOMPARE(match.captured(1).toInt(), size);
-        // Later sizes of a sheet keep their value.
-        if (sheet == "tab_styles")
-            QCOMPARE(text.count("font-size: 14pt"), 2);
     }
 
     void fontStepBounds_data()

@@ -112,6 +112,14 @@ private slots:
             << QByteArray("<C><Heads><add id=\"a\" CANAddress=\"8\"/><add id=") << true << 1;
         QTest::newRow("document type")
             << QByteArray("<!DOCTYPE C [<!ENTITY e \"x\">]><C><Heads/></C>") << true << 0;
+        // A head id names files in the calibration and waveform folders.
+        for (const char* id : {"../escape", "a/b", "..", ".", ""})
+            QTest::addRow("head id \"%s\"", id)
+                << QStringLiteral("<C><Heads><add id=\"a\" CANAddress=\"8\"/>"
+                                  "<add id=\"%1\" CANAddress=\"9\"/></Heads></C>")
+                       .arg(id)
+                       .toUtf8()
+                << true << 1;
     }
     void badFiles()
     {

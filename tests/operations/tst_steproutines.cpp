@@ -212,10 +212,10 @@ void TestStepRoutines::DetachBoards()
     station.reset();
 }
 
-// What the station, the ink-slot boards and the carriage look like now.
+// What the station, the ink-slot boards and the carriage look like now. A frame sent may
+// still be on its way to its board: callers wait for the state they expect.
 QMap<QString, QString> TestStepRoutines::MachineState()
 {
-    rig.bus.Call([] {}); // every frame sent so far has reached the boards
     const SimMaintenanceStation::State unit = station->Snapshot();
     auto onOff = [](bool on) { return QString(on ? "on" : "off"); };
     QMap<QString, QString> state;
@@ -356,10 +356,9 @@ void TestStepRoutines::stepChangesTheMachine()
     for (const QString& line : before)
         QVERIFY(commands.Actions(line));
     QVERIFY(commands.Actions(step));
-    const QMap<QString, QString> state = MachineState();
     for (const QString& pair : expected) {
         const QString key = pair.section('=', 0, 0);
-        QCOMPARE(key + '=' + state.value(key), pair);
+        QTRY_COMPARE(key + '=' + MachineState().value(key), pair);
     }
     QVERIFY(window.failures.isEmpty());
 }
@@ -410,7 +409,7 @@ void TestStepRoutines::stepArguments()
     QCOMPARE(TimeFires(), fires);
     const QStringList warnings = log->Lines().filter(QRegularExpression("not (a|supported)"));
     QCOMPARE(warnings, report.isEmpty() ? QStringList() : QStringList{report});
-    QCOMPARE(MachineState().value("cmykPump"), QString("off"));
+    QTRY_COMPARE(MachineState().value("cmykPump"), QString("off"));
 }
 
 void TestStepRoutines::waitCountsInSecondsAndFractions()
@@ -436,7 +435,7 @@ void TestStepRoutines::wipeGivesUpOnAStuckCarriage()
     QVERIFY(commands.Actions("wiper_engage"));
     QVERIFY(commands.Actions("carriage_out_and_wiper_home"));
     fpga.SetEncoderFrozen(false);
-    QCOMPARE(MachineState().value("wiper"), QString("home"));
+    QTRY_COMPARE(MachineState().value("wiper"), QString("home"));
     QVERIFY(log->Has("step: carriage did not pass the wiper in time, wiper homed\n"));
 }
 
@@ -480,7 +479,7 @@ void TestStepRoutines::msHomeAsksTheOperator()
     QTRY_COMPARE(paused.size(), window.failures.size() + 1);
     QCOMPARE(paused.first().at(0).toBool(), true);
     QCOMPARE(paused.last().at(0).toBool(), false);
-    QCOMPARE(MachineState().value("platform"), platform);
+    QTRY_COMPARE(MachineState().value("platform"), platform);
     station->SetStuck(false);
 
     // At once successful, it still lets the countdown go on.
@@ -502,10 +501,9 @@ void TestStepRoutines::badLinesAreReportedWithFileAndLine()
     QVERIFY(RunToEnd(clean));
     QCOMPARE(clean.Result(), 0);
     QVERIFY(countdown.isEmpty());
-    const QMap<QString, QString> state = MachineState();
-    QCOMPARE(state.value("cmykPump"), QString("on"));
-    QCOMPARE(state.value("whitePump"), QString("off"));
-    QCOMPARE(state.value("cmykValve"), QString("on"));
+    QTRY_COMPARE(MachineState().value("cmykPump"), QString("on"));
+    QTRY_COMPARE(MachineState().value("whitePump"), QString("off"));
+    QTRY_COMPARE(MachineState().value("cmykValve"), QString("on"));
     const QString file = "/MS1/CLEANS/bad:";
     const QStringList reports = log->Lines().filter(QRegularExpression("skipped|supported"));
     QCOMPARE(reports, (QStringList{file + "2: line longer than 254 bytes skipped\n",
@@ -526,11 +524,11 @@ void TestStepRoutines::cancelEndsTheWaitAndCleansUp()
     QVERIFY(clean.wait(20000));
     QCOMPARE(clean.Result(), 1);
     QVERIFY(log->Has("Clean was canceled"));
-    const QMap<QString, QString> state = MachineState();
-    QCOMPARE(state.value("cmykPump"), QString("off")); // the step after the wait never ran
-    QCOMPARE(state.value("whitePump"), QString("off"));
-    QCOMPARE(state.value("carriage"), QString("24.0"));
-    QCOMPARE(state.value("platform"), QString("up"));
+    QTRY_COMPARE(MachineState().value("cmykPump"),
+                 QString("off")); // the step after the wait never ran
+    QTRY_COMPARE(MachineState().value("whitePump"), QString("off"));
+    QTRY_COMPARE(MachineState().value("carriage"), QString("24.0"));
+    QTRY_COMPARE(MachineState().value("platform"), QString("up"));
     QCOMPARE(InkBookedSince(before), (QList<int>{250, 250, 250, 250, 500, 500}));
 }
 
@@ -638,7 +636,7 @@ void TestStepRoutines::circulationIsReusedAndForgetsAnEarlyCancel()
     QThreadPool::globalInstance()->start(&circulation);
     QTRY_COMPARE(done.size(), 1);
     QCOMPARE(circulation.Result(), 0);
-    QCOMPARE(MachineState().value("White1"), QString("2/1"));
+    QTRY_COMPARE(MachineState().value("White1"), QString("2/1"));
     QCOMPARE(log->Lines().filter("action ''").size(), 0); // blank lines are passed by
 
     // The same object runs again; a cancel during this run stops it and cleans up.
@@ -649,7 +647,7 @@ void TestStepRoutines::circulationIsReusedAndForgetsAnEarlyCancel()
     QTRY_COMPARE(done.size(), 2);
     QCOMPARE(circulation.Result(), 1);
     QVERIFY(log->Has("Auto circulation was canceled."));
-    QCOMPARE(MachineState().value("White1"), QString("0/0"));
+    QTRY_COMPARE(MachineState().value("White1"), QString("0/0"));
 }
 
 void TestStepRoutines::circulationStoppedByQuitCleansUp()
@@ -663,9 +661,8 @@ void TestStepRoutines::circulationStoppedByQuitCleansUp()
     QThreadPool::globalInstance()->start(&circulation);
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
     QCOMPARE(circulation.Result(), 1);
-    const QMap<QString, QString> state = MachineState();
-    QCOMPARE(state.value("Cyan"), QString("0/0"));
-    QCOMPARE(state.value("cmykPump"), QString("off"));
+    QTRY_COMPARE(MachineState().value("Cyan"), QString("0/0"));
+    QTRY_COMPARE(MachineState().value("cmykPump"), QString("off"));
 }
 
 void TestStepRoutines::countdownBoxFollowsTheScript()
@@ -734,13 +731,12 @@ void TestStepRoutines::shippedScriptRunsOnTheMachine()
     QVERIFY(RunToEnd(clean));
     QCOMPARE(clean.Result(), 0);
     QVERIFY(log->Lines().filter(QRegularExpression("skipped|supported|NOT being")).isEmpty());
-    const QMap<QString, QString> state = MachineState();
     for (const char* key : {"cmykPump", "whitePump", "cmykValve", "whiteValve"})
-        QCOMPARE(state.value(key), QString("off"));
-    QCOMPARE(state.value("platform"), QString("up"));
-    QCOMPARE(state.value("wiper"), QString("home"));
-    QCOMPARE(state.value("carriage"), QString("24.0"));
-    QCOMPARE(state.value("valves1"), QString("000"));
+        QTRY_COMPARE(MachineState().value(key), QString("off"));
+    QTRY_COMPARE(MachineState().value("platform"), QString("up"));
+    QTRY_COMPARE(MachineState().value("wiper"), QString("home"));
+    QTRY_COMPARE(MachineState().value("carriage"), QString("24.0"));
+    QTRY_COMPARE(MachineState().value("valves1"), QString("000"));
     QCOMPARE(TimeFires(), 2);
     QCOMPARE(InkBookedSince(before), (QList<int>{0, 0, 0, 0, 360, 360}));
 }

@@ -7,17 +7,21 @@
 #include "controller/mainbbbwindow.h"
 #include "jobs/jobs.h"
 #include "menus/menudisplay.h"
+#include "menus/settingsmenu.h"
 #include "operations/cartridge.h"
 #include "operations/cartridgemanager.h"
 #include "screens/botbanner.h"
 #include "screens/inkstatus.h"
 #include "screens/jobarea.h"
+#include "widgets/ipkeypad.h"
+#include "widgets/numkeypad.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <cstdio>
 #include <memory>
 
@@ -128,6 +132,34 @@ void OpenMenu(MainWindow& window)
     QCoreApplication::processEvents();
 }
 
+// Every page of the Settings menu, and the keypads its fields open.
+void ShootSettings(MainWindow& window, const QString& folder, const QString& layoutName)
+{
+    QWidget* central = window.centralWidget();
+    SettingsMenu menu(central, false);
+    menu.show();
+    auto* tabs = menu.findChild<QTabWidget*>();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        const QString page = tabs->tabText(i).toLower().replace(' ', '-');
+        Save(window, folder, layoutName + "-settings-" + page, &menu);
+    }
+    menu.hide();
+
+    NumKeyPad wholePad(central, 7, 99, 0, 2);
+    wholePad.show();
+    Save(window, folder, layoutName + "-numkeypad", &wholePad);
+    wholePad.hide();
+    NumKeyPad decimalPad(central, -2.5, 10.0, -10.0, 2);
+    decimalPad.show();
+    Save(window, folder, layoutName + "-numkeypad-decimal", &decimalPad);
+    decimalPad.hide();
+    IpKeyPad ipPad(central, "192.168.1.50");
+    ipPad.show();
+    Save(window, folder, layoutName + "-ipkeypad", &ipPad);
+    ipPad.hide();
+}
+
 void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString& folder)
 {
     MainWindow window(size, MainWindow::DefaultAreas(), nullptr, MainWindow::WithoutController);
@@ -183,6 +215,8 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
     OpenMenu(window);
     Save(window, folder, name("menu-advanced"), banner->Menu());
     banner->Menu()->hide();
+
+    ShootSettings(window, folder, layoutName);
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#include "widgets/keypadgrid.h"
+
+#include "core/styles.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+
+namespace KeypadGrid {
+
+QPushButton* AddKey(QGridLayout& layout, const QString& text, const char* name, int row, int column)
+{
+    auto* key = new QPushButton(text);
+    key->setObjectName(QLatin1String(name));
+    key->setStyleSheet(numpad_pushbutton_styles);
+    // The field keeps the focus, and with it the cursor the keys act at.
+    key->setFocusPolicy(Qt::NoFocus);
+    layout.addWidget(key, row, column, Qt::AlignCenter);
+    return key;
+}
+
+void AddDigitKeys(QGridLayout& layout, QPushButton* (&keys)[10],
+                  const std::function<void(int digit)>& pressed)
+{
+    static const int cells[10][2] = {{4, 1}, {3, 0}, {3, 1}, {3, 2}, {2, 0},
+                                     {2, 1}, {2, 2}, {1, 0}, {1, 1}, {1, 2}};
+    for (int digit = 0; digit < 10; ++digit) {
+        const QByteArray name = "key" + QByteArray::number(digit);
+        keys[digit] = AddKey(layout, QString::number(digit), name.constData(), cells[digit][0],
+                             cells[digit][1]);
+        QObject::connect(keys[digit], &QPushButton::clicked, [pressed, digit] { pressed(digit); });
+    }
+}
+
+} // namespace KeypadGrid

@@ -1,0 +1,332 @@
+#include "controller/timezone.h"
+#include "core/appsettings.h"
+#include "core/menuaction.h"
+#include "core/translator.h"
+#include "eventsink.h"
+#include "fakecommandrunner.h"
+#include "menus/settingsmenu.h"
+#include "modalanswer.h"
+#include "platform/sysroot.h"
+#include "testsupport.h"
+#include "widgets/ipedit.h"
+#include "widgets/ipkeypad.h"
+#include "widgets/numedit.h"
+#include "widgets/numkeypad.h"
+#include "widgets/spinbox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using TestSupport::EventSink;
+using TestSupport::PostedEvent;
+
+namespace {
+
+APP_SETTINGS_CONFIG& Config()
+{
+    return AppSettings::Config();
+}
+
+// The MENU ACTION codes and their first parameter posted so far.
+QList<QPair<int, int>> Actions(EventSink& sink)
+{
+    // A single code is posted one turn after the page's request.
+    for (int turn = 0; turn < 2; ++turn)
+        QCoreApplication::processEvents();
+    QList<QPair<int, int>> actions;
+    for (const PostedEvent& e : sink.events)
+        actions << qMakePair(e.param1, e.param2);
+    sink.events.clear();
+    return actions;
+}
+
+template <typename T> T* Find(QWidget* page, int index = 0)
+{
+    const QList<T*> all = page->findChildren<T*>();
+    return index < all.size() ? all[index] : nullptr;
+}
+
+QCheckBox* Check(QWidget* page, const QString& text)
+{
+    for (QCheckBox* box : page->findChildren<QCheckBox*>())
+        if (box->text() == text)
+            return box;
+    qFatal("no check box %s", qPrintable(text));
+}
+
+QPushButton* Button(QWidget* page, const QString& text)
+{
+    for (QPushButton* button : page->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    qFatal("no button %s", qPrintable(text));
+}
+
+QWidget* Page(SettingsMenu& menu, const QString& label)
+{
+    auto* tabs = menu.findChild<QTabWidget*>();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == label)
+            return tabs->widget(i);
+    qFatal("no page %s", qPrintable(label));
+}
+
+void Activate(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+} // namespace
+
+class TestSettingsMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Config() = APP_SETTINGS_CONFIG(); }
+
+    void pagesInOrderAndNothingSentOnOpening()
+    {
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        auto* tabs = menu.findChild<QTabWidget*>();
+        QStringList labels;
+        for (int i = 0; i < tabs->count(); ++i)
+            labels << tabs->tabText(i);
+        QCOMPARE(labels, QStringList({"Printer", "System", "Jobs Handling", "Pre-Print Checks",
+                                      "Network"}));
+        QCOMPARE(tabs->currentIndex(), 0);
+        menu.Refresh();
+        QVERIFY(Actions(sink).isEmpty());
+
+        SettingsMenu afterLanguage(&sink, true);
+        QCOMPARE(afterLanguage.findChild<QTabWidget*>()->currentIndex(), 1);
+    }
+
+    void capHeadDelayChoices_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("index");
+        QTest::newRow("15") << 15 << 0;
+        QTest::newRow("16") << 16 << 1;
+        QTest::newRow("100") << 100 << 4;
+        QTest::newRow("241") << 241 << 7;
+        QTest::newRow("1000") << 1000 << 7;
+    }
+    void capHeadDelayChoices()
+    {
+        QFETCH(int, seconds);
+        Config().CAP_PRINT_HEADS_DELAY_IN_SECONDS = seconds;
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        QWidget* page = Page(menu, "Printer");
+        auto* combo = Find<QComboBox>(page, 0);
+        QTEST(combo->currentIndex(), "index");
+        QCOMPARE(Config().CAP_PRINT_HEADS_DELAY_IN_SECONDS, seconds);
+        Activate(combo, 2);
+        QCOMPARE(combo->currentText(), QString("45 seconds"));
+        QCOMPARE(Config().CAP_PRINT_HEADS_DELAY_IN_SECONDS, 45);
+        QCOMPARE(Actions(sink), (QList<QPair<int, int>>{{ACTION_CMD_SAVE_CAPHEADDELAY, -1}}));
+    }
+
+    void printerPageStoresItsValues()
+    {
+        Config().EXHAUST_FAN_MODE = 1;
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        QWidget* page = Page(menu, "Printer");
+        auto* wipe = Find<SpinBox>(page, 0);
+        auto* delay = Find<SpinBox>(page, 1);
+        auto* fan = Find<QComboBox>(page, 1);
+        QCOMPARE(wipe->maximum(), 9999);
+        QVERIFY(delay->isEnabled());
+        QCOMPARE(delay->singleStep(), 5);
+
+        wipe->setValue(12);
+        QCOMPARE(Config().WIPE_AFTER_N_PRINT, 12);
+        Activate(fan, 0);
+        QCOMPARE(Config().EXHAUST_FAN_MODE, 0);
+        QVERIFY(!delay->isEnabled());
+        Activate(fan, 1);
+        QVERIFY(delay->isEnabled());
+        delay->setValue(60);
+        QCOMPARE(Config().EXHAUST_FAN_OFF_DELAY, 60);
+        QCOMPARE(Actions(sink), (QList<QPair<int, int>>{{ACTION_CMD_SAVE_WIPEAFTERPRINT, -1},
+                                                        {ACTION_CMD_FAN_MODE_SET, -1},
+                                                        {ACTION_CMD_FAN_MODE_SET, -1},
+                                                        {ACTION_CMD_FAN_OFF_DELAY_SET, -1}}));
+    }
+
+    void togglesSendTheStateToSet()
+    {
+        Config().AUTO_ADVANCE_TO_NEW_JOB = true;
+        Config().JOB_TRANSFER_WAITFORSAVE = false;
+        Config().PREPRINT_VOLTAGE_CHECK = true;
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        QWidget* jobs = Page(menu, "Jobs Handling");
+        QWidget* checks = Page(menu, "Pre-Print Checks");
+        Check(jobs, "Auto Advance")->click();
+        Check(jobs, "Wait for Entire Job")->click();
+        Check(checks, "Obstruction Detect")->click();
+        Check(checks, "Obstruction Detect")->click();
+        Check(checks, "Power Voltages")->click();
+        Check(checks, "Color Head Voltages")->click();
+        Check(checks, "White Head Voltages")->click();
+        QList<QPair<int, int>> sent = Actions(sink);
+        std::sort(sent.begin(), sent.end());
+        QCOMPARE(sent, (QList<QPair<int, int>>{{OBSTRUCTION_DETECT_ON, -1},
+                                               {OBSTRUCTION_DETECT_OFF, -1},
+                                               {WAITFORSAVE_TOGGLE, 1},
+                                               {AUTO_ADVANCE_TO_NEW_JOB_TOGGLE, 0},
+                                               {ACTION_CMD_VOLTAGECHECK_TOGGLE, 0},
+                                               {ACTION_CMD_COLORCHECK_TOGGLE, 0},
+                                               {ACTION_CMD_WHITECHECK_TOGGLE, 0}}));
+        // The page leaves the fields to the controller.
+        QVERIFY(Config().AUTO_ADVANCE_TO_NEW_JOB);
+
+        // A request the controller dropped: the page shows the setting again.
+        menu.Refresh();
+        QVERIFY(Check(jobs, "Auto Advance")->isChecked());
+        QVERIFY(Check(checks, "Power Voltages")->isChecked());
+        QVERIFY(Actions(sink).isEmpty());
+    }
+
+    void storageLimitStaysInRange()
+    {
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        auto* limit = Find<SpinBox>(Page(menu, "Jobs Handling"));
+        limit->setValue(25);
+        QCOMPARE(Config().JOB_TRANSFER_STORAGELIMIT, 20);
+        limit->setValue(0);
+        QCOMPARE(Config().JOB_TRANSFER_STORAGELIMIT, 1);
+        QCOMPARE(Actions(sink), (QList<QPair<int, int>>{{MAXSTORAGE_SET, -1}}));
+    }
+
+    void printerIdThroughTheKeypad()
+    {
+        TestSupport::WriteRootFile("/etc/hostname", "Model-03");
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        QWidget* page = Page(menu, "System");
+        QVERIFY(Find<QLabel>(page) != nullptr);
+        auto* number = Find<NumEdit>(page);
+        TestSupport::AnswerNext<NumKeyPad>([](NumKeyPad* pad) {
+            pad->findChild<QPushButton*>("clearKey")->click();
+            pad->findChild<QPushButton*>("key7")->click();
+            pad->findChild<QPushButton*>("enterKey")->click();
+        });
+        number->DisplayNumPad();
+        QCOMPARE(Config().PRINTER_NUMBER, 7);
+        QCOMPARE(Actions(sink), (QList<QPair<int, int>>{{PRINTER_NUMBER, -1}}));
+        bool nameShown = false;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            nameShown |= label->text() == "Model-03";
+        QVERIFY(nameShown);
+    }
+
+    void languageChoiceClosesTheMenu()
+    {
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        auto* languages = Find<QComboBox>(Page(menu, "System"), 1);
+        QCOMPARE(languages->count(), translator().getNumSupportedLangs());
+        int closedWith = -1;
+        connect(&menu, &QDialog::finished, [&](int code) { closedWith = code; });
+        TestSupport::AnswerNextModal([&](QWidget*) { emit languages->activated(0); });
+        QCOMPARE(menu.exec(), int(MENU_LANG_CHANGE));
+        QCOMPARE(closedWith, int(MENU_LANG_CHANGE));
+        QCOMPARE(Actions(sink), (QList<QPair<int, int>>{{LANGUAGE_CHANGE, 0}}));
+        emit languages->activated(languages->count());
+        QVERIFY(Actions(sink).isEmpty());
+    }
+
+    void zoneChosenIsWrittenAtOnce()
+    {
+        TestSupport::WriteRootFile("/usr/share/zoneinfo/zone.tab",
+                                   "DE\t+5230+01322\tEurope/Berlin\n"
+                                   "FR\t+4852+00220\tEurope/Paris\n");
+        TestSupport::WriteRootFile("/usr/share/zoneinfo/Europe/Paris", "TZif");
+        TestSupport::WriteRootFile("/etc/timezone", "Asia/Nowhere\n");
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        auto* zones = Find<QComboBox>(Page(menu, "System"), 0);
+        QCOMPARE(zones->count(), 2);
+        QCOMPARE(zones->currentIndex(), -1);
+        QCOMPARE(TestSupport::ReadRootFile("/etc/timezone"), QByteArray("Asia/Nowhere\n"));
+        zones->setCurrentIndex(1);
+        QCOMPARE(TestSupport::ReadRootFile("/etc/timezone"), QByteArray("Europe/Paris\n"));
+        QVERIFY(Actions(sink).isEmpty());
+    }
+
+    void networkApplyAndRevert()
+    {
+        TestSupport::WriteRootFile("/etc/network/interfaces", "auto eth2\niface eth2 inet dhcp\n");
+        Config().SARVENTE_MODE = 0;
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        QWidget* page = Page(menu, "Network");
+        auto* mode = Find<QComboBox>(page);
+        auto* address = Find<IpEdit>(page, 0);
+        QPushButton* apply = Button(page, "Apply");
+        QPushButton* revert = Button(page, "Revert");
+        QVERIFY(!apply->isEnabled() && !revert->isEnabled());
+        QVERIFY(!address->isEnabled());
+
+        Activate(mode, 1);
+        QVERIFY(apply->isEnabled() && revert->isEnabled() && address->isEnabled());
+        Activate(mode, 0);
+        QVERIFY(!apply->isEnabled() && !revert->isEnabled());
+
+        Activate(mode, 1);
+        TestSupport::AnswerNext<IpKeyPad>([](IpKeyPad* pad) {
+            for (const char* key : {"clearKey", "backKey", "key9", "enterKey", "enterKey",
+                                    "enterKey", "key5", "enterKey"})
+                pad->findChild<QPushButton*>(key)->click();
+        });
+        address->DisplayIpPad();
+        QCOMPARE(address->text(), QString("9.0.0.5"));
+        revert->click();
+        QCOMPARE(address->text(), QString("0.0.0.0"));
+        QCOMPARE(mode->currentIndex(), 0);
+        QVERIFY(!apply->isEnabled() && !address->isEnabled());
+
+        Activate(mode, 1);
+        emit address->valueChanged("192.168.1.50");
+        FakeCommandRunner runner;
+        apply->click();
+        QVERIFY(!apply->isEnabled() && !revert->isEnabled());
+        QCOMPARE(TestSupport::ReadRootFile("/etc/network/interfaces"),
+                 QByteArray("auto eth2\niface eth2 inet static\n    address 192.168.1.50\n"
+                            "    netmask 255.255.255.0\n"));
+        QCOMPARE(runner.Calls().size(), 2);
+        QVERIFY(Actions(sink).isEmpty());
+    }
+
+    void getInfoFollowsTheRegistration()
+    {
+        Config().SARVENTE_MODE = 1;
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        QWidget* page = Page(menu, "Network");
+        QPushButton* info = Button(page, "Get Info");
+        QVERIFY(!info->isEnabled());
+        menu.Refresh();
+        QVERIFY(info->isEnabled());
+        info->click();
+        QCOMPARE(Actions(sink), (QList<QPair<int, int>>{{ACTION_CMD_SARVENTE_GETINFO, -1}}));
+        Config().SARVENTE_MODE = 0;
+        menu.Refresh();
+        QVERIFY(!info->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestSettingsMenu)
+#include "tst_settingsmenu.moc"

@@ -1,0 +1,225 @@
+#include "operations/calibrationfolder.h"
+
+#include <QMap>
+#include <QtTest>
+
+namespace {
+
+const char* const APP = "/app";
+
+// Folders of the application folder in memory, modelling what reaches the disk: a
+// written file's content is lasting at once, but names (a file in a folder, a folder in
+// the application folder) only once their folder is synced. The power can be cut after
+// any number of changes; restarted() gives what a restart would find.
+class PowerCutFolders : public FolderFiles
+{
+public:
+    enum Loss
+    {
+        DropUnsynced, // only synced names survive
+        KeepUnsynced, // every change made before the cut survives
+    };
+
+    void cutAfter(int changes) { remaining = changes; }
+    int changeCount() const { return changes; }
+
+    PowerCutFolders restarted(Loss loss) const
+    {
+        PowerCutFolders after;
+        after.folders = folders;
+        after.names = loss == DropUnsynced ? syncedNames : names;
+        for (Folder& folder : after.folders) {
+            if (loss == DropUnsynced)
+                folder.files = folder.syncedFiles;
+            folder.syncedFiles = folder.files;
+        }
+        after.syncedNames = after.names;
+        return after;
+    }
+
+    void place(const QString& folder, const QMap<QString, QByteArray>& files)
+    {
+        folders.append(Folder{files, files});
+        names[folder] = syncedNames[folder] = folders.size() - 1;
+    }
+    // The files of a folder of the application folder; none when it is missing.
+    QMap<QString, QByteArray> content(const QString& folder) const
+    {
+        return names.contains(folder) ? folders[names[folder]].files : QMap<QString, QByteArray>();
+    }
+    bool has(const QString& folder) const { return names.contains(folder); }
+
+    bool exists(const QString& path) override
+    {
+        const auto [folder, file] = Split(path);
+        return names.contains(folder) &&
+               (file.isEmpty() || folders[names[folder]].files.contains(file));
+    }
+    QStringList fileNames(const QString& path) override
+    {
+        return content(Split(path).first).keys();
+    }
+    bool makeFolder(const QString& path) override
+    {
+        if (!change() || exists(path))
+            return false;
+        folders.append(Folder());
+        names[Split(path).first] = folders.size() - 1;
+        return true;
+    }
+    bool removeFile(const QString& path) override
+    {
+        const auto [folder, file] = Split(path);
+        return change() && names.contains(folder) && folders[names[folder]].files.remove(file);
+    }
+    bool removeFolder(const QString& path) override
+    {
+        const QString folder = Split(path).first;
+        if (!change() || !names.contains(folder) || !folders[names[folder]].files.isEmpty())
+            return false;
+        names.remove(folder);
+        return true;
+    }
+    bool writeFile(const QString& path, const QByteArray& data) override
+    {
+        const auto [folder, file] = Split(path);
+        if (!change() || !names.contains(folder))
+            return false;
+        folders[names[folder]].files[file] = data;
+        return true;
+    }
+    bool rename(const QString& from, const QString& to) override
+    {
+        const QString source = Split(from).first;
+        const QString target = Split(to).first;
+        if (!change() || !names.contains(source) || names.contains(target))
+            return false;
+        names[target] = names.take(source);
+        return true;
+    }
+    bool syncFolder(const QString& path) override
+    {
+        if (!change())
+            return false;
+        const QString folder = Split(path).first;
+        if (folder.isEmpty())
+            syncedNames = names;
+        else if (names.contains(folder))
+            folders[names[folder]].syncedFiles = folders[names[folder]].files;
+        return true;
+    }
+
+private:
+    struct Folder
+    {
+        QMap<QString, QByteArray> files;
+        QMap<QString, QByteArray> syncedFiles;
+    };
+
+    // (folder of the application folder, file in it) of a path.
+    static QPair<QString, QString> Split(const QString& path)
+    {
+        const QStringList parts = path.mid(int(strlen(APP)) + 1).split('/');
+        return {parts.value(0), parts.value(1)};
+    }
+
+    bool change()
+    {
+        if (remaining == 0)
+            return false;
+        if (remaining > 0)
+            --remaining;
+        ++changes;
+        return true;
+    }
+
+    QVector<Folder> folders;
+    QMap<QString, int> names;
+    QMap<QString, int> syncedNames;
+    int remaining = -1;
+    int changes = 0;
+};
+
+const QMap<QString, QByteArray> OLD_SET = {{"A", "10=0.3\n"}, {"B", "10=0.4\n"}, {"C", "10=1\n"}};
+const QMap<QString, QByteArray> NEW_SET = {{"A", "10=0.5\n810=30\n"}, {"B", "10=0.6\n810=31\n"}};
+
+// A whole calibration: the new tables written, then swapped in.
+bool Calibrate(FolderFiles& files)
+{
+    CalibrationFolder folder(APP, files);
+    folder.Recover();
+    if (!folder.PrepareNew())
+        return false;
+    for (auto table = NEW_SET.begin(); table != NEW_SET.end(); ++table)
+        if (!folder.WriteNew(table.key(), table.value()))
+            return false;
+    return folder.Install();
+}
+
+PowerCutFolders Machine()
+{
+    PowerCutFolders files;
+    files.place("calibration", OLD_SET);
+    files.place("calibration_new", {{"A", "partial"}, {"stale", "left by a failed run"}});
+    return files;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PowerCutFolders::Loss)
+
+class TestCalibrationFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void swapsTheNewSetIn()
+    {
+        PowerCutFolders files = Machine();
+        QVERIFY(Calibrate(files));
+        QCOMPARE(files.content("calibration"), NEW_SET);
+        QVERIFY(!files.has("calibration_new"));
+        QVERIFY(!files.has("calibration_old"));
+        // What the disk holds is the new set too.
+        QCOMPARE(files.restarted(PowerCutFolders::DropUnsynced).content("calibration"), NEW_SET);
+    }
+
+    void firstCalibration()
+    {
+        PowerCutFolders files;
+        QVERIFY(Calibrate(files));
+        QCOMPARE(files.restarted(PowerCutFolders::DropUnsynced).content("calibration"), NEW_SET);
+    }
+
+    void powerCutLeavesAWholeSet_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<PowerCutFolders::Loss>("loss");
+        PowerCutFolders whole = Machine();
+        Calibrate(whole);
+        for (int cut = 0; cut < whole.changeCount(); ++cut) {
+            QTest::addRow("cut after %d, synced only", cut) << cut << PowerCutFolders::DropUnsynced;
+            QTest::addRow("cut after %d, all kept", cut) << cut << PowerCutFolders::KeepUnsynced;
+        }
+    }
+    void powerCutLeavesAWholeSet()
+    {
+        QFETCH(int, cut);
+        QFETCH(PowerCutFolders::Loss, loss);
+        PowerCutFolders files = Machine();
+        files.cutAfter(cut);
+        Calibrate(files); // a cut after the swap leaves only the backup's removal undone
+
+        PowerCutFolders after = files.restarted(loss);
+        CalibrationFolder(APP, after).Recover();
+        const QMap<QString, QByteArray> found = after.content("calibration");
+        QVERIFY2(found == OLD_SET || found == NEW_SET, qPrintable(found.keys().join(',')));
+        QVERIFY(!after.has("calibration_old"));
+        // And the next calibration goes through.
+        QVERIFY(Calibrate(after));
+        QCOMPARE(after.content("calibration"), NEW_SET);
+    }
+};
+
+QTEST_MAIN(TestCalibrationFolder)
+#include "tst_calibrationfolder.moc"
