@@ -274,9 +274,8 @@ void TestWorkPrint::checksBeforeThePrint_data()
                                          << "Cancel" << false;
     QTest::newRow("bad voltage, ignore") << Fault::BadSupply << "Voltage Error"
                                          << "Ignore" << true;
-    QTest::newRow("bad head voltage after the amplifier cycle, ignore")
-        << Fault::BadHead << "Voltage Error"
-        << "Ignore" << true;
+    QTest::newRow("bad head voltage mended by the amplifier cycle") << Fault::BadHead << "Cycle Amp"
+                                                                    << "mend heads" << true;
     QTest::newRow("bad voltage, retry when mended") << Fault::BadSupply << "Voltage Error"
                                                     << "Retry" << true;
 }
@@ -311,6 +310,10 @@ void TestWorkPrint::checksBeforeThePrint()
         boxes.Answer(box, [this, answer](QMessageBox* shown) {
             if (answer == "Retry")
                 SetSupplyGood(true);
+            if (answer == "mend heads") { // the cycle brings the voltages back
+                SetHeadVolts(30.0);
+                return static_cast<QAbstractButton*>(nullptr);
+            }
             if (answer.startsWith("cancel, ")) { // the job withdrawn meanwhile
                 work->CancelPrint();
                 return ButtonLabelled(shown, answer.mid(8));
