@@ -304,6 +304,7 @@ private:
     void CreateCarriage();
     void ShowNoHardwareBox(const QString& title, const QString& text);
     void SelectLanguageAndFont();
+    static void SetFontFor(const QString& languageCode);
     void StartInitThread();
     void StartLidReader();
     void StartDeviceWatcher();
@@ -354,6 +355,11 @@ private:
     // regenerates the waveforms (menu action 1041).
     void CalibrateHeadVoltage();
     void ShowCarriagePosition();
+    void ReleaseCarriage();
+    // A cleaning, fill or circulation of the inks named (none: all inks).
+    void Clean(const QList<QString>& inks);
+    void Fill(const QList<QString>& inks);
+    void Circulate(const QString& ink, bool on);
     void ShowWasteTankState();
     void RunInkChannel(unsigned board, unsigned channel);
     void ShowInkControllerState();
@@ -382,10 +388,13 @@ private:
     void StoreSetting(int unitId);
     // Sets a settings field and stores the unit that holds it.
     void SetAndStore(bool& field, bool value);
-    void ToggleAndStore(bool& field);
+    // Sets the field to `wanted` when it is 0 or 1, else flips it; stores it.
+    void ToggleAndStore(bool& field, int wanted);
     void StoreUnitWhere(const std::function<bool(const SettingsUnit&)>& match);
     void StoreHeadCleanIntervals();
     void ShowPrintInfo();
+    void ChangeLanguage(int index);
+    void ShowInkDetails(int ink);
     void ShowBoxInfo();
     void CopyLogsToUsb();
     void SaveShownJob();

@@ -14,6 +14,7 @@
 #include "devices/lcd.h"
 #include "devices/mstation.h"
 #include "devices/updatefirmwarethread.h"
+#include "operations/cartridgemanager.h"
 #include "platform/commandrunner.h"
 #include "platform/hostname.h"
 #include "platform/sysroot.h"
@@ -120,6 +121,34 @@ QString ListedBoardName(int updateCode)
     return QString::number(updateCode);
 }
 
+// The ink's name, text colour and background of the ink details box.
+struct InkLook
+{
+    QString name;
+    QString text;
+    QString background;
+};
+
+InkLook InkLookOf(int ink)
+{
+    switch (ink) {
+    case 0:
+        return {"Black", "white", "black"};
+    case 1:
+        return {"Cyan", "black", "cyan"};
+    case 2:
+        return {"Magenta", "black", "magenta"};
+    case 3:
+        return {"Yellow", "black", "yellow"};
+    case 4:
+        return {"White1", "black", "white"};
+    case 5:
+        return {"White2", "black", "white"};
+    default:
+        return {QString(), "black", QString()};
+    }
+}
+
 } // namespace
 
 QVector<Work::MenuActionEntry> Work::SettingsActions()
@@ -135,15 +164,25 @@ QVector<Work::MenuActionEntry> Work::SettingsActions()
         {WIPE_BEFORE_PRINT_OFF,
          [](Work& w, const Request&) { w.SetAndStore(Config().WIPE_BEFORE_PRINT, false); }},
         {AUTO_ADVANCE_TO_NEW_JOB_TOGGLE,
-         [](Work& w, const Request&) { w.ToggleAndStore(Config().AUTO_ADVANCE_TO_NEW_JOB); }},
+         [](Work& w, const Request& r) {
+             w.ToggleAndStore(Config().AUTO_ADVANCE_TO_NEW_JOB, r.info1);
+         }},
         {WAITFORSAVE_TOGGLE,
-         [](Work& w, const Request&) { w.ToggleAndStore(Config().JOB_TRANSFER_WAITFORSAVE); }},
+         [](Work& w, const Request& r) {
+             w.ToggleAndStore(Config().JOB_TRANSFER_WAITFORSAVE, r.info1);
+         }},
         {ACTION_CMD_VOLTAGECHECK_TOGGLE,
-         [](Work& w, const Request&) { w.ToggleAndStore(Config().PREPRINT_VOLTAGE_CHECK); }},
+         [](Work& w, const Request& r) {
+             w.ToggleAndStore(Config().PREPRINT_VOLTAGE_CHECK, r.info1);
+         }},
         {ACTION_CMD_COLORCHECK_TOGGLE,
-         [](Work& w, const Request&) { w.ToggleAndStore(Config().PREPRINT_HEAD_CHECK_COLOR); }},
+         [](Work& w, const Request& r) {
+             w.ToggleAndStore(Config().PREPRINT_HEAD_CHECK_COLOR, r.info1);
+         }},
         {ACTION_CMD_WHITECHECK_TOGGLE,
-         [](Work& w, const Request&) { w.ToggleAndStore(Config().PREPRINT_HEAD_CHECK_WHITE); }},
+         [](Work& w, const Request& r) {
+             w.ToggleAndStore(Config().PREPRINT_HEAD_CHECK_WHITE, r.info1);
+         }},
         {ACTION_CMD_SAVE_AUTO_HEADCLEAN,
          [](Work& w, const Request&) { w.StoreSetting(APP_SETTINGS_STOREIX_AUTOHEADCLEAN); }},
         {ACTION_CMD_SAVE_WIPEAFTERPRINT,
@@ -228,6 +267,8 @@ QVector<Work::MenuActionEntry> Work::SettingsActions()
                                .arg(w.autoHeadCleanCount));
          }},
         {DISPLAY_PRINTINFO, [](Work& w, const Request&) { w.ShowPrintInfo(); }},
+        {ACTION_CMD_COLOR_DETAILS, [](Work& w, const Request& r) { w.ShowInkDetails(r.info1); }},
+        {LANGUAGE_CHANGE, [](Work& w, const Request& r) { w.ChangeLanguage(r.info1); }},
         {ACTION_CMD_SARVENTE_GETINFO, [](Work& w, const Request&) { w.ShowBoxInfo(); }},
 
         // Logs
@@ -296,9 +337,10 @@ void Work::SetAndStore(bool& field, bool value)
     });
 }
 
-void Work::ToggleAndStore(bool& field)
+void Work::ToggleAndStore(bool& field, int wanted)
 {
-    SetAndStore(field, !field);
+    // The state the sender shows, so a request dropped outside idle cannot invert it.
+    SetAndStore(field, wanted == 0 || wanted == 1 ? wanted == 1 : !field);
 }
 
 void Work::StoreUnitWhere(const std::function<bool(const SettingsUnit&)>& match)
@@ -336,6 +378,35 @@ void Work::ShowPrintInfo()
                     line.arg(lastPrint.toString(DATE_FORMAT)) + tr("Lifetime Print Count") +
                     line.arg(lifetimeCount) + tr("Last Powerup") +
                     line.arg(lastPowerUp.toString(DATE_FORMAT)));
+}
+
+// The ink labels and the board names follow the new language.
+void Work::ChangeLanguage(int index)
+{
+    translator().change_language(index);
+    Config().LANGUAGE_CODE = translator().getCurrentCode();
+    StoreSetting(APP_SETTINGS_STOREIX_LANGUAGE);
+    SetFontFor(Config().LANGUAGE_CODE);
+    UpdateCartridgeStates();
+    CreateBoardFirmwareList();
+}
+
+void Work::ShowInkDetails(int ink)
+{
+    const InkLook look = InkLookOf(ink);
+    UpdateCartridgeStates();
+    CartridgeManager* cartridges = CartridgeManager::Self();
+    const double percent = cartridges->GetInkPercentage(look.name);
+    const QString level =
+        percent < 0 ? QStringLiteral("unknown") : QString::number(percent, 'f', 1);
+    MessageBox::information(FindParent(__LINE__),
+                            QStringLiteral("<div style='color:%1;background-color:%2'>%3 %4</div>")
+                                .arg(look.text, look.background,
+                                     CartridgeManager::TranslateColor(look.name), tr("Ink Status")),
+                            QStringLiteral("<p align='center'>") + tr("Status") + ": " +
+                                cartridges->GetInkStatus(look.name) + "<br>" + tr("Level") + ": " +
+                                level + "<br>" + tr("Expires") + ": " +
+                                cartridges->GetInkExpireDate(look.name) + "<br>" + "</p>");
 }
 
 // The box's answers come from the network: shown as plain text.

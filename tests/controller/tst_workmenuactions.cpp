@@ -3,7 +3,9 @@
 #include "core/appsettings.h"
 #include "core/menuaction.h"
 #include "core/storage.h"
+#include "devices/inkslotcontroller.h"
 #include "jobs/jobs.h"
+#include "menus/settingsmenu.h"
 #include "modalanswer.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
@@ -15,9 +17,12 @@
 #include "widgets/messagebox.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -48,6 +53,27 @@ const QList<int> LoggedOnly = {
     1083, 1084, 1085, 1086, 1087, 1088, 1090, 1091, 1092, 1093, 1094, 1095, 1096, 1097, 1107, 1108,
     1109, 1112, 1116, 1117, 1132, 1133, 1134, 1137, 1138, 1139, 1140, 1141, 1142, 1143, 1144, 1145,
     1146, 1147, 1148, 1158, 1159, 1160, 1165, 1175, 1176, 1177, 1178, 1179, 1180, 1231};
+
+// Hands the menu actions a menu posts to the controller, as the main window does.
+class ForwardingCentral : public QWidget
+{
+public:
+    explicit ForwardingCentral(Work& work) : work(work) { resize(1280, 800); }
+    bool event(QEvent* e) override
+    {
+        auto* control = dynamic_cast<PrinterControlEvent*>(e);
+        if (!control)
+            return QWidget::event(e);
+        const ControlEventInfo& info = *control->value;
+        work.MenuActionEvent(info.ctrl_param1, info.ctrl_param2, info.ctrl_param3,
+                             info.ctrl_number);
+        EventSender::DeletePayload(e);
+        return true;
+    }
+
+private:
+    Work& work;
+};
 
 } // namespace
 
@@ -90,7 +116,10 @@ private:
             return;
         }
         auto* box = dynamic_cast<MessageBox*>(modal);
-        QVERIFY2(box, modal->metaObject()->className());
+        if (!box) { // the busy indicator: the box comes after it
+            AnswerNextModal([this, button](QWidget* next) { Press(next, button); });
+            return;
+        }
         seen.append({box->text(), box->informativeText()});
         QAbstractButton* pick = box->defaultButton();
         for (QAbstractButton* b : box->buttons()) {
@@ -128,6 +157,8 @@ private slots:
         TestSupport::WriteRootScript("/bin/sync", "#!/bin/sh\n");
         QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
         TestSupport::InstallShippedFile("HeadsConfiguration.xml");
+        // An offered language besides English (the file need not load).
+        TestSupport::WriteRootFile("/usr/local/bin/tovarn_ko.qm", QByteArray());
         TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
         printer = std::make_unique<SimPrinter>();
         QCOMPARE(printer->Serve(), QString());
@@ -372,6 +403,86 @@ private slots:
         QCOMPARE(stored, value);
     }
 
+    // A settings page sends the state it shows; a request dropped earlier cannot invert it.
+    void toggleTakesTheStateSent()
+    {
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.PREPRINT_VOLTAGE_CHECK = true;
+        Run(ACTION_CMD_VOLTAGECHECK_TOGGLE, 0);
+        Run(ACTION_CMD_VOLTAGECHECK_TOGGLE, 0);
+        QVERIFY(!config.PREPRINT_VOLTAGE_CHECK);
+        Run(ACTION_CMD_VOLTAGECHECK_TOGGLE, 1);
+        QVERIFY(config.PREPRINT_VOLTAGE_CHECK);
+        work->GetStorage().secure();
+        bool stored = false;
+        QVERIFY(Storage().getBoolUnit(APP_SETTINGS_STOREIX_VOLTAGECHECK, stored));
+        QVERIFY(stored);
+    }
+
+    // Every control of the settings pages, changed as the operator does, is what a
+    // restart of the program reads back.
+    void settingsPagesAreStored()
+    {
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.AUTO_ADVANCE_TO_NEW_JOB = true;
+        config.JOB_TRANSFER_WAITFORSAVE = false;
+        config.OBSTRUCTION_DETECT = true;
+        config.PREPRINT_VOLTAGE_CHECK = true;
+        config.PREPRINT_HEAD_CHECK_COLOR = true;
+        config.PREPRINT_HEAD_CHECK_WHITE = false;
+        config.EXHAUST_FAN_MODE = 1;
+        ForwardingCentral forward(*work);
+        SettingsMenu menu(&forward, false);
+        // The spin boxes by their ranges.
+        const auto spin = [&menu](int maximum) {
+            for (QSpinBox* box : menu.findChildren<QSpinBox*>())
+                if (box->maximum() == maximum)
+                    return box;
+            qFatal("no spin box up to %d", maximum);
+        };
+        spin(9999)->setValue(17); // wipe after prints
+        spin(60)->setValue(45);   // fan off delay
+        spin(20)->setValue(9);    // storage limit
+        const auto combo = [&menu](const QString& firstItem) {
+            for (QComboBox* box : menu.findChildren<QComboBox*>())
+                if (box->itemText(0) == firstItem)
+                    return box;
+            qFatal("no combo box of %s", qPrintable(firstItem));
+        };
+        QComboBox* cap = combo("15 seconds");
+        cap->setCurrentIndex(5);
+        emit cap->activated(5);
+        QComboBox* fan = combo("Always On");
+        fan->setCurrentIndex(0);
+        emit fan->activated(0);
+        for (QCheckBox* box : menu.findChildren<QCheckBox*>())
+            box->click();
+        config.PRINTER_NUMBER = 42; // the System page writes it before its request
+        work->MenuActionEvent(PRINTER_NUMBER, -1, -1, 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        work->GetStorage().secure();
+
+        Storage fresh;
+        APP_SETTINGS_CONFIG restarted;
+        for (const QList<SettingsUnit>& units :
+             {UnitsBeforeHostName(restarted), UnitsAfterHostName(restarted)})
+            for (const SettingsUnit& unit : units)
+                LoadUnit(fresh, unit);
+        QCOMPARE(restarted.WIPE_AFTER_N_PRINT, 17);
+        QCOMPARE(restarted.EXHAUST_FAN_OFF_DELAY, 45);
+        QCOMPARE(restarted.JOB_TRANSFER_STORAGELIMIT, 9);
+        QCOMPARE(restarted.CAP_PRINT_HEADS_DELAY_IN_SECONDS, 180);
+        QCOMPARE(restarted.EXHAUST_FAN_MODE, 0);
+        QCOMPARE(restarted.PRINTER_NUMBER, 42);
+        QCOMPARE(restarted.AUTO_ADVANCE_TO_NEW_JOB, false);
+        QCOMPARE(restarted.JOB_TRANSFER_WAITFORSAVE, true);
+        QCOMPARE(restarted.OBSTRUCTION_DETECT, false);
+        QCOMPARE(restarted.PREPRINT_VOLTAGE_CHECK, false);
+        QCOMPARE(restarted.PREPRINT_HEAD_CHECK_COLOR, false);
+        QCOMPARE(restarted.PREPRINT_HEAD_CHECK_WHITE, true);
+    }
+
     void headCleanIntervalsRestartTheTimers()
     {
         APP_SETTINGS_CONFIG& config = AppSettings::Config();
@@ -420,6 +531,182 @@ private slots:
         QCOMPARE(listed, heads);
     }
 
+    void languageChangeStoresCodeAndFont_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("font");
+        QTest::newRow("korean") << 1 << "ko"
+                                << "NanumGothic";
+        QTest::newRow("english") << 0 << "en"
+                                 << "DejaVu Sans";
+    }
+    void languageChangeStoresCodeAndFont()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, code);
+        QFETCH(QString, font);
+        qDeleteAll(AppSettings::Config().BoardList);
+        AppSettings::Config().BoardList.clear();
+        Run(LANGUAGE_CHANGE, index);
+        QCOMPARE(AppSettings::Config().LANGUAGE_CODE, code);
+        QCOMPARE(QApplication::font().family(), font);
+        QString stored;
+        QVERIFY(work->GetStorage().getQStrUnit(APP_SETTINGS_STOREIX_LANGUAGE, stored));
+        QCOMPARE(stored, code);
+        QVERIFY(!AppSettings::Config().BoardList.isEmpty()); // names in the new language
+    }
+
+    void inkDetails_data()
+    {
+        QTest::addColumn<int>("ink");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("black") << 0
+                               << "<div style='color:white;background-color:black'>Black "
+                                  "Ink Status</div>";
+        QTest::newRow("outside the inks") << 7
+                                          << "<div style='color:black;background-color:'> "
+                                             "Ink Status</div>";
+    }
+    void inkDetails()
+    {
+        QFETCH(int, ink);
+        QFETCH(QString, title);
+        Answer();
+        Run(ACTION_CMD_COLOR_DETAILS, ink);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, title);
+        QVERIFY(seen[0].text.startsWith("<p align='center'>Status: "));
+    }
+
+    void releaseAndSecureCarriage()
+    {
+        work->StartTimer(Work::TIMER_CAP_HEAD_DELAY, 3600000);
+        Run(RELEASE_CARRIAGE);
+        QVERIFY(!work->IsTimerRunning(Work::TIMER_CAP_HEAD_DELAY));
+        QVERIFY(!OnBus<bool>([&] { return printer->carriage.MotorEnabled(); }));
+        QVERIFY(
+            qAbs(OnBus<double>([&] { return printer->machine.Position(SimMachine::CARRIAGE); }) -
+                 0.5) < 0.01);
+        Answer();
+        Run(SECURE_CARRIAGE);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Secure Carriage"));
+    }
+
+    void singleInkCirculation()
+    {
+        Run(CIRCULATE_MAGENTA_ON);
+        QCOMPARE(work->CirculatingInks(), QStringList{"Magenta"});
+        Run(CIRCULATE_MAGENTA_OFF);
+        QVERIFY(work->CirculatingInks().isEmpty());
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    }
+
+    // Out, a press while it moves back stops it, and the next press brings it out again.
+    void tableButton()
+    {
+        QCOMPARE(work->TableButtonTarget(), int(Work::TABLE_AT_LOAD));
+        Run(TABLE_BUTTON);
+        QCOMPARE(work->TableButtonTarget(), int(Work::TABLE_MOVING_OUT));
+        QTRY_COMPARE(work->TableButtonTarget(), int(Work::TABLE_OUT));
+        QVERIFY(qAbs(OnBus<double>([&] { return printer->machine.Position(SimMachine::TABLE); }) -
+                     22.0) < 0.01);
+        QTRY_VERIFY(central->types.contains(EVENT_TABLE_STOPPED_MENU));
+        Run(TABLE_BUTTON);
+        QCOMPARE(work->TableButtonTarget(), int(Work::TABLE_MOVING_BACK));
+        Run(TABLE_BUTTON);
+        QCOMPARE(work->TableButtonTarget(), int(Work::TABLE_AT_LOAD));
+        // The watcher of the stopped move reports later and leaves the state alone.
+        QTest::qWait(50);
+        QCOMPARE(work->TableButtonTarget(), int(Work::TABLE_AT_LOAD));
+    }
+
+    void pumpSpeedsDefaultWhereZero()
+    {
+        INK_SLOT_CONTROLLER_t& board = AppSettings::Config().INK_SLOT_CONTROLLER[0];
+        board.pumpLowSpeedIndex = board.pumpMedSpeedIndex = 0;
+        board.pumpHighSpeedIndex = 40;
+        work->SetInkPumpSpeeds(0);
+        QCOMPARE(board.pumpLowSpeedIndex, 16);
+        QCOMPARE(board.pumpMedSpeedIndex, 31);
+        const QByteArray sent = OnBus<QByteArray>([&] { return printer->inkSlots0.RunSpeeds(); });
+        InkSlotController(0).SetRunSpeedsByFrequency(16, 31, 40);
+        QCOMPARE(sent, OnBus<QByteArray>([&] { return printer->inkSlots0.RunSpeeds(); }));
+    }
+
+    void platformLimitsText()
+    {
+        QString states;
+        work->PlatformVerifyUpdateLimits(states);
+        QVERIFY2(QRegularExpression("^Limit0: -?\\d+\tLimit1: -?\\d+\nUpSensor: (nc|no|none)"
+                                    "\tDownSensor: (nc|no|none)$")
+                     .match(states)
+                     .hasMatch(),
+                 qPrintable(states));
+    }
+
+    void logViews_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("system log") << int(CHECK_SYS_LOG) << "syslog";
+        QTest::newRow("printer log") << int(CHECK_PRINTER_LOG) << "printerlog";
+    }
+    void logViews()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, title);
+        TestSupport::WriteRootFile("/var/log/messages",
+                                   "a Tovarn: first\nother: skipped\nb Tovarn: second\n");
+        Answer();
+        Run(code);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, title);
+        if (code == CHECK_SYS_LOG) {
+            QCOMPARE(seen[0].text, QStringLiteral("a Tovarn: first\nb Tovarn: second"));
+            return;
+        }
+        const QStringList lines = seen[0].text.split('\n');
+        QVERIFY(lines.size() <= 500);
+        QVERIFY(PrinterLog().trimmed().endsWith(lines.last().toUtf8()));
+    }
+
+    void logsCopiedToTheStick()
+    {
+        TestSupport::WriteRootFile("/var/log/messages.1", "older\n");
+        QDir().mkpath(Stick());
+        Answer();
+        Run(COPY_PRINTER_LOG_TO_USB);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Copy logs complete"));
+        QCOMPARE(TestSupport::ReadRootFile("/media/usbback/messages.1"), QByteArray("older\n"));
+        QVERIFY(QFile::exists(Stick() + "/printerlog"));
+    }
+
+    // A failed copy leaves what the destination held.
+    void failedCopyKeepsTheOldFile()
+    {
+        TestSupport::WriteRootFile("/media/usbback/job.tovarn", "old");
+        QVERIFY(!work->CopyFile(SysRoot::Path("/media/internal/missing.tovarn"),
+                                Stick() + "/job.tovarn"));
+        QCOMPARE(TestSupport::ReadRootFile("/media/usbback/job.tovarn"), QByteArray("old"));
+    }
+
+    void clearingTheInternalStorage()
+    {
+        TestSupport::WriteRootFile("/media/internal/a.tovarn", "a");
+        TestSupport::WriteRootFile("/media/internal/b.tovarn.part", "b");
+        TestSupport::WriteRootFile("/media/internal/keep.txt", "c");
+        Answer("No");
+        Run(CLEAR_INTERNAL_STORAGE);
+        QVERIFY(QFile::exists(SysRoot::Path("/media/internal/a.tovarn")));
+        Answer("Yes");
+        Run(CLEAR_INTERNAL_STORAGE);
+        QCOMPARE(QDir(SysRoot::Path("/media/internal")).entryList(QDir::Files),
+                 QStringList{"keep.txt"});
+    }
+
     void firmwareUpdateThroughTheMenu_data()
     {
         QTest::addColumn<bool>("fault");
@@ -438,9 +725,8 @@ private slots:
         loader.FailWrite(fault ? 1 : 0, 100000);
         // The confirmation, then the progress dialog once the update has ended.
         AnswerNextModal([this](QWidget* confirm) {
-            Press(confirm, "Yes");
-            QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
             Answer();
+            Press(confirm, "Yes");
         });
         Run(ACTION_CMD_UPDATE_INKSLOT_CONTROLLER_BOARD_0);
         loader.FailWrite(0);

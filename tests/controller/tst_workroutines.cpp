@@ -69,6 +69,7 @@ private slots:
     void circulationStoppedFromItsBox();
     void manualCirculationOfSingleInks();
     void waveformsNeedACalibration();
+    void failedRecalibrationShowsItsBox();
     void amplifierCycleAndCalibration();
 };
 
@@ -167,9 +168,9 @@ void TestWorkRoutines::cleanRunsBehindItsCountdown()
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
         title = box->windowTitle();
         auto* counter = box->findChild<QLabel*>("counter");
-        QTest::qWaitFor([&] { return !counter->text().isEmpty(); });
+        QVERIFY(QTest::qWaitFor([&] { return !counter->text().isEmpty(); }));
         counted = counter->text();
-        QTest::qWaitFor([&] { return printer->station1.Snapshot().whitePump; });
+        QVERIFY(QTest::qWaitFor([&] { return printer->station1.Snapshot().whitePump; }));
         during = work->GetPrinterState();
         AnswerNext<MessageBox>([&](MessageBox* failed) {
             failure = failed->informativeText();
@@ -205,7 +206,7 @@ void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure()
     TestSupport::WriteRootFile(MS1 + "CLEANS/" + script, "ms_home\nwait 600\nstart_ms_pump\n");
     QStringList shown;
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
-        QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); });
+        QVERIFY(QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); }));
         AnswerNext<MessageBox>([&](MessageBox* quitting) {
             shown << quitting->informativeText();
             if (autoClose)
@@ -257,7 +258,7 @@ void TestWorkRoutines::lidOpeningCancelsTheFill()
     PRINTER_STATE during = PRINTER_IDLE;
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
         title = box->windowTitle();
-        QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); });
+        QVERIFY(QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); }));
         during = work->GetPrinterState();
         AnswerNext<MessageBox>([&](MessageBox* failed) {
             failure = failed->informativeText();
@@ -378,6 +379,29 @@ void TestWorkRoutines::waveformsNeedACalibration()
                            "Please do head voltage calibration first."));
     QVERIFY(PrinterLog().contains("No calibration files found!"));
     QVERIFY(QDir(SysRoot::Path("/usr/local/bin/waveform/3")).isEmpty());
+}
+
+void TestWorkRoutines::failedRecalibrationShowsItsBox()
+{
+    SimHeadDriveBoard* silent = printer->heads[0].get();
+    printer->bus.Call([silent] { silent->SetSilent(true); });
+    QString waiting;
+    QString failure;
+    AnswerNext<MessageBox>([&](MessageBox* box) {
+        waiting = box->windowTitle();
+        // The thread's box comes over the waiting box, from the main thread.
+        AnswerNext<MessageBox>([&](MessageBox* failed) {
+            failure = failed->windowTitle() + "|" + failed->informativeText();
+            failed->button(QMessageBox::Ok)->click();
+        });
+    });
+    work->StartCalibrateThread(true);
+    printer->bus.Call([silent] { silent->SetSilent(false); });
+    QCOMPARE(waiting, QString("Calibration"));
+    QCOMPARE(failure, QString("Calibration Failed|Failed to calibrate head drive board voltage!"));
+    QVERIFY(!QFileInfo::exists(SysRoot::Path("/usr/local/bin/calibration")));
+    QVERIFY(!work->GetCarriage()->IsAmpStarted());
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
 }
 
 void TestWorkRoutines::amplifierCycleAndCalibration()

@@ -75,8 +75,8 @@ private slots:
         const SimInkSlotBoard::Channel pump = board.ChannelState(2);
         QCOMPARE(pump.speed, int(HIGH));
         QCOMPARE(pump.direction, int(CLOCKWISE));
-        QCOMPARE(pump.pressure0, InkSlotController::Pressure2Count(50.0));
-        QCOMPARE(pump.pressure1, InkSlotController::Pressure2Count(12.5));
+        QCOMPARE(pump.pressure0, 3816); // (0.04 + 50 x 0.018) x 5 x 0.4462 / 2.25 x 4095
+        QCOMPARE(pump.pressure1, 1076);
         QCOMPARE(SentOn(39).at(0).Data(), QByteArray::fromHex("130EE80434"));
 
         PUMP_SPEED speed = OFF;

@@ -1,5 +1,6 @@
 #include "sim/simbus.h"
 #include "sim/simcontrol.h"
+#include "sim/simheaddriveboard.h"
 #include "sim/siminkslotboard.h"
 
 #include <QtTest>
@@ -52,6 +53,62 @@ private slots:
             control.Execute(QString("inkslot 0 1 cartridge Cyan %1 %2 2030-01-31").arg(size, used)),
             reply);
         QCOMPARE(board.ChipImage(1) != before, reply == "ok");
+    }
+
+    // Board 8's odd side on carriage head 2, driven at DAC 400 by the amplifier.
+    void headVoltageModel_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("voltages");
+        QTest::newRow("fixed until driven") << QStringList() << "ok"
+                                            << "odd 30.00 V, even 30.00 V";
+        QTest::newRow("default gain") << QStringList{"drive odd 2"} << "ok"
+                                      << "odd 15.00 V, even 30.00 V";
+        QTest::newRow("gain and offset") << QStringList{"drive odd 2", "gain odd 0.05 1"} << "ok"
+                                         << "odd 21.00 V, even 30.00 V";
+        QTest::newRow("undriven head") << QStringList{"drive even 3"} << "ok"
+                                       << "odd 30.00 V, even 0.00 V";
+        QTest::newRow("ceiling") << QStringList{"drive odd 2", "ceiling odd 12"} << "ok"
+                                 << "odd 12.00 V, even 30.00 V";
+        QTest::newRow("ceiling lifted")
+            << QStringList{"drive odd 2", "ceiling odd 12", "ceiling odd off"} << "ok"
+            << "odd 15.00 V, even 30.00 V";
+        QTest::newRow("back to fixed") << QStringList{"drive odd 2", "drive odd off"} << "ok"
+                                       << "odd 30.00 V, even 30.00 V";
+        QTest::newRow("zero readings") << QStringList{"zero on"} << "ok"
+                                       << "odd 0.00 V, even 0.00 V";
+        QTest::newRow("bad head") << QStringList{"drive odd x"} << "error: bad head address"
+                                  << "odd 30.00 V, even 30.00 V";
+        QTest::newRow("gain without offset") << QStringList{"gain odd 0.05"} << "error: bad gain"
+                                             << "odd 30.00 V, even 30.00 V";
+        QTest::newRow("infinite ceiling") << QStringList{"ceiling even inf"} << "error: bad ceiling"
+                                          << "odd 30.00 V, even 30.00 V";
+        QTest::newRow("silent from a level") << QStringList{"silentfrom odd 300"} << "ok"
+                                             << "odd 30.00 V, even 30.00 V";
+        QTest::newRow("silent from no level")
+            << QStringList{"silentfrom odd 1024"} << "error: bad DAC level"
+            << "odd 30.00 V, even 30.00 V";
+        QTest::newRow("no side") << QStringList{"drive left 2"}
+                                 << "error: usage: head <address> drive odd|even ..."
+                                 << "odd 30.00 V, even 30.00 V";
+    }
+    void headVoltageModel()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(QString, reply);
+        SimBus bus;
+        SimHeadDriveBoard board(8);
+        bus.Attach(&board);
+        board.SetDriveLevel([](int head) { return head == 2 ? 400 : -1; });
+        SimControl control(bus);
+        SimHeadDriveBoard::AddCommands(control, {&board});
+        QString last = "ok";
+        for (const QString& command : commands)
+            last = control.Execute("head 8 " + command);
+        QCOMPARE(last, reply);
+        QTEST(control.Execute("head 8 state").section(',', 0, 1), "voltages");
+        bus.Detach(&board);
     }
 };
 

@@ -102,8 +102,13 @@ void ShowInks(MainWindow& window, const CARTRIDGE_STATE (&states)[INK_LABEL_MAX]
     Send<InkLabelEvent>(window.InkStatus(), &labels);
     auto* ink = static_cast<InkStatusWidget*>(window.InkStatus());
     // Shown in the blink phase where every label is visible.
-    ink->blinkerTimeout();
-    if (!ink->StatusLabel(0)->isVisible() && !ink->StatusLabel(1)->isVisible())
+    const auto allShown = [ink] {
+        for (int position = 0; position < InkStatusWidget::NUM_COLORS; ++position)
+            if (!ink->StatusLabel(position)->isVisible())
+                return false;
+        return true;
+    };
+    for (int tick = 0; tick < 2 && !allShown(); ++tick)
         ink->blinkerTimeout();
 }
 

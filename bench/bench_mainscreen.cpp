@@ -1,0 +1,281 @@
+// The main screen's job area on a store of stored jobs, routed as the main window routes.
+//   BM_SwipeToNextPreview/N   a fast swipe to the next job until its preview is painted,
+//                             with N stored jobs; "after_scroll_ms" leaves out the scroll
+//                             animation; "vs_10_jobs" is the time over that with 10 jobs,
+//                             measured in the same run.
+//   BM_GuiStallWhileReceiving the GUI thread's longest stall while a 1 GiB job arrives over
+//                             TCP ("stall_ms", target under 50 ms), against the longest
+//                             stall of the same idle loop over the same time
+//                             ("idle_stall_ms").
+#include "benchjobstream.h"
+#include "core/appsettings.h"
+#include "core/printerstate.h"
+#include "jobs/ipdevicethread.h"
+#include "jobs/jobs.h"
+#include "platform/syslog.h"
+#include "platform/sysroot.h"
+#include "screens/jobarea.h"
+#include "tests/jobs/jobfilebuilder.h"
+#include "widgets/imagearea.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <thread>
+
+namespace {
+
+QByteArray Preview(int n)
+{
+    QImage image(480, 360, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((n * 37) % 360, 200, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// `count` jobs in a folder of their own, oldest first.
+QStringList WriteJobs(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (int n = 0; n < count; ++n) {
+        const QString path = folder + QStringLiteral("/job%1.tovarn").arg(n, 4, 10, QChar('0'));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            std::abort();
+        file.write(JobFileBuilder::Head(Preview(n)) +
+                   JobFileBuilder::Block(4, JobFileBuilder::LayerXml(1)) +
+                   JobFileBuilder::SwathBlock({}));
+        file.flush();
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + n),
+                         QFileDevice::FileModificationTime);
+        paths << path;
+    }
+    return paths;
+}
+
+// The job area of the 1280x800 screen with a job store behind it: job requests go to the
+// store, the store's job-area events to the area, as the main window and the controller
+// route them.
+class Screen : public QWidget
+{
+public:
+    Screen() : jobs(this, false), area(new JobAreaWidget(this))
+    {
+        resize(1280, 800);
+        area->setGeometry(640, 0, 640, 700);
+        area->setFixedSize(640, 700);
+        area->init();
+        jobs.SetPrinterStateSource([] { return int(PRINTER_IDLE); });
+        show();
+    }
+
+    Jobs jobs;
+    JobAreaWidget* area;
+    int shown = 0; // jobs shown with their preview painted
+
+protected:
+    bool event(QEvent* e) override
+    {
+        const int type = int(e->type());
+        if (!EventSender::isUserEvent(type))
+            return QWidget::event(e);
+        if (type == EVENT_PRINTER_JOB)
+            Dispatch(*static_cast<PrinterJobEvent*>(e)->value);
+        if (EventSender::IsJobAreaEvent(type)) {
+            area->ActionEvent(e);
+            if (type == EVENT_JOB_VIEW) {
+                area->Preview()->repaint();
+                ++shown;
+            }
+            return true;
+        }
+        EventSender::DeletePayload(e);
+        return true;
+    }
+
+private:
+    void Dispatch(const PrinterJobEventInfo& info)
+    {
+        const QString& path = info.job_path;
+        switch (info.job_req) {
+        case JOB_REQ_SELECT:
+            return jobs.JobSelect(path);
+        case JOB_REQ_NEXT:
+            return jobs.JobNext();
+        case JOB_REQ_START:
+            return jobs.JobStart(path);
+        case JOB_REQ_PREVIEW_READY:
+            return jobs.JobPreviewImageReady(path);
+        case JOB_REQ_SAVED:
+            return jobs.JobSaved(path);
+        case JOB_REQ_CANCELED:
+            return jobs.JobCanceled(path);
+        default:
+            return;
+        }
+    }
+};
+
+template <typename Done> void RunUntil(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct SwipeTimes
+{
+    double totalMs = 0;
+    double afterScrollMs = 0;
+};
+
+// Swipes through the jobs of `folder` from the oldest on, `swipes` times.
+SwipeTimes Swipes(const QStringList& paths, int swipes)
+{
+    Screen screen;
+    screen.jobs.JobSelect(paths.first());
+    RunUntil([&] { return screen.shown == 1; });
+    ImageArea* preview = screen.area->Preview();
+    QElapsedTimer clock;
+    qint64 scrollEnd = 0;
+    QObject::connect(preview, &ImageArea::getNextImage, [&] { scrollEnd = clock.nsecsElapsed(); });
+    SwipeTimes times;
+    for (int i = 0; i < swipes; ++i) {
+        if (!preview->HasNext()) {
+            screen.jobs.JobSelect(paths.first());
+            RunUntil([&] { return screen.shown == i + 2; });
+            ++swipes;
+            continue;
+        }
+        const int before = screen.shown;
+        clock.start();
+        preview->goNextImage(-2500);
+        RunUntil([&] { return screen.shown > before; });
+        const qint64 end = clock.nsecsElapsed();
+        times.totalMs += double(end) / 1e6;
+        times.afterScrollMs += double(end - scrollEnd) / 1e6;
+    }
+    times.totalMs /= swipes;
+    times.afterScrollMs /= swipes;
+    return times;
+}
+
+void BM_SwipeToNextPreview(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    AppSettings::Config().JOB_TRANSFER_STORAGELIMIT = 2 * count;
+    const QStringList paths =
+        WriteJobs(SysRoot::Path(QStringLiteral("/media/jobs%1").arg(count)), count);
+    const QStringList reference = WriteJobs(SysRoot::Path(QStringLiteral("/media/reference")), 10);
+    const int swipes = 30;
+    SwipeTimes measured, small;
+    for (auto _ : state) {
+        measured = Swipes(paths, swipes);
+        small = Swipes(reference, swipes);
+        state.SetIterationTime(measured.totalMs / 1e3);
+    }
+    state.counters["swipe_ms"] = measured.totalMs;
+    state.counters["after_scroll_ms"] = measured.afterScrollMs;
+    state.counters["ref10_after_scroll_ms"] = small.afterScrollMs;
+    state.counters["vs_10_jobs"] = measured.afterScrollMs / small.afterScrollMs;
+}
+BENCHMARK(BM_SwipeToNextPreview)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The longest gap between the ticks of a 1 ms timer on the GUI thread while `running`.
+template <typename Running> double LongestStallMs(Running running)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    RunUntil([&] { return !running(); });
+    return double(std::max(longest, clock.nsecsElapsed() - last)) / 1e6;
+}
+
+void BM_GuiStallWhileReceiving(benchmark::State& state)
+{
+    QDir().mkpath(Jobs::JobFolder());
+    // The arriving job is shown as soon as its preview is stored.
+    AppSettings::Config().AUTO_ADVANCE_TO_NEW_JOB = true;
+    Jobs::GetJobInfo().ClearInfo();
+    const BenchJobStream::JobStreamPieces job(qint64(state.range(0)) << 20,
+                                              {JobFileBuilder::UserSettingsXml(1),
+                                               JobFileBuilder::PrintSettingsXml(), Preview(1),
+                                               JobFileBuilder::LayerXml(1000)});
+    Screen screen;
+    IPDeviceThread receiver(&screen, 0);
+    receiver.moveToThread(&receiver);
+    receiver.Start();
+    while (receiver.TcpPort() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    double stall = 0, idleStall = 0, seconds = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        std::atomic<bool> sending{true};
+        QElapsedTimer clock;
+        clock.start();
+        std::thread sender([&] {
+            ok = job.Send(receiver.TcpPort());
+            sending = false;
+        });
+        stall = LongestStallMs([&] { return sending.load() || screen.jobs.JobSaveInProgress(); });
+        sender.join();
+        const qint64 busyMs = clock.elapsed();
+        seconds = double(busyMs) / 1e3;
+        QElapsedTimer idle;
+        idle.start();
+        idleStall = LongestStallMs([&] { return idle.elapsed() < busyMs; });
+    }
+    receiver.Stop();
+    receiver.wait();
+    if (!ok) {
+        state.SkipWithError("the job was not sent whole");
+        return;
+    }
+    state.counters["stall_ms"] = stall;
+    state.counters["idle_stall_ms"] = idleStall;
+    state.counters["transfer_s"] = seconds;
+    state.counters["jobs_shown"] = screen.shown;
+}
+BENCHMARK(BM_GuiStallWhileReceiving)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    SysRoot::SetRoot(QFile::encodeName(root.path()).toStdString());
+    SetSysLogSink([](int, const std::string&) {});
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    SysRoot::SetRoot("/");
+    return 0;
+}
