@@ -143,6 +143,8 @@ void Work::AutoTableHeight(int tableType)
 // still goes home and is capped.
 void Work::WipeNozzles()
 {
+    if (!WasteTankFullMsg())
+        return;
     WipeNozzleThread wipe(carriage.get(), carriageMotion.get(), mainwindow);
     RunThreadBox(wipe, tr("Wipe heads"),
                  tr("The printer is wiping print heads.") + "\n\n" +
