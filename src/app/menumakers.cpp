@@ -1,5 +1,6 @@
 #include "app/menumakers.h"
 
+#include "menus/advancedmenu.h"
 #include "menus/settingsmenu.h"
 #include "screens/aboutdialog.h"
 
@@ -10,5 +11,6 @@ MenuDisplay::DialogMakers MenuMakers()
         return new SettingsMenu(parent, languageWasChanged);
     };
     makers.about = [](QWidget* parent) { return AboutMenu(parent).exec(); };
+    makers.advanced = [](QWidget* parent) -> CommonMenu* { return new AdvancedMenu(parent); };
     return makers;
 }
