@@ -1,5 +1,6 @@
 #include "app/menumakers.h"
 
+#include "menus/advancedmenu.h"
 #include "menus/settingsmenu.h"
 #include "screens/aboutdialog.h"
 #include "screens/nozzlecheckdialog.h"
@@ -12,5 +13,6 @@ MenuDisplay::DialogMakers MenuMakers()
     };
     makers.about = [](QWidget* parent) { return AboutMenu(parent).exec(); };
     makers.nozzleCheck = [](QWidget* parent) { return NozzleCheckDialog(parent).exec(); };
+    makers.advanced = [](QWidget* parent) -> CommonMenu* { return new AdvancedMenu(parent); };
     return makers;
 }
