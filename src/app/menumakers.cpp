@@ -1,6 +1,7 @@
 #include "app/menumakers.h"
 
 #include "menus/settingsmenu.h"
+#include "screens/aboutdialog.h"
 
 MenuDisplay::DialogMakers MenuMakers()
 {
@@ -8,5 +9,6 @@ MenuDisplay::DialogMakers MenuMakers()
     makers.settings = [](QWidget* parent, bool languageWasChanged) -> CommonMenu* {
         return new SettingsMenu(parent, languageWasChanged);
     };
+    makers.about = [](QWidget* parent) { return AboutMenu(parent).exec(); };
     return makers;
 }
