@@ -794,6 +794,25 @@ private slots:
         QCOMPARE(TestSupport::ReadRootFile("/media/usbback/job.tovarn"), QByteArray("old"));
     }
 
+    // The shown job on the internal storage goes to the only other medium, the stick.
+    void shownJobSavedToTheStick()
+    {
+        TestSupport::WriteRootFile("/media/internal/shirt.tovarn", "job bytes");
+        QDir().mkpath(Stick());
+        Jobs::GetJobInfo().SetJobPath(SysRoot::Path("/media/internal/shirt.tovarn"));
+        AnswerNextModal([this](QWidget* question) {
+            Answer();
+            Press(question, "OK");
+        });
+        Run(SAVE_FILE_TO_USB);
+        Jobs::GetJobInfo().SetJobPath(QString());
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].title, QStringLiteral("Save Job"));
+        QCOMPARE(seen[0].text, QStringLiteral("Copy file\nshirt.tovarn\nto USB?"));
+        QCOMPARE(seen[1].title, QStringLiteral("Save job complete"));
+        QCOMPARE(TestSupport::ReadRootFile("/media/usbback/shirt.tovarn"), QByteArray("job bytes"));
+    }
+
     void clearingTheInternalStorage()
     {
         TestSupport::WriteRootFile("/media/internal/a.tovarn", "a");
