@@ -1,5 +1,7 @@
 #include "app/menumakers.h"
 
+#include "menus/diagnosticsmenu.h"
+#include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
 
 MenuDisplay::DialogMakers MenuMakers()
@@ -7,6 +9,10 @@ MenuDisplay::DialogMakers MenuMakers()
     MenuDisplay::DialogMakers makers;
     makers.settings = [](QWidget* parent, bool languageWasChanged) -> CommonMenu* {
         return new SettingsMenu(parent, languageWasChanged);
+    };
+    makers.diagnostics = [](QWidget* parent) -> CommonMenu* { return new DiagnosticsMenu(parent); };
+    makers.maintenance = [nozzleCheck = makers.nozzleCheck](QWidget* parent) -> CommonMenu* {
+        return new MaintMenu(parent, {DialogRunner(), nozzleCheck});
     };
     return makers;
 }

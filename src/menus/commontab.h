@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPushButton;
+
 // A page of a menu dialog. It never calls the controller: it emits PerformControl with an
 // action code, and its dialog posts the request; it asks its dialog to close through
 // CloseMenu with a close code.
@@ -34,6 +36,8 @@ signals:
 
 protected:
     void changeEvent(QEvent* e) override;
+    // A button that requests `action` when clicked.
+    QPushButton* ActionButton(const QString& text, int action);
 
     QString tabLabel;
     int tabIndex = -1;

@@ -4,6 +4,8 @@
 #include "core/menuaction.h"
 #include "core/storage.h"
 #include "jobs/jobs.h"
+#include "menupages.h"
+#include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
 #include "platform/clock.h"
@@ -570,6 +572,55 @@ private slots:
         QCOMPARE(seen[2].title, QStringLiteral("Firmware Info"));
         QVERIFY2(seen[2].text.startsWith("Board: Ink Slot Controller Board\nVersion: 3.4\n"),
                  qPrintable(seen[2].text));
+    }
+
+    // The operator chooses the board on the Maintenance menu's Firmware page; the stick
+    // holds the image, or nothing to write.
+    void firmwareUpdateFromTheMaintenanceMenu_data()
+    {
+        QTest::addColumn<bool>("imageOnStick");
+        QTest::newRow("image on the stick") << true;
+        QTest::newRow("empty stick") << false;
+    }
+    void firmwareUpdateFromTheMaintenanceMenu()
+    {
+        QFETCH(bool, imageOnStick);
+        work->CreateBoardFirmwareList();
+        SimBootLoader& loader = *printer->bootLoaders[2];
+        const QString before = OnBus<QString>([&] { return loader.FlashVersion(0); });
+        QDir().mkpath(Stick());
+        FirmwareFile::Image image; // the layout of ink-slot board 0
+        image.versionHigh = 5;
+        image.versionLow = 6;
+        if (imageOnStick)
+            TestSupport::WriteRootFile("/media/usbback/slot.hex", FirmwareFile::Hex(image));
+        AnswerNextModal([this, imageOnStick](QWidget* first) {
+            Press(first, "Yes");
+            if (imageOnStick)
+                Answer(); // the progress dialog, once the update has ended
+        });
+        ForwardingCentral forward(*work);
+        MaintMenu menu(&forward, {});
+        QWidget* page = TestSupport::Page(menu, "Firmware");
+        auto* boards = page->findChild<QComboBox*>();
+        const int slot = boards->findText("Ink Slot Controller Board 0");
+        QVERIFY(slot > 0);
+        boards->setCurrentIndex(slot);
+        emit boards->activated(slot);
+        TestSupport::Named<QPushButton>(page, "Update Firmware")->click();
+        QTRY_COMPARE(seen.size(), imageOnStick ? 2 : 1);
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+        const QString flashed = OnBus<QString>([&] { return loader.FlashVersion(0); });
+        if (!imageOnStick) {
+            QCOMPARE(seen[0].text,
+                     QStringLiteral("Put exactly one firmware file (*.hex) on the USB media."));
+            QCOMPARE(flashed, before);
+            return;
+        }
+        QCOMPARE(seen[0].text, QStringLiteral("Write firmware version 5.6 from slot.hex to Ink "
+                                              "Slot Controller Board 0?"));
+        QVERIFY2(seen[1].text.contains("Firmware successfully updated!"), qPrintable(seen[1].text));
+        QCOMPARE(flashed, QStringLiteral("5.6"));
     }
 
     void carriageBoardInfoReadsNoBoard()

@@ -5,7 +5,10 @@
 // offscreen included).
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
+#include "core/appsettings.h"
 #include "jobs/jobs.h"
+#include "menus/diagnosticsmenu.h"
+#include "menus/maintmenu.h"
 #include "menus/menudisplay.h"
 #include "menus/settingsmenu.h"
 #include "operations/cartridge.h"
@@ -137,19 +140,54 @@ void OpenMenu(MainWindow& window)
     QCoreApplication::processEvents();
 }
 
-// Every page of the Settings menu, and the keypads its fields open.
-void ShootSettings(MainWindow& window, const QString& folder, const QString& layoutName)
+// Every page of a menu dialog, as "<layout>-<menu>-<page>".
+void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, const QString& prefix)
 {
-    QWidget* central = window.centralWidget();
-    SettingsMenu menu(central, false);
     menu.show();
     auto* tabs = menu.findChild<QTabWidget*>();
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         const QString page = tabs->tabText(i).toLower().replace(' ', '-');
-        Save(window, folder, layoutName + "-settings-" + page, &menu);
+        Save(window, folder, prefix + "-" + page, &menu);
     }
     menu.hide();
+}
+
+// The service menus with made-up counts and the board list a printer with two heads has.
+void ShootServiceMenus(MainWindow& window, const QString& folder, const QString& layoutName)
+{
+    QWidget* central = window.centralWidget();
+    DiagnosticsMenu diagnostics(central);
+    ShootMenu(window, diagnostics, folder, layoutName + "-diagnostics");
+
+    APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    config.LIFETIME_PRINTCOUNT = Q_UINT64_C(4294967296);
+    config.PROJECT_PRINTCOUNT = 1234;
+    const auto ignore = [](QWidget*) { return 0; };
+    {
+        MaintMenu withoutBoards(central, {ignore, ignore});
+        auto* tabs = withoutBoards.findChild<QTabWidget*>();
+        withoutBoards.show();
+        tabs->setCurrentIndex(tabs->count() - 1);
+        Save(window, folder, layoutName + "-maintenance-firmware-noboards", &withoutBoards);
+        withoutBoards.hide();
+    }
+    const QStringList boards = {"Carriage Motion Board", "Table Motion Board",
+                                "Ink Slot Controller Board 0", "Print Head Drive Board 0"};
+    for (const QString& board : boards)
+        config.BoardList << new BoardInfo(board, 0, 0);
+    MaintMenu maintenance(central, {ignore, ignore});
+    ShootMenu(window, maintenance, folder, layoutName + "-maintenance");
+    qDeleteAll(config.BoardList);
+    config.BoardList.clear();
+}
+
+// Every page of the Settings menu, and the keypads its fields open.
+void ShootSettings(MainWindow& window, const QString& folder, const QString& layoutName)
+{
+    QWidget* central = window.centralWidget();
+    SettingsMenu menu(central, false);
+    ShootMenu(window, menu, folder, layoutName + "-settings");
 
     NumKeyPad wholePad(central, 7, 99, 0, 2);
     wholePad.show();
@@ -222,6 +260,7 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
     banner->Menu()->hide();
 
     ShootSettings(window, folder, layoutName);
+    ShootServiceMenus(window, folder, layoutName);
 }
 
 } // namespace
