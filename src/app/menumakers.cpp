@@ -3,6 +3,7 @@
 #include "menus/diagnosticsmenu.h"
 #include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
+#include "screens/aboutdialog.h"
 
 MenuDisplay::DialogMakers MenuMakers()
 {
@@ -10,6 +11,7 @@ MenuDisplay::DialogMakers MenuMakers()
     makers.settings = [](QWidget* parent, bool languageWasChanged) -> CommonMenu* {
         return new SettingsMenu(parent, languageWasChanged);
     };
+    makers.about = [](QWidget* parent) { return AboutMenu(parent).exec(); };
     makers.diagnostics = [](QWidget* parent) -> CommonMenu* { return new DiagnosticsMenu(parent); };
     makers.maintenance = [nozzleCheck = makers.nozzleCheck](QWidget* parent) -> CommonMenu* {
         return new MaintMenu(parent, {DialogRunner(), nozzleCheck});

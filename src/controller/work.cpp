@@ -253,8 +253,13 @@ void Work::SelectLanguageAndFont()
 {
     const QString code = AppSettings::Config().LANGUAGE_CODE;
     translator().select_language(code);
+    SetFontFor(code);
+}
+
+void Work::SetFontFor(const QString& languageCode)
+{
     QFont font = QApplication::font();
-    font.setFamily(FontFamilyFor(code));
+    font.setFamily(FontFamilyFor(languageCode));
     QApplication::setFont(font);
 }
 

@@ -310,6 +310,7 @@ private:
     void CreateCarriage();
     void ShowNoHardwareBox(const QString& title, const QString& text);
     void SelectLanguageAndFont();
+    static void SetFontFor(const QString& languageCode);
     void StartInitThread();
     void StartLidReader();
     void StartDeviceWatcher();
@@ -360,6 +361,11 @@ private:
     // regenerates the waveforms (menu action 1041).
     void CalibrateHeadVoltage();
     void ShowCarriagePosition();
+    void ReleaseCarriage();
+    // A cleaning, fill or circulation of the inks named (none: all inks).
+    void Clean(const QList<QString>& inks);
+    void Fill(const QList<QString>& inks);
+    void Circulate(const QString& ink, bool on);
     void ShowWasteTankState();
     void RunInkChannel(unsigned board, unsigned channel);
     void ShowInkControllerState();
@@ -393,6 +399,8 @@ private:
     void StoreUnitWhere(const std::function<bool(const SettingsUnit&)>& match);
     void StoreHeadCleanIntervals();
     void ShowPrintInfo();
+    void ChangeLanguage(int index);
+    void ShowInkDetails(int ink);
     void ShowBoxInfo();
     void CopyLogsToUsb();
     void SaveShownJob();

@@ -13,6 +13,7 @@
 #include "devices/mstation.h"
 #include "devices/powercontroller.h"
 #include "operations/homerunnables.h"
+#include "platform/syslog.h"
 #include "screens/dialogdisplay.h"
 #include "widgets/inprogress.h"
 #include "widgets/messagebox.h"
@@ -27,6 +28,11 @@ constexpr int MANUAL_TABLE_STEPS = 100;
 constexpr int AMP_SETTLE_MS = 1000;
 constexpr int LASER_REFRESH_MS = 200;
 constexpr int LID_REFRESH_MS = 500;
+constexpr int RELEASE_WAIT_MS = 2000;
+constexpr float RELEASE_SPEED = 3.0f;
+constexpr float RELEASE_ACCELERATION = 30.0f;
+constexpr float RELEASE_POSITION = 0.5f; // inches from home
+constexpr unsigned long RELEASE_MOVE_MS = 10000;
 
 using Request = Work::MenuActionRequest;
 
@@ -79,6 +85,16 @@ QString InkChannelLines(unsigned board)
             qPrintable(InkSlotController::DirectionString(direction)), pressure0, pressure1);
     }
     return text;
+}
+
+QList<QString> ColorInks()
+{
+    return {"Cyan", "Magenta", "Yellow", "Black"};
+}
+
+QList<QString> WhiteInks()
+{
+    return {"White1", "White2"};
 }
 
 } // namespace
@@ -226,6 +242,29 @@ QVector<Work::MenuActionEntry> Work::MachineActions()
          }},
         {ACTION_CMD_LID_OPEN, [](Work& w, const Request&) { w.ShowCoverOpen(); }},
 
+        {RELEASE_CARRIAGE, [](Work& w, const Request&) { w.ReleaseCarriage(); }},
+
+        // Maintenance operations
+        {ACTION_CMD_LEVEL_CMYKWW_CLEAN, [](Work& w, const Request&) { w.Clean({}); }},
+        {ACTION_CMD_LEVEL_CMYK_CLEAN, [](Work& w, const Request&) { w.Clean(ColorInks()); }},
+        {ACTION_CMD_LEVEL_WW_CLEAN, [](Work& w, const Request&) { w.Clean(WhiteInks()); }},
+        {STARTUP_FILL_PRINTLINES_START, [](Work& w, const Request&) { w.Fill({}); }},
+        {STARTUP_FILL_PRINTLINES_CMYKWW_START, [](Work& w, const Request&) { w.Fill({}); }},
+        {STARTUP_FILL_PRINTLINES_CMYK_START, [](Work& w, const Request&) { w.Fill(ColorInks()); }},
+        {STARTUP_FILL_PRINTLINES_WW_START, [](Work& w, const Request&) { w.Fill(WhiteInks()); }},
+        {CIRCULATE_CYAN_ON, [](Work& w, const Request&) { w.Circulate("Cyan", true); }},
+        {CIRCULATE_CYAN_OFF, [](Work& w, const Request&) { w.Circulate("Cyan", false); }},
+        {CIRCULATE_MAGENTA_ON, [](Work& w, const Request&) { w.Circulate("Magenta", true); }},
+        {CIRCULATE_MAGENTA_OFF, [](Work& w, const Request&) { w.Circulate("Magenta", false); }},
+        {CIRCULATE_YELLOW_ON, [](Work& w, const Request&) { w.Circulate("Yellow", true); }},
+        {CIRCULATE_YELLOW_OFF, [](Work& w, const Request&) { w.Circulate("Yellow", false); }},
+        {CIRCULATE_BLACK_ON, [](Work& w, const Request&) { w.Circulate("Black", true); }},
+        {CIRCULATE_BLACK_OFF, [](Work& w, const Request&) { w.Circulate("Black", false); }},
+        {CIRCULATE_WHITE_1_ON, [](Work& w, const Request&) { w.Circulate("White1", true); }},
+        {CIRCULATE_WHITE_1_OFF, [](Work& w, const Request&) { w.Circulate("White1", false); }},
+        {CIRCULATE_WHITE_2_ON, [](Work& w, const Request&) { w.Circulate("White2", true); }},
+        {CIRCULATE_WHITE_2_OFF, [](Work& w, const Request&) { w.Circulate("White2", false); }},
+
         // Cartridges and fill scripts
         {ACTION_CMD_CART_REMOVAL_SAFEMODE, [](Work& w, const Request&) { w.CartridgeSafeMode(); }},
         {STARTUP_FILL_PRINTLINES_LONG,
@@ -245,6 +284,40 @@ void Work::ShowCarriagePosition()
     MessageBox::information(
         FindParent(__LINE__), tr("Carriage position"),
         QString::asprintf("encoder: %d\n\ncount: %d", carriage->GetEncoderPos(), position));
+}
+
+// The operator pushes the carriage by hand afterwards: the motor lets go of it.
+void Work::ReleaseCarriage()
+{
+    bool ignored = false;
+    if (!PlatformHome(ignored) && !ignored)
+        return;
+    InProgress::ShowWait(FindParent(__LINE__), RELEASE_WAIT_MS);
+    carriageMotion->SetVelAndAcc(RELEASE_SPEED, RELEASE_ACCELERATION);
+    carriageMotion->SetDestination(RELEASE_POSITION, false);
+    char reason = 0;
+    carriageMotion->WaitForMotionComplete(RELEASE_MOVE_MS, &reason);
+    carriageMotion->MotorOn(false);
+    bCarriageReleased = true;
+    StopTimer(TIMER_CAP_HEAD_DELAY);
+}
+
+void Work::Clean(const QList<QString>& inks)
+{
+    StartCleanThread(inks, AppSettings::Config().CIRCULATE_SPEEDS.clean, false, false);
+}
+
+void Work::Fill(const QList<QString>& inks)
+{
+    StartFillPrintThread(inks, AppSettings::Config().CIRCULATE_SPEEDS.fill);
+    CheckOpenCover();
+}
+
+void Work::Circulate(const QString& ink, bool on)
+{
+    const APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    SetCirculateState(ink, on,
+                      config.AUTO_CIRCULATION[MStation::Instance()->GetUnit() ? 1 : 0].runspeed);
 }
 
 void Work::ShowWasteTankState()

@@ -17,35 +17,8 @@ void NotAvailable(Work&, const Work::MenuActionRequest& request)
 QVector<Work::MenuActionEntry> Work::PendingActions()
 {
     QVector<MenuActionEntry> pending;
-    for (int code : {ACTION_CMD_LEVEL_CMYKWW_CLEAN,
-                     ACTION_CMD_LEVEL_CMYK_CLEAN,
-                     ACTION_CMD_LEVEL_WW_CLEAN,
-                     MS_CHECK_LIMIT_STATE,
-                     RELEASE_CARRIAGE,
-                     STARTUP_FILL_PRINTLINES_START,
-                     EXERCISE_TABLE,
-                     EXERCISE_CARRIAGE,
-                     EXERCISE_BOTH,
-                     TABLE_AUTO_HEIGHT,
-                     CIRCULATION,
-                     WIPE_NOZZLES,
-                     CIRCULATE_CYAN_ON,
-                     CIRCULATE_CYAN_OFF,
-                     CIRCULATE_MAGENTA_ON,
-                     CIRCULATE_MAGENTA_OFF,
-                     CIRCULATE_YELLOW_ON,
-                     CIRCULATE_YELLOW_OFF,
-                     CIRCULATE_BLACK_ON,
-                     CIRCULATE_BLACK_OFF,
-                     CIRCULATE_WHITE_1_ON,
-                     CIRCULATE_WHITE_1_OFF,
-                     CIRCULATE_WHITE_2_ON,
-                     CIRCULATE_WHITE_2_OFF,
-                     LANGUAGE_CHANGE,
-                     ACTION_CMD_COLOR_DETAILS,
-                     STARTUP_FILL_PRINTLINES_CMYKWW_START,
-                     STARTUP_FILL_PRINTLINES_CMYK_START,
-                     STARTUP_FILL_PRINTLINES_WW_START})
+    for (int code : {MS_CHECK_LIMIT_STATE, EXERCISE_TABLE, EXERCISE_CARRIAGE, EXERCISE_BOTH,
+                     TABLE_AUTO_HEIGHT, CIRCULATION, WIPE_NOZZLES})
         pending.append({code, NotAvailable});
     return pending;
 }

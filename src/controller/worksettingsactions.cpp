@@ -14,6 +14,7 @@
 #include "devices/lcd.h"
 #include "devices/mstation.h"
 #include "devices/updatefirmwarethread.h"
+#include "operations/cartridgemanager.h"
 #include "platform/commandrunner.h"
 #include "platform/hostname.h"
 #include "platform/sysroot.h"
@@ -118,6 +119,34 @@ QString ListedBoardName(int updateCode)
             return board->name;
     }
     return QString::number(updateCode);
+}
+
+// The ink's name, text colour and background of the ink details box.
+struct InkLook
+{
+    QString name;
+    QString text;
+    QString background;
+};
+
+InkLook InkLookOf(int ink)
+{
+    switch (ink) {
+    case 0:
+        return {"Black", "white", "black"};
+    case 1:
+        return {"Cyan", "black", "cyan"};
+    case 2:
+        return {"Magenta", "black", "magenta"};
+    case 3:
+        return {"Yellow", "black", "yellow"};
+    case 4:
+        return {"White1", "black", "white"};
+    case 5:
+        return {"White2", "black", "white"};
+    default:
+        return {QString(), "black", QString()};
+    }
 }
 
 } // namespace
@@ -238,6 +267,8 @@ QVector<Work::MenuActionEntry> Work::SettingsActions()
                                .arg(w.autoHeadCleanCount));
          }},
         {DISPLAY_PRINTINFO, [](Work& w, const Request&) { w.ShowPrintInfo(); }},
+        {ACTION_CMD_COLOR_DETAILS, [](Work& w, const Request& r) { w.ShowInkDetails(r.info1); }},
+        {LANGUAGE_CHANGE, [](Work& w, const Request& r) { w.ChangeLanguage(r.info1); }},
         {ACTION_CMD_SARVENTE_GETINFO, [](Work& w, const Request&) { w.ShowBoxInfo(); }},
 
         // Logs
@@ -347,6 +378,35 @@ void Work::ShowPrintInfo()
                     line.arg(lastPrint.toString(DATE_FORMAT)) + tr("Lifetime Print Count") +
                     line.arg(lifetimeCount) + tr("Last Powerup") +
                     line.arg(lastPowerUp.toString(DATE_FORMAT)));
+}
+
+// The ink labels and the board names follow the new language.
+void Work::ChangeLanguage(int index)
+{
+    translator().change_language(index);
+    Config().LANGUAGE_CODE = translator().getCurrentCode();
+    StoreSetting(APP_SETTINGS_STOREIX_LANGUAGE);
+    SetFontFor(Config().LANGUAGE_CODE);
+    UpdateCartridgeStates();
+    CreateBoardFirmwareList();
+}
+
+void Work::ShowInkDetails(int ink)
+{
+    const InkLook look = InkLookOf(ink);
+    UpdateCartridgeStates();
+    CartridgeManager* cartridges = CartridgeManager::Self();
+    const double percent = cartridges->GetInkPercentage(look.name);
+    const QString level =
+        percent < 0 ? QStringLiteral("unknown") : QString::number(percent, 'f', 1);
+    MessageBox::information(FindParent(__LINE__),
+                            QStringLiteral("<div style='color:%1;background-color:%2'>%3 %4</div>")
+                                .arg(look.text, look.background,
+                                     CartridgeManager::TranslateColor(look.name), tr("Ink Status")),
+                            QStringLiteral("<p align='center'>") + tr("Status") + ": " +
+                                cartridges->GetInkStatus(look.name) + "<br>" + tr("Level") + ": " +
+                                level + "<br>" + tr("Expires") + ": " +
+                                cartridges->GetInkExpireDate(look.name) + "<br>" + "</p>");
 }
 
 // The box's answers come from the network: shown as plain text.

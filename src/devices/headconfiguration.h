@@ -20,6 +20,9 @@ struct HeadElement
     double datumYReverse = 0;
     double saberAngle = 0;
     double vppAdjustment = 0;
+
+    // The head sits on its drive board's odd side.
+    bool OnOddSide() const { return datumY > 1.0; }
 };
 
 // One head drive board, made from the heads that name its CAN address.

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr double ODD_SIDE_DATUM_Y = 1.0;
-
 struct HeadProbe
 {
     QString id;
@@ -88,8 +86,8 @@ bool CalibrationThread::ReadTables(QVector<QByteArray>& tables)
     std::vector<HeadProbe> probes;
     for (int i = 0; i < headConfig->headCount(); ++i) {
         const HeadElement& head = *headConfig->FindByIndex(i);
-        probes.push_back({head.id, std::make_unique<HeadDriveBoard>(head.CANAddress),
-                          head.datumY > ODD_SIDE_DATUM_Y});
+        probes.push_back(
+            {head.id, std::make_unique<HeadDriveBoard>(head.CANAddress), head.OnOddSide()});
     }
     tables = QVector<QByteArray>(int(probes.size()));
     QVector<QVector<double>> volts(int(probes.size()));

@@ -17,7 +17,6 @@ namespace {
 constexpr int TEMPLATE_LINE = 1023; // characters a template line is read in
 constexpr int TEMPLATE_FIELDS = 12;
 constexpr int LEVEL_FIELDS = 8;
-constexpr double ODD_SIDE_DATUM_Y = 1.0;
 
 struct HeadVoltages
 {
@@ -104,7 +103,7 @@ QStringList DropModeFolders(const QString& waveformDir)
 bool WaveformGeneration::ReadBoardVpp(const HeadElement& head, double& vpp1, double& vpp2)
 {
     HeadDriveBoard board(head.CANAddress);
-    const bool odd = head.datumY > ODD_SIDE_DATUM_Y;
+    const bool odd = head.OnOddSide();
     const bool first = odd ? board.GetOddVpp1(vpp1) : board.GetEvenVpp1(vpp1);
     const bool second = odd ? board.GetOddVpp2(vpp2) : board.GetEvenVpp2(vpp2);
     return first && second;

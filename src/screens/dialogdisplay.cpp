@@ -31,14 +31,16 @@ DialogDisplay::DialogDisplay(QWidget* parent, bool showCancelButton)
     textDisplay->setStyleSheet(QString::fromLatin1(textedit_styles) + scrollbar_styles);
     textDisplay->setReadOnly(true);
     textDisplay->setTextInteractionFlags(Qt::NoTextInteraction);
-    textDisplay->setMinimumSize(width() - 20, height() * 9 / 11);
+    // The text takes what the title and the buttons leave, so the buttons are never cut.
+    textDisplay->setMinimumSize(width() - 20, height() / 2);
     layout.addWidget(titleLabel, 0, 0, 1, 2, Qt::AlignCenter);
-    layout.addWidget(textDisplay, 1, 0, 10, 2, Qt::AlignCenter);
+    layout.addWidget(textDisplay, 1, 0, 1, 2);
+    layout.setRowStretch(1, 1);
     if (showCancelButton) {
-        layout.addWidget(closeButton, 11, 0, Qt::AlignCenter);
-        layout.addWidget(cancelButton, 11, 1, Qt::AlignCenter);
+        layout.addWidget(closeButton, 2, 0, Qt::AlignCenter);
+        layout.addWidget(cancelButton, 2, 1, Qt::AlignCenter);
     } else {
-        layout.addWidget(closeButton, 11, 0, 1, 2, Qt::AlignCenter);
+        layout.addWidget(closeButton, 2, 0, 1, 2, Qt::AlignCenter);
         cancelButton->hide();
     }
     setLayout(&layout);

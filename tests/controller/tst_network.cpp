@@ -290,6 +290,21 @@ private slots:
         QVERIFY(syslog.Has("/sbin/ifup did not end within 60000 ms"));
     }
 
+    void stubsUnderTheRootRecordTheRestart()
+    {
+        const QByteArray stub =
+            "#!/bin/sh\necho \"$0 $*\" >>\"$PRINTER_ROOT/var/log/commands.log\"\n";
+        TestSupport::WriteRootScript("/sbin/ifdown", stub);
+        TestSupport::WriteRootScript("/sbin/ifup", stub);
+        WriteRootFile("/var/log/commands.log", "");
+        WriteRootFile(FILE_PATH, SAMPLE);
+        Network network("eth2");
+        QCOMPARE(network.ApplyNetworkSettings(), Network::APPLY_RESTART);
+        const QList<QByteArray> lines = ReadRootFile("/var/log/commands.log").split('\n');
+        QVERIFY(lines[0].endsWith("/sbin/ifdown -f eth2"));
+        QVERIFY(lines[1].endsWith("/sbin/ifup -f eth2"));
+    }
+
     void hostNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -3,6 +3,7 @@
 #include "core/appsettings.h"
 #include "core/menuaction.h"
 #include "core/storage.h"
+#include "devices/inkslotcontroller.h"
 #include "jobs/jobs.h"
 #include "menupages.h"
 #include "menus/maintmenu.h"
@@ -117,7 +118,10 @@ private:
             return;
         }
         auto* box = dynamic_cast<MessageBox*>(modal);
-        QVERIFY2(box, modal->metaObject()->className());
+        if (!box) { // the busy indicator: the box comes after it
+            AnswerNextModal([this, button](QWidget* next) { Press(next, button); });
+            return;
+        }
         seen.append({box->text(), box->informativeText()});
         QAbstractButton* pick = box->defaultButton();
         for (QAbstractButton* b : box->buttons()) {
@@ -155,6 +159,8 @@ private slots:
         TestSupport::WriteRootScript("/bin/sync", "#!/bin/sh\n");
         QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
         TestSupport::InstallShippedFile("HeadsConfiguration.xml");
+        // An offered language besides English (the file need not load).
+        TestSupport::WriteRootFile("/usr/local/bin/tovarn_ko.qm", QByteArray());
         TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
         printer = std::make_unique<SimPrinter>();
         QCOMPARE(printer->Serve(), QString());
@@ -527,6 +533,182 @@ private slots:
         QCOMPARE(listed, heads);
     }
 
+    void languageChangeStoresCodeAndFont_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("font");
+        QTest::newRow("korean") << 1 << "ko"
+                                << "NanumGothic";
+        QTest::newRow("english") << 0 << "en"
+                                 << "DejaVu Sans";
+    }
+    void languageChangeStoresCodeAndFont()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, code);
+        QFETCH(QString, font);
+        qDeleteAll(AppSettings::Config().BoardList);
+        AppSettings::Config().BoardList.clear();
+        Run(LANGUAGE_CHANGE, index);
+        QCOMPARE(AppSettings::Config().LANGUAGE_CODE, code);
+        QCOMPARE(QApplication::font().family(), font);
+        QString stored;
+        QVERIFY(work->GetStorage().getQStrUnit(APP_SETTINGS_STOREIX_LANGUAGE, stored));
+        QCOMPARE(stored, code);
+        QVERIFY(!AppSettings::Config().BoardList.isEmpty()); // names in the new language
+    }
+
+    void inkDetails_data()
+    {
+        QTest::addColumn<int>("ink");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("black") << 0
+                               << "<div style='color:white;background-color:black'>Black "
+                                  "Ink Status</div>";
+        QTest::newRow("outside the inks") << 7
+                                          << "<div style='color:black;background-color:'> "
+                                             "Ink Status</div>";
+    }
+    void inkDetails()
+    {
+        QFETCH(int, ink);
+        QFETCH(QString, title);
+        Answer();
+        Run(ACTION_CMD_COLOR_DETAILS, ink);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, title);
+        QVERIFY(seen[0].text.startsWith("<p align='center'>Status: "));
+    }
+
+    void releaseAndSecureCarriage()
+    {
+        work->StartTimer(Work::TIMER_CAP_HEAD_DELAY, 3600000);
+        Run(RELEASE_CARRIAGE);
+        QVERIFY(!work->IsTimerRunning(Work::TIMER_CAP_HEAD_DELAY));
+        QVERIFY(!OnBus<bool>([&] { return printer->carriage.MotorEnabled(); }));
+        QVERIFY(
+            qAbs(OnBus<double>([&] { return printer->machine.Position(SimMachine::CARRIAGE); }) -
+                 0.5) < 0.01);
+        Answer();
+        Run(SECURE_CARRIAGE);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Secure Carriage"));
+    }
+
+    void singleInkCirculation()
+    {
+        Run(CIRCULATE_MAGENTA_ON);
+        QCOMPARE(work->CirculatingInks(), QStringList{"Magenta"});
+        Run(CIRCULATE_MAGENTA_OFF);
+        QVERIFY(work->CirculatingInks().isEmpty());
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    }
+
+    // Out, a press while it moves back stops it, and the next press brings it out again.
+    void tableButton()
+    {
+        QCOMPARE(work->TableButtonTarget(), int(Work::TABLE_AT_LOAD));
+        Run(TABLE_BUTTON);
+        QCOMPARE(work->TableButtonTarget(), int(Work::TABLE_MOVING_OUT));
+        QTRY_COMPARE(work->TableButtonTarget(), int(Work::TABLE_OUT));
+        QVERIFY(qAbs(OnBus<double>([&] { return printer->machine.Position(SimMachine::TABLE); }) -
+                     22.0) < 0.01);
+        QTRY_VERIFY(central->types.contains(EVENT_TABLE_STOPPED_MENU));
+        Run(TABLE_BUTTON);
+        QCOMPARE(work->TableButtonTarget(), int(Work::TABLE_MOVING_BACK));
+        Run(TABLE_BUTTON);
+        QCOMPARE(work->TableButtonTarget(), int(Work::TABLE_AT_LOAD));
+        // The watcher of the stopped move reports later and leaves the state alone.
+        QTest::qWait(50);
+        QCOMPARE(work->TableButtonTarget(), int(Work::TABLE_AT_LOAD));
+    }
+
+    void pumpSpeedsDefaultWhereZero()
+    {
+        INK_SLOT_CONTROLLER_t& board = AppSettings::Config().INK_SLOT_CONTROLLER[0];
+        board.pumpLowSpeedIndex = board.pumpMedSpeedIndex = 0;
+        board.pumpHighSpeedIndex = 40;
+        work->SetInkPumpSpeeds(0);
+        QCOMPARE(board.pumpLowSpeedIndex, 16);
+        QCOMPARE(board.pumpMedSpeedIndex, 31);
+        const QByteArray sent = OnBus<QByteArray>([&] { return printer->inkSlots0.RunSpeeds(); });
+        InkSlotController(0).SetRunSpeedsByFrequency(16, 31, 40);
+        QCOMPARE(sent, OnBus<QByteArray>([&] { return printer->inkSlots0.RunSpeeds(); }));
+    }
+
+    void platformLimitsText()
+    {
+        QString states;
+        work->PlatformVerifyUpdateLimits(states);
+        QVERIFY2(QRegularExpression("^Limit0: -?\\d+\tLimit1: -?\\d+\nUpSensor: (nc|no|none)"
+                                    "\tDownSensor: (nc|no|none)$")
+                     .match(states)
+                     .hasMatch(),
+                 qPrintable(states));
+    }
+
+    void logViews_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("system log") << int(CHECK_SYS_LOG) << "syslog";
+        QTest::newRow("printer log") << int(CHECK_PRINTER_LOG) << "printerlog";
+    }
+    void logViews()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, title);
+        TestSupport::WriteRootFile("/var/log/messages",
+                                   "a Tovarn: first\nother: skipped\nb Tovarn: second\n");
+        Answer();
+        Run(code);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, title);
+        if (code == CHECK_SYS_LOG) {
+            QCOMPARE(seen[0].text, QStringLiteral("a Tovarn: first\nb Tovarn: second"));
+            return;
+        }
+        const QStringList lines = seen[0].text.split('\n');
+        QVERIFY(lines.size() <= 500);
+        QVERIFY(PrinterLog().trimmed().endsWith(lines.last().toUtf8()));
+    }
+
+    void logsCopiedToTheStick()
+    {
+        TestSupport::WriteRootFile("/var/log/messages.1", "older\n");
+        QDir().mkpath(Stick());
+        Answer();
+        Run(COPY_PRINTER_LOG_TO_USB);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Copy logs complete"));
+        QCOMPARE(TestSupport::ReadRootFile("/media/usbback/messages.1"), QByteArray("older\n"));
+        QVERIFY(QFile::exists(Stick() + "/printerlog"));
+    }
+
+    // A failed copy leaves what the destination held.
+    void failedCopyKeepsTheOldFile()
+    {
+        TestSupport::WriteRootFile("/media/usbback/job.tovarn", "old");
+        QVERIFY(!work->CopyFile(SysRoot::Path("/media/internal/missing.tovarn"),
+                                Stick() + "/job.tovarn"));
+        QCOMPARE(TestSupport::ReadRootFile("/media/usbback/job.tovarn"), QByteArray("old"));
+    }
+
+    void clearingTheInternalStorage()
+    {
+        TestSupport::WriteRootFile("/media/internal/a.tovarn", "a");
+        TestSupport::WriteRootFile("/media/internal/b.tovarn.part", "b");
+        TestSupport::WriteRootFile("/media/internal/keep.txt", "c");
+        Answer("No");
+        Run(CLEAR_INTERNAL_STORAGE);
+        QVERIFY(QFile::exists(SysRoot::Path("/media/internal/a.tovarn")));
+        Answer("Yes");
+        Run(CLEAR_INTERNAL_STORAGE);
+        QCOMPARE(QDir(SysRoot::Path("/media/internal")).entryList(QDir::Files),
+                 QStringList{"keep.txt"});
+    }
+
     void firmwareUpdateThroughTheMenu_data()
     {
         QTest::addColumn<bool>("fault");
@@ -545,9 +727,8 @@ private slots:
         loader.FailWrite(fault ? 1 : 0, 100000);
         // The confirmation, then the progress dialog once the update has ended.
         AnswerNextModal([this](QWidget* confirm) {
-            Press(confirm, "Yes");
-            QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
             Answer();
+            Press(confirm, "Yes");
         });
         Run(ACTION_CMD_UPDATE_INKSLOT_CONTROLLER_BOARD_0);
         loader.FailWrite(0);

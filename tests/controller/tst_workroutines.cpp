@@ -69,6 +69,7 @@ private slots:
     void circulationStoppedFromItsBox();
     void manualCirculationOfSingleInks();
     void waveformsNeedACalibration();
+    void failedRecalibrationShowsItsBox();
     void amplifierCycleAndCalibration();
 };
 
@@ -378,6 +379,29 @@ void TestWorkRoutines::waveformsNeedACalibration()
                            "Please do head voltage calibration first."));
     QVERIFY(PrinterLog().contains("No calibration files found!"));
     QVERIFY(QDir(SysRoot::Path("/usr/local/bin/waveform/3")).isEmpty());
+}
+
+void TestWorkRoutines::failedRecalibrationShowsItsBox()
+{
+    SimHeadDriveBoard* silent = printer->heads[0].get();
+    printer->bus.Call([silent] { silent->SetSilent(true); });
+    QString waiting;
+    QString failure;
+    AnswerNext<MessageBox>([&](MessageBox* box) {
+        waiting = box->windowTitle();
+        // The thread's box comes over the waiting box, from the main thread.
+        AnswerNext<MessageBox>([&](MessageBox* failed) {
+            failure = failed->windowTitle() + "|" + failed->informativeText();
+            failed->button(QMessageBox::Ok)->click();
+        });
+    });
+    work->StartCalibrateThread(true);
+    printer->bus.Call([silent] { silent->SetSilent(false); });
+    QCOMPARE(waiting, QString("Calibration"));
+    QCOMPARE(failure, QString("Calibration Failed|Failed to calibrate head drive board voltage!"));
+    QVERIFY(!QFileInfo::exists(SysRoot::Path("/usr/local/bin/calibration")));
+    QVERIFY(!work->GetCarriage()->IsAmpStarted());
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
 }
 
 void TestWorkRoutines::amplifierCycleAndCalibration()

@@ -17,11 +17,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
+#include <atomic>
 
 using TestSupport::EventSink;
 using TestSupport::Page;
@@ -64,6 +68,28 @@ void Activate(QComboBox* box, int index)
     box->setCurrentIndex(index);
     emit box->activated(index);
 }
+
+// Holds every command until the GUI thread opens the gate, so a command run on the GUI
+// thread would wait for its deadline instead.
+class GatedRunner : public CommandRunner
+{
+public:
+    GatedRunner() { CommandRunner::SetInstance(this); }
+    ~GatedRunner() override { CommandRunner::SetInstance(nullptr); }
+    CommandResult Run(const Command&) override
+    {
+        QDeadlineTimer deadline(10000);
+        while (!open && !deadline.hasExpired())
+            QThread::msleep(1);
+        releasedByGui = releasedByGui && open;
+        CommandResult result;
+        result.started = true;
+        result.exitCode = 0;
+        return result;
+    }
+    std::atomic<bool> open{false};
+    std::atomic<bool> releasedByGui{true};
+};
 
 } // namespace
 
@@ -291,6 +317,19 @@ private slots:
                             "    netmask 255.255.255.0\n"));
         QCOMPARE(runner.Calls().size(), 2);
         QVERIFY(Actions(sink).isEmpty());
+    }
+
+    void screenStaysLiveWhileTheInterfaceRestarts()
+    {
+        TestSupport::WriteRootFile("/etc/network/interfaces", "iface eth2 inet dhcp\n");
+        EventSink sink;
+        SettingsMenu menu(&sink, false);
+        QWidget* page = Page(menu, "Network");
+        Activate(Find<QComboBox>(page), 1);
+        GatedRunner runner;
+        QTimer::singleShot(0, [&runner] { runner.open = true; });
+        Button(page, "Apply")->click();
+        QVERIFY(runner.releasedByGui);
     }
 
     void getInfoFollowsTheRegistration()

@@ -1,8 +1,10 @@
-// Renders each kind of box over a 1280x800 main window to PNG files, to look at them
-// as the touch screen shows them. Usage: boxshots OUTPUT_FOLDER (any Qt platform,
-// offscreen included).
+// Renders each kind of box and text dialog over a main window of each screen layout to
+// PNG files (name-WIDTHxHEIGHT.png), to look at them as the touch screen shows them.
+// Usage: boxshots OUTPUT_FOLDER (any Qt platform, offscreen included).
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
+#include "screens/aboutdialog.h"
+#include "screens/dialogdisplay.h"
 #include "widgets/inprogress.h"
 #include "widgets/largecounttimerbox.h"
 #include "widgets/messagebox.h"
@@ -32,6 +34,67 @@ void Save(QWidget& window, QWidget& box, const QString& folder, const QString& n
     box.hide();
 }
 
+void ShootLayout(MainWindow::ScreenSize layout, const QString& folder)
+{
+    // Without the controller: nothing starts that could open a box of its own.
+    MainWindow window(layout, MainWindow::DefaultAreas(), nullptr, MainWindow::WithoutController);
+    window.setStyleSheet("QMainWindow { background: #d8dde3; }");
+    window.show();
+    QWidget* parent = window.Central();
+    const QString size = QString("-%1x%2").arg(window.width()).arg(window.height());
+    const auto save = [&](QWidget& box, const char* name) {
+        Save(window, box, folder, name + size);
+    };
+    MessageBox message(parent);
+    message.setWindowTitle("Job error");
+    message.setIcon(QMessageBox::Critical);
+    message.setInformativeText("Failed to open file: /media/internal/T-shirt front print "
+                               "with a long name.tovarn\nThe job was removed.");
+    message.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    message.prepareText();
+    save(message, "messagebox");
+
+    TimerBox timer(parent, "Shutdown Confirmation",
+                   "The printer will begin to shut down in %1 seconds", 10, false, true);
+    timer.prepareText();
+    save(timer, "timerbox");
+
+    TimedMessageBox timed(parent);
+    timed.setWindowTitle("Platform Error");
+    timed.setIcon(QMessageBox::Warning);
+    timed.setInformativeText("The maintenance platform did not lower.");
+    timed.addButton("Retry", QMessageBox::AcceptRole, 0);
+    timed.addButton("Ignore", QMessageBox::RejectRole, 10);
+    timed.prepareText();
+    save(timed, "timedmessagebox");
+
+    PopupDialog popup(parent, "Select Media", 40, 60);
+    auto* content = new QVBoxLayout;
+    content->addWidget(new QLabel("Internal storage"));
+    content->addWidget(new QLabel("USB front"));
+    popup.setLayout(content);
+    save(popup, "popupdialog");
+
+    LargeCountTimerBox countdown(parent, "Ink Fill", "Filling the ink lines. Please wait.", 95,
+                                 false, false);
+    save(countdown, "largecounttimerbox");
+
+    InProgress spinner(parent, 0);
+    save(spinner, "inprogress");
+
+    AboutMenu about(parent);
+    save(about, "about");
+
+    DialogDisplay progress(parent, true);
+    progress.setWindowTitle("Update board firmware");
+    progress.SetUpdateStatus("Entering boot loader ...");
+    for (int page = 0; page < 40; ++page)
+        progress.SetUpdateStatus(
+            QString("Page 0x%1 written, CRC checked").arg(0x1000 + page * 512, 0, 16));
+    progress.SetUpdateDone(0, true);
+    save(progress, "dialogdisplay");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -43,48 +106,9 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
-    // Without the controller: nothing starts that could open a box of its own.
-    MainWindow window(MainWindow::SCREEN_SIZE_1280x800, MainWindow::DefaultAreas(), nullptr,
-                      MainWindow::WithoutController);
-    window.setStyleSheet("QMainWindow { background: #d8dde3; }");
-    window.show();
-    QWidget* parent = window.Central();
-
-    MessageBox message(parent);
-    message.setWindowTitle("Job error");
-    message.setIcon(QMessageBox::Critical);
-    message.setInformativeText("Failed to open file: /media/internal/T-shirt front print "
-                               "with a long name.tovarn\nThe job was removed.");
-    message.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    message.prepareText();
-    Save(window, message, folder, "messagebox");
-
-    TimerBox timer(parent, "Shutdown Confirmation",
-                   "The printer will begin to shut down in %1 seconds", 10, false, true);
-    timer.prepareText();
-    Save(window, timer, folder, "timerbox");
-
-    TimedMessageBox timed(parent);
-    timed.setWindowTitle("Platform Error");
-    timed.setIcon(QMessageBox::Warning);
-    timed.setInformativeText("The maintenance platform did not lower.");
-    timed.addButton("Retry", QMessageBox::AcceptRole, 0);
-    timed.addButton("Ignore", QMessageBox::RejectRole, 10);
-    timed.prepareText();
-    Save(window, timed, folder, "timedmessagebox");
-
-    PopupDialog popup(parent, "Select Media", 40, 60);
-    auto* content = new QVBoxLayout;
-    content->addWidget(new QLabel("Internal storage"));
-    content->addWidget(new QLabel("USB front"));
-    popup.setLayout(content);
-    Save(window, popup, folder, "popupdialog");
-
-    LargeCountTimerBox countdown(parent, "Ink Fill", "Filling the ink lines. Please wait.", 95,
-                                 false, false);
-    Save(window, countdown, folder, "largecounttimerbox");
-
-    InProgress spinner(parent, 0);
-    Save(window, spinner, folder, "inprogress");
+    for (MainWindow::ScreenSize layout :
+         {MainWindow::SCREEN_SIZE_1280x800, MainWindow::SCREEN_SIZE_1024x768,
+          MainWindow::SCREEN_SIZE_1024x600})
+        ShootLayout(layout, folder);
     return 0;
 }
