@@ -49,7 +49,7 @@ ExerciseWidget::ExerciseWidget(const QString& label, QWidget* mainwindow)
                      Qt::AlignHCenter);
     layout.addWidget(ActionButton(tr("Check Platform Limit State"), MS_CHECK_LIMIT_STATE), 2, 0, 1,
                      4, Qt::AlignHCenter);
-    setLayout(&layout);
+    ScrollWhenShort(&layout);
 
     connect(tableSteps, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             &ExerciseWidget::TableStepsChanged);
@@ -92,7 +92,7 @@ HeadsWidget::HeadsWidget(const QString& label, QWidget* mainwindow) : CommonTab(
     layout.addWidget(ButtonGroup(tr("Laser"), {laserToggleButton,
                                                ActionButton(tr("Read Laser"), READ_LASER_SENSOR)}),
                      1, 1);
-    setLayout(&layout);
+    ScrollWhenShort(&layout);
 }
 
 // The page keeps what it last asked for; it does not read the laser back.
@@ -121,7 +121,7 @@ InfoWidget::InfoWidget(const QString& label, QWidget* mainwindow) : CommonTab(la
           ActionButton(tr("Printer State"), READ_PRINTER_STATE),
           ActionButton(tr("Printer Info"), DISPLAY_PRINTINFO)})
         layout.addWidget(button, 0, Qt::AlignHCenter);
-    setLayout(&layout);
+    ScrollWhenShort(&layout);
 }
 
 DiagnosticsMenu::DiagnosticsMenu(QWidget* parent)

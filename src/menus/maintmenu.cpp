@@ -32,7 +32,6 @@ QPushButton* ShowPicture(QPushButton* button, const char* image)
     button->setStyleSheet(
         QString::fromLatin1(pushbutton_styles) +
         QStringLiteral(" QPushButton { image: url(:/images/%1); }").arg(QLatin1String(image)));
-    button->setMinimumSize(120, 80);
     return button;
 }
 
@@ -51,7 +50,7 @@ MotionWidget::MotionWidget(const QString& label, QWidget* mainwindow,
         ButtonGroup(tr("Carriage"), {ActionButton(tr("Release Carriage"), RELEASE_CARRIAGE),
                                      ActionButton(tr("Secure Carriage"), SECURE_CARRIAGE)}),
         0, 1);
-    setLayout(&layout);
+    ScrollWhenShort(&layout);
 }
 
 CounterWidget::CounterWidget(const QString& label, QWidget* mainwindow)
@@ -65,7 +64,7 @@ CounterWidget::CounterWidget(const QString& label, QWidget* mainwindow)
     layout.addWidget(new QLabel(tr("Project Count")), 1, 0, Qt::AlignRight);
     layout.addWidget(projectCountValue, 1, 1, Qt::AlignLeft);
     layout.addWidget(reset, 2, 1, 1, 2, Qt::AlignHCenter);
-    setLayout(&layout);
+    ScrollWhenShort(&layout);
     RefreshTab();
 }
 
@@ -128,7 +127,7 @@ InkWidget::InkWidget(const QString& label, QWidget* mainwindow, const DialogRunn
                     {circulate(tr("White 1"), CIRCULATE_WHITE_1_ON, CIRCULATE_WHITE_1_OFF),
                      circulate(tr("White 2"), CIRCULATE_WHITE_2_ON, CIRCULATE_WHITE_2_OFF)}),
         1, 0);
-    setLayout(&layout);
+    ScrollWhenShort(&layout);
 
     for (QRadioButton* radio : {fillPrintLongRadio, fillPrintShortRadio})
         connect(radio, &QRadioButton::toggled, this, &InkWidget::FillPrintDurationToggled);
@@ -155,7 +154,7 @@ FirmwareWidget::FirmwareWidget(const QString& label, QWidget* mainwindow)
     layout.addWidget(noBoardsLabel);
     layout.addWidget(readFirmwareInfoButton, 0, Qt::AlignHCenter);
     layout.addWidget(updateFirmwareButton, 0, Qt::AlignHCenter);
-    setLayout(&layout);
+    ScrollWhenShort(&layout);
     RefreshTab();
 
     connect(boardCombobox, qOverload<int>(&QComboBox::activated), this,

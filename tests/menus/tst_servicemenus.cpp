@@ -246,7 +246,7 @@ private slots:
         QWidget* page = Page(menu, "Counters");
         // Label and value of each row.
         const auto shown = [page] {
-            auto* grid = static_cast<QGridLayout*>(page->layout());
+            auto* grid = page->findChild<QGridLayout*>();
             QStringList texts;
             for (int row = 0; row < 2; ++row)
                 texts << static_cast<QLabel*>(grid->itemAtPosition(row, 1)->widget())->text();
