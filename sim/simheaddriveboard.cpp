@@ -68,6 +68,11 @@ void SimHeadDriveBoard::SetGain(bool odd, double voltsPerCount, double offset)
     Side(odd).offset = offset;
 }
 
+int SimHeadDriveBoard::LevelOf(const SideModel& side) const
+{
+    return side.head >= 0 && driveLevel ? driveLevel(side.head) : -1;
+}
+
 int SimHeadDriveBoard::VoltageCount(bool odd) const
 {
     if (zeroReadings)
@@ -75,7 +80,7 @@ int SimHeadDriveBoard::VoltageCount(bool odd) const
     const SideModel& side = sides[odd ? 0 : 1];
     if (side.head < 0)
         return odd ? oddCount : evenCount;
-    const int level = driveLevel ? driveLevel(side.head) : -1;
+    const int level = LevelOf(side);
     if (level < 0)
         return 0;
     return VoltsToCount(std::min(side.offset + side.gain * level, side.ceiling));
@@ -157,9 +162,13 @@ bool SimHeadDriveBoard::OnFrame(const SimFrame& frame)
         Reply(frame, Field(serialNumber.mid(SN_FIRST_BYTES), SN_SECOND_BYTES));
         return true;
     case GET_ODD_VOLTAGE:
-    case GET_EVEN_VOLTAGE:
-        Reply(frame, Big16(VoltageCount(message == GET_ODD_VOLTAGE)));
+    case GET_EVEN_VOLTAGE: {
+        const bool odd = message == GET_ODD_VOLTAGE;
+        const int silentFrom = Side(odd).silentFrom;
+        if (silentFrom < 0 || LevelOf(Side(odd)) < silentFrom)
+            Reply(frame, Big16(VoltageCount(odd)));
         return true;
+    }
     case SET_HEATER_STATE: {
         const bool asked = CanId::Parameter(frame.Id()) == 1;
         heaterOn = heaterStuck ? !asked : asked;
@@ -186,7 +195,8 @@ void SimHeadDriveBoard::AddCommands(SimControl& control,
                 "head <address> volts <odd> <even> | head <address> temp <degrees> | "
                 "head <address> state | head <address> drive odd|even <head>|off | "
                 "head <address> gain odd|even <volts per count> <offset> | "
-                "head <address> ceiling odd|even <volts>|off",
+                "head <address> ceiling odd|even <volts>|off | "
+                "head <address> silentfrom odd|even <DAC level>|off",
                 [boards](const QStringList& arguments) {
                     long long address = -1;
                     SimControl::ParseNumber(arguments.value(0), 0, CanId::MAX_DEVICE, &address);
@@ -206,7 +216,7 @@ QString SimHeadDriveBoard::Knob(const QStringList& arguments)
     const QString knob = arguments.value(0);
     if (knob == "state" && arguments.size() == 1)
         return State();
-    if (knob == "drive" || knob == "gain" || knob == "ceiling")
+    if (knob == "drive" || knob == "gain" || knob == "ceiling" || knob == "silentfrom")
         return ModelKnob(arguments);
     bool ok = true;
     if (knob == "volts" && arguments.size() == 3) {
@@ -253,15 +263,17 @@ QString SimHeadDriveBoard::ModelKnob(const QStringList& arguments)
     if (ok && value == "off" && knob != "gain") {
         if (knob == "drive")
             side.head = -1;
+        else if (knob == "silentfrom")
+            side.silentFrom = -1;
         else
             side.ceiling = std::numeric_limits<double>::infinity();
         return SimControl::Ok();
     }
-    if (knob == "drive") {
-        long long head = -1;
-        if (!ok || !SimControl::ParseNumber(value, 0, 255, &head))
-            return SimControl::Error("bad head address");
-        side.head = int(head);
+    if (knob == "drive" || knob == "silentfrom") {
+        long long number = -1;
+        if (!ok || !SimControl::ParseNumber(value, 0, knob == "drive" ? 255 : 1023, &number))
+            return SimControl::Error(knob == "drive" ? "bad head address" : "bad DAC level");
+        (knob == "drive" ? side.head : side.silentFrom) = int(number);
         return SimControl::Ok();
     }
     const double first = ok ? value.toDouble(&ok) : 0.0;

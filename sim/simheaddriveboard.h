@@ -47,6 +47,9 @@ public:
     void SetGain(bool odd, double voltsPerCount, double offset);
     // A head that cannot be driven above `volts`; infinity lifts it.
     void SetCeiling(bool odd, double volts) { Side(odd).ceiling = volts; }
+    // A driven side stops answering voltage reads once its DAC level reaches `level`;
+    // -1 lifts it.
+    void SetSilentFrom(bool odd, int level) { Side(odd).silentFrom = level; }
     // Every voltage reads 0 V.
     void SetZeroReadings(bool on) { zeroReadings = on; }
 
@@ -59,7 +62,8 @@ public:
     // "head <address> temp <degrees>", "head <address> state", and for the model
     // "head <address> drive odd|even <head address>|off",
     // "head <address> gain odd|even <volts per count> <offset>",
-    // "head <address> ceiling odd|even <volts>|off".
+    // "head <address> ceiling odd|even <volts>|off",
+    // "head <address> silentfrom odd|even <DAC level>|off".
     static void AddCommands(SimControl& control, const std::vector<SimHeadDriveBoard*>& boards);
 
     static int VoltsToCount(double volts);
@@ -71,10 +75,12 @@ private:
         double gain = DEFAULT_GAIN;
         double offset = 0.0;
         double ceiling;
+        int silentFrom = -1;
     };
 
     SideModel& Side(bool odd) { return sides[odd ? 0 : 1]; }
     int VoltageCount(bool odd) const;
+    int LevelOf(const SideModel& side) const;
     QString ModelKnob(const QStringList& arguments);
     void Reply(const SimFrame& frame, QByteArray data);
     QByteArray Temperature() const;

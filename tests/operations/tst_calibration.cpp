@@ -181,6 +181,7 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("silent board") << "silent";
+        QTest::newRow("board silent from DAC 260") << "silentfrom";
         QTest::newRow("zero readings") << "zero";
         QTest::newRow("head never reaches the target") << "ceiling";
         QTest::newRow("no hardware") << "nohardware";
@@ -191,6 +192,7 @@ private slots:
         OnBoard(10, [fault](SimHeadDriveBoard& board) {
             board.SetSilent(fault == "silent");
             board.SetZeroReadings(fault == "zero");
+            board.SetSilentFrom(true, fault == "silentfrom" ? 260 : -1);
             if (fault == "ceiling")
                 board.SetCeiling(true, 12.0);
         });
@@ -206,8 +208,19 @@ private slots:
         QVERIFY(!rig.carriage->IsAmpStarted());
         if (fault == "nohardware")
             return;
-        // The tables as far as they were read stay for a look.
-        QCOMPARE(Table(Read("calibration_new/Cyan")).size(), 17);
+        // The tables as far as they were read stay for a look; after the failed reading
+        // every line holds its value.
+        const auto cyan = Table(Read("calibration_new/Cyan"));
+        QCOMPARE(cyan.size(), 17);
+        if (fault != "silentfrom")
+            return;
+        QCOMPARE(cyan[4].first, 210);
+        QVERIFY(cyan[4].second > 8.0);
+        for (const auto& point : cyan.mid(5))
+            QCOMPARE(point.second, -1.0);
+        const auto white = Table(Read("calibration_new/White1"));
+        QVERIFY(white[5].second > 9.0); // read before Cyan failed at 260
+        QCOMPARE(white[6].second, -1.0);
     }
 };
 

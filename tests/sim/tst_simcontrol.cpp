@@ -84,6 +84,11 @@ private slots:
                                              << "odd 30.00 V, even 30.00 V";
         QTest::newRow("infinite ceiling") << QStringList{"ceiling even inf"} << "error: bad ceiling"
                                           << "odd 30.00 V, even 30.00 V";
+        QTest::newRow("silent from a level") << QStringList{"silentfrom odd 300"} << "ok"
+                                             << "odd 30.00 V, even 30.00 V";
+        QTest::newRow("silent from no level")
+            << QStringList{"silentfrom odd 1024"} << "error: bad DAC level"
+            << "odd 30.00 V, even 30.00 V";
         QTest::newRow("no side") << QStringList{"drive left 2"}
                                  << "error: usage: head <address> drive odd|even ..."
                                  << "odd 30.00 V, even 30.00 V";
