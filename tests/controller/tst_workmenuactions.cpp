@@ -6,6 +6,7 @@
 #include "devices/inkslotcontroller.h"
 #include "jobs/jobs.h"
 #include "menupages.h"
+#include "menus/diagnosticsmenu.h"
 #include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
@@ -753,6 +754,47 @@ private slots:
         QCOMPARE(seen[2].title, QStringLiteral("Firmware Info"));
         QVERIFY2(seen[2].text.startsWith("Board: Ink Slot Controller Board\nVersion: 3.4\n"),
                  qPrintable(seen[2].text));
+    }
+
+    // A reading asked for on the Diagnostics menu reaches the printer and comes back in
+    // the controller's box.
+    void diagnosticsPagesShowReadings_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("power rails") << "Print Heads"
+                                     << "Read Power Voltages"
+                                     << "Voltages from Power Controller"
+                                     << "-12V: -11.98\n";
+        QTest::newRow("head voltages") << "Print Heads"
+                                       << "Read Head Voltages"
+                                       << "Head Drive Voltages"
+                                       << "";
+        QTest::newRow("head temperatures") << "Print Heads"
+                                           << "Read Head Temps"
+                                           << "Head Drive Temps"
+                                           << "";
+        QTest::newRow("print counts") << "Printer Info"
+                                      << "Printer Info"
+                                      << "Printer Info"
+                                      << "Lifetime Print Count";
+    }
+    void diagnosticsPagesShowReadings()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        printer->bus.Call(
+            [&] { printer->power.SetRailVolts(SimPowerBoard::RAIL_MINUS_12V, 11.98); });
+        Answer();
+        ForwardingCentral forward(*work);
+        DiagnosticsMenu menu(&forward);
+        TestSupport::Named<QPushButton>(TestSupport::Page(menu, page), button)->click();
+        QTRY_COMPARE(seen.size(), 1);
+        QTEST(seen[0].title, "title");
+        QVERIFY2(seen[0].text.contains(text), qPrintable(seen[0].text));
     }
 
     // The operator chooses the board on the Maintenance menu's Firmware page; the stick
