@@ -9,6 +9,7 @@
 #include "platform/sysroot.h"
 #include "sim/simcontrol.h"
 #include "sim/simprinter.h"
+#include "sim/simsticks.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,8 @@ int main(int argc, char** argv)
         fcntl(gadgetMaster, F_SETFL, fcntl(gadgetMaster, F_GETFL) | O_NONBLOCK);
     SimControl control(printer.bus);
     printer.AddCommands(control);
+    SimSticks sticks;
+    sticks.AddCommands(control);
     control.Add("usb",
                 "usb <absolute stream path>  (a print stream sent over the USB printer gadget)",
                 [gadgetMaster](const QStringList& arguments) {

@@ -127,6 +127,7 @@ Work::Work(QWidget* parent) : mainwindow(parent), eventSender(parent), jobs(pare
     StartInitThread();
     StartLidReader();
     StartDeviceWatcher();
+    RememberMountedSticks();
     usbCount = GetUsbCount();
     if (usbCount > 0)
         LED::sd_usb().On();

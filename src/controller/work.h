@@ -9,6 +9,7 @@
 #include "core/storage.h"
 #include "jobs/jobs.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -161,13 +162,27 @@ public:
     // workdiagnostics.cpp)
     // Logs the code and runs its action; a code without one is logged as unsupported.
     void MenuActionEvent(int action, int info1, int info2, double number);
+    // Unmounts the stick behind the media link `path` through the mount script.
     void UnmountUsbDevice(const QString& path);
     // A medium to write to other than the one holding `path` (real paths); sticks only
-    // with `usbOnly`. Empty, after telling the operator, when there is none.
+    // with `usbOnly`. Several: the operator picks one. Empty, after telling the operator,
+    // when there is none, or when the operator cancels.
     QString GetMediaPath(const QString& path, bool usbOnly);
     // Copies a file behind the busy indicator; the destination is replaced only by a
     // complete copy. False when the copy failed.
     bool CopyFile(const QString& from, const QString& to);
+    // "/dev/<kernel name>" of the device behind a media link; empty when there is none.
+    static QString GetMediaDevicePath(const QString& link);
+    // Matches a device added or removed against the two sockets and reports a match.
+    void UpdateDevices(const QString& device, bool added);
+    // Sticks the controller counts as present, 0 to 2, and the kernel name of the stick
+    // in a socket (USB_DEVICE_FRONT or USB_DEVICE_BACK; empty for none).
+    int UsbCount() const { return usbCount; }
+    QString StickDevice(int socket) const { return stickDevice[socket]; }
+    // When the next check of the internal storage is due, in seconds since 1970.
+    unsigned NextDiskCheckTimeEpoch() const { return nextDiskCheckTimeEpoch; }
+    // The check after one made at `now`: the next midnight, local time.
+    static QDateTime NextDiskCheckTime(const QDateTime& now);
 
     // --- the menu action table (workmenuactions.cpp, worksettingsactions.cpp)
     struct MenuActionRequest
@@ -208,6 +223,8 @@ public:
     // --- operations started by the timers (workoperations.cpp)
     void CheckAutoHeadClean();
     void StartAutoCirculationThread(int speed);
+    // Checks the internal storage's file system without repairing it (it is mounted) and
+    // schedules the next check; postponed while a job is received or printed.
     void InternalStorageDiskCheck();
     void CreateBoardFirmwareList();
     void FreeBoardFirmwareList();
@@ -347,6 +364,13 @@ private:
     void OfferUpdate();
     void EjectUsb(int device);
 
+    // --- storage media (workmedia.cpp)
+    // The socket whose media link leads to the mount point of `kernelName`; -1 for none.
+    int SocketMounting(const QString& kernelName) const;
+    void RememberMountedSticks();
+    void SetStickDevice(int socket, const QString& kernelName);
+    void LogInternalStorageStats() const;
+
     // --- machine actions (workmenuactions.cpp)
     struct MenuActionEntry
     {
@@ -438,6 +462,7 @@ private:
     bool idleWasInStandby = false;
     WorkBusy busy;
     int usbCount = 0;
+    QString stickDevice[USB_DEVICE_MAX]; // kernel names of the sticks matched per socket
     unsigned nextDiskCheckTimeEpoch = 0;
 
     // Timers (0: not running) and their counters

@@ -5,6 +5,7 @@
 #include "controller/work.h"
 #include "core/appsettings.h"
 #include "core/logger.h"
+#include "core/media.h"
 #include "devices/buttons.h"
 #include "devices/led.h"
 #include "devices/motion.h"
@@ -33,8 +34,6 @@ constexpr int BEEPS = 3;
 constexpr int BEEP_ON_MS = 200;
 constexpr int BEEP_OFF_MS = 100;
 constexpr int UPDATE_COUNTDOWN_S = 10;
-const char* const FRONT_STICK_PATTERN = "usbfront*";
-const char* const BACK_STICK = "/media/usbback";
 
 // Marks a request as being handled for the life of the scope, so that the same request
 // arriving from inside its own box is recognised.
@@ -71,15 +70,6 @@ qint64 KeyClockMs()
 void LogInfo(const QString& text)
 {
     logger() << Logger::info(text);
-}
-
-// The first folder in "/media" named like the front stick, as a platform path.
-QString FrontStickPath()
-{
-    const QStringList found =
-        QDir(SysRoot::Path("/media"))
-            .entryList({FRONT_STICK_PATTERN}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    return found.isEmpty() ? QString() : QStringLiteral("/media/") + found.first();
 }
 
 } // namespace
@@ -455,9 +445,9 @@ void Work::EjectUsb(int device)
 {
     QString path;
     if (device == USB_DEVICE_FRONT)
-        path = FrontStickPath();
+        path = Media::FrontStick();
     else if (device == USB_DEVICE_BACK)
-        path = QString::fromLatin1(BACK_STICK);
+        path = QString::fromLatin1(Media::BACK_STICK);
     if (!path.isEmpty()) {
         if (SysRoot::IsInside(Jobs::GetJobInfo().GetJobPath(), SysRoot::Path(path)))
             jobs.JobUnselectAll();

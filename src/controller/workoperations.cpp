@@ -443,33 +443,7 @@ void Work::CancelRunningOperationForLid()
     }
 }
 
-void Work::InternalStorageDiskCheck()
-{
-    NotAvailable("InternalStorageDiskCheck");
-}
-
-int Work::GetUsbCount() const
-{
-    NotAvailable("GetUsbCount");
-    return 0;
-}
-
 void Work::RetryPlatformEngage()
 {
     NotAvailable("RetryPlatformEngage");
-}
-
-void Work::AddedDevice(const QString&)
-{
-    NotAvailable("AddedDevice");
-}
-
-void Work::RemovedDevice(const QString&)
-{
-    NotAvailable("RemovedDevice");
-}
-
-void Work::ChangedDevice(const QString&)
-{
-    NotAvailable("ChangedDevice");
 }

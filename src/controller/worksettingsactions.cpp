@@ -20,6 +20,7 @@
 #include "platform/sysroot.h"
 #include "remote/sarvente.h"
 #include "screens/dialogdisplay.h"
+#include "widgets/filebrowse.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
@@ -556,16 +557,10 @@ void Work::UpdateBoardFirmware(Work& w, const MenuActionRequest& request)
     w.SetPrinterState(PRINTER_IDLE);
 }
 
-// Until the file picker is part of the program, the stick must hold one firmware file.
 QString Work::PickFirmwareFile(const QString& stick)
 {
-    const QDir folder(stick);
-    const QStringList files = folder.entryList({"*.hex"}, QDir::Files, QDir::Name);
-    if (files.size() == 1)
-        return folder.filePath(files.first());
-    MessageBox::warning(FindParent(__LINE__), tr("Update board firmware"),
-                        tr("Put exactly one firmware file (*.hex) on the USB media."));
-    return QString();
+    FileBrowse picker(stick, mainwindow, QStringLiteral("*.hex"), FindParent(__LINE__), true);
+    return picker.exec() == 1 ? picker.FileSelected() : QString();
 }
 
 // The operator sees the board and the image's version before anything is written.

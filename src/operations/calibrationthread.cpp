@@ -45,17 +45,6 @@ CalibrationThread::CalibrationThread(Carriage* carriage, HeadConfiguration* head
 {
 }
 
-bool CalibrationThread::GenerateWaveinputFile(QFile& out, double vpp1, double vpp2, QString name,
-                                              double headAdjustment)
-{
-    QByteArray description;
-    if (!WaveformGeneration::DescriptionFromTemplateFile(SysRoot::AppDir(), name, vpp1, vpp2,
-                                                         headAdjustment, description))
-        return false;
-    out.write(description);
-    return true;
-}
-
 void CalibrationThread::GenerateWaveform()
 {
     CalibrationFolder(SysRoot::AppDir()).Recover();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFile>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -31,10 +30,6 @@ public:
 
     // Regenerates the waveform files; its boxes go through boxRequested.
     void GenerateWaveform();
-    // Writes the pulse description of drop mode `name` made from the template
-    // "waveinput.<name>" into `out`; false when there is no readable template.
-    static bool GenerateWaveinputFile(QFile& out, double vpp1, double vpp2, QString name,
-                                      double headAdjustment);
 
 signals:
     // A box for the operator, made on the main thread. Connect it with

@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     }
 
-    void ejectSyncsAndUnmounts_data()
+    void ejectSyncs_data()
     {
         QTest::addColumn<int>("device");
         QTest::addColumn<QString>("stick");
@@ -397,7 +397,7 @@ private slots:
         QTest::newRow("back, shown job elsewhere")
             << int(USB_DEVICE_BACK) << "/media/usbback" << false;
     }
-    void ejectSyncsAndUnmounts()
+    void ejectSyncs()
     {
         QFETCH(int, device);
         QFETCH(QString, stick);
@@ -405,14 +405,11 @@ private slots:
         QDir().mkpath(SysRoot::Path(stick));
         const QString job = SysRoot::Path(shownJobOnIt ? stick : Jobs::JobFolder()) + "/a.tovarn";
         Jobs::GetJobInfo().SetJobPath(job);
-        const QByteArray unmount = "Unmount " + stick.toLatin1() + ": not available";
-        const int before = Count(PrinterLog(), unmount);
         Answer();
         Post(central.get(), Control(CTRL_EJECT_USB, device));
         QTRY_COMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Eject USB"));
         QVERIFY(Commands().contains("/bin/sync"));
-        QCOMPARE(Count(PrinterLog(), unmount), before + 1);
         QCOMPARE(Jobs::GetJobInfo().GetJobPath().isEmpty(), shownJobOnIt);
         Jobs::GetJobInfo().ClearInfo();
         QDir(SysRoot::Path(stick)).removeRecursively();

@@ -17,6 +17,7 @@
 #include "sim/simprinter.h"
 #include "tests/devices/firmwarefile.h"
 #include "testsupport.h"
+#include "widgets/filebrowse.h"
 #include "widgets/messagebox.h"
 
 #include <QAbstractButton>
@@ -726,10 +727,16 @@ private slots:
         TestSupport::WriteRootFile("/media/usbback/inkslot.hex", FirmwareFile::Hex(image));
         SimBootLoader& loader = *printer->bootLoaders[2];
         loader.FailWrite(fault ? 1 : 0, 100000);
-        // The confirmation, then the progress dialog once the update has ended.
-        AnswerNextModal([this](QWidget* confirm) {
-            Answer();
-            Press(confirm, "Yes");
+        // The file picker, the confirmation, then the progress dialog once the update has
+        // ended.
+        TestSupport::AnswerNext<FileBrowse>([this](FileBrowse* picker) {
+            AnswerNextModal([this](QWidget* confirm) {
+                Answer();
+                Press(confirm, "Yes");
+            });
+            FileTree* tree = picker->Tree();
+            tree->setCurrentItem(tree->topLevelItem(0));
+            picker->SelectFile();
         });
         Run(ACTION_CMD_UPDATE_INKSLOT_CONTROLLER_BOARD_0);
         loader.FailWrite(0);

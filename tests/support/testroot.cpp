@@ -93,4 +93,14 @@ void WriteRootScript(const QString& absolute, const QByteArray& body)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+void InstallShippedScript(const QString& name, const QString& absolute)
+{
+    QFile shipped(QStringLiteral(PRINTER_SCRIPTS_DIR "/") + name);
+    if (!shipped.open(QIODevice::ReadOnly))
+        qFatal("cannot read the script %s", qPrintable(name));
+    WriteRootFile(absolute, shipped.readAll());
+    QFile::setPermissions(SysRoot::Path(absolute),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace TestSupport

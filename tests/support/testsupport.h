@@ -20,6 +20,10 @@ void InstallShippedFile(const QString& name);
 // Makes an executable shell script at the platform path `absolute` under the root.
 void WriteRootScript(const QString& absolute, const QByteArray& body);
 
+// Installs a script of the source tree's scripts folder (a stub of a system program) at
+// the platform path `absolute` under the root.
+void InstallShippedScript(const QString& name, const QString& absolute);
+
 // A printer gadget under the root that no host talks to, for tests that start the job
 // receivers without testing them: the USB receiver then opens it quietly.
 class IdleGadget

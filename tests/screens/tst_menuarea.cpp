@@ -1,0 +1,554 @@
+#include "core/appsettings.h"
+#include "core/menuaction.h"
+#include "eventsink.h"
+#include "jobs/jobs.h"
+#include "modalanswer.h"
+#include "platform/sysroot.h"
+#include "screens/menuarea.h"
+#include "testsupport.h"
+#include "widgets/filebrowse.h"
+#include "widgets/messagebox.h"
+#include "widgets/numedit.h"
+#include "widgets/spinbox.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+
+using TestSupport::AnswerNext;
+using TestSupport::EventSink;
+using TestSupport::PostedEvent;
+
+namespace {
+
+// The ready lamp is lit by a 0.
+bool ReadyLamp()
+{
+    return TestSupport::ReadRootFile("/sys/class/leds/miscled1/brightness") == "0";
+}
+
+void SetReadyLamp(bool lit)
+{
+    TestSupport::WriteRootFile("/sys/class/leds/miscled1/brightness", lit ? "0" : "1");
+}
+
+template <typename Event, typename Value> void Send(ScreenArea& area, Value value)
+{
+    Event event(value);
+    area.ActionEvent(&event);
+}
+
+// A job shown with underbase, offsets cut to two decimals, two copies of which one is done.
+void ShowJobFacts()
+{
+    JobInfo& info = Jobs::GetJobInfo();
+    info.ClearInfo();
+    info.SetJobPath(SysRoot::Path("/media/internal/shirt.tovarn"));
+    info.SetPrintCopies(2);
+    info.SetCopiesCompleted(1);
+    info.SetTopOffset(1.239);
+    info.SetLeftOffset(-0.29);
+    info.SetJobSize(10 * 1024 + 1023);
+    info.SetDimensionsStr("12.00 x 14.00");
+    info.SetQualityStr("1200 x 600");
+    info.SetDotSizeStr("Small - Large");
+    info.SetUnderbaseStr("Underbase");
+    info.SetUnderbase(true);
+}
+
+bool PictureIs(QPushButton* button, const char* picture)
+{
+    return button->styleSheet().contains(QString(":/images/%1.png").arg(picture));
+}
+
+// Makes "/media/<name>" a link to a folder holding one job, or a plain folder.
+void MakeStick(const QString& name, bool link)
+{
+    const QString entry = SysRoot::Path("/media/" + name);
+    if (!link) {
+        QDir().mkpath(entry);
+        return;
+    }
+    TestSupport::WriteRootFile("/media/sd" + name + "/job.tovarn", "job");
+    QVERIFY(symlink(qPrintable("sd" + name), qPrintable(entry)) == 0);
+}
+
+void RemoveSticks()
+{
+    QDir media(SysRoot::Path("/media"));
+    for (const QString& name :
+         media.entryList({"usb*", "sdusb*"}, QDir::AllEntries | QDir::System)) {
+        const QString path = media.filePath(name);
+        if (QFileInfo(path).isSymLink())
+            QFile::remove(path);
+        else
+            QDir(path).removeRecursively();
+    }
+}
+
+} // namespace
+
+class TestMenuArea : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<EventSink> sink;
+    MenuAreaWidget* area = nullptr;
+
+    OptionsWidget* Options() const { return area->Options(); }
+    BrowseWidget* Browse() const { return area->Browse(); }
+    QPushButton* BrowseButton(const char* name) const
+    {
+        return Browse()->findChild<QPushButton*>(name);
+    }
+    QList<PostedEvent> Posted()
+    {
+        QCoreApplication::processEvents();
+        return sink->events;
+    }
+    void SelectJob()
+    {
+        ShowJobFacts();
+        Send<JobSelectedEvent>(*area, Jobs::GetJobInfo().GetJobPath());
+    }
+    void MakeArea(QSize screen, QRect geometry)
+    {
+        sink = std::make_unique<EventSink>(screen);
+        area = new MenuAreaWidget(sink.get());
+        area->setGeometry(geometry);
+        area->init();
+        sink->show();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetReadyLamp(false);
+        QDir().mkpath(SysRoot::Path("/media/internal"));
+    }
+
+    void init()
+    {
+        AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT = 30;
+        AppSettings::Config().JOB_TRANSFER_WAITFORSAVE = false;
+        Jobs::GetJobInfo().ClearInfo();
+        SetReadyLamp(false);
+        MakeArea(QSize(1280, 800), QRect(0, 0, 640, 700));
+    }
+
+    void cleanup()
+    {
+        sink.reset();
+        RemoveSticks();
+    }
+
+    void tabsShareTheAreaWidth_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<int>("tabWidth");
+        QTest::newRow("1280x800") << QSize(1280, 800) << QRect(0, 0, 640, 700) << 310;
+        QTest::newRow("1024x600") << QSize(1024, 600) << QRect(0, 0, 512, 520) << 246;
+    }
+    void tabsShareTheAreaWidth()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QRect, geometry);
+        QFETCH(int, tabWidth);
+        MakeArea(screen, geometry);
+        QVERIFY(area->Tabs().styleSheet().startsWith(
+            QString("QTabBar::tab { width: %1px; } ").arg(tabWidth)));
+        QCOMPARE(area->Tabs().tabText(0), QString("BROWSE"));
+        QCOMPARE(area->Tabs().tabText(1), QString("PRINT OPTIONS"));
+    }
+
+    void requestsPosted_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("request");
+        QTest::addColumn<int>("param1");
+        QTest::addColumn<bool>("withJobPath");
+        QTest::newRow("print") << "print" << int(EVENT_PRINTER_JOB) << int(JOB_REQ_PRINT) << 0
+                               << true;
+        QTest::newRow("cancel") << "cancel" << int(EVENT_PRINTER_JOB) << int(JOB_REQ_CANCEL_PRINT)
+                                << 0 << true;
+        QTest::newRow("save") << "save" << int(EVENT_PRINTER_CONTROL) << int(CTRL_MENU_ACTION)
+                              << int(SAVE_FILE_TO_USB) << false;
+        QTest::newRow("clear") << "clearInternal" << int(EVENT_PRINTER_CONTROL)
+                               << int(CTRL_MENU_ACTION) << int(CLEAR_INTERNAL_STORAGE) << false;
+        QTest::newRow("eject front") << "ejectFrontUsb" << int(EVENT_PRINTER_CONTROL)
+                                     << int(CTRL_EJECT_USB) << int(USB_DEVICE_FRONT) << false;
+        QTest::newRow("eject back") << "ejectBackUsb" << int(EVENT_PRINTER_CONTROL)
+                                    << int(CTRL_EJECT_USB) << int(USB_DEVICE_BACK) << false;
+    }
+    void requestsPosted()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, type);
+        QFETCH(int, request);
+        QFETCH(int, param1);
+        QFETCH(bool, withJobPath);
+        SelectJob();
+        if (control == "print" || control == "cancel") {
+            Options()->PrintButton()->click();
+            if (control == "cancel") {
+                Posted();
+                sink->events.clear();
+                Options()->PrintButton()->click();
+            }
+        } else if (control == "save") {
+            Options()->SaveButton()->click();
+        } else {
+            BrowseButton(qPrintable(control))->click();
+        }
+        const QList<PostedEvent> posted = Posted();
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted[0].type, type);
+        QCOMPARE(posted[0].request, request);
+        QCOMPARE(posted[0].param1, param1);
+        if (type == EVENT_PRINTER_CONTROL)
+            QCOMPARE(posted[0].param2, -1);
+        QCOMPARE(posted[0].path, withJobPath ? Jobs::GetJobInfo().GetJobPath() : QString());
+    }
+
+    // The buttons of a stick follow the mounted sticks and the reports of the controller;
+    // an eject hides them before the controller acts.
+    void stickButtons()
+    {
+        MakeStick("usbfront", false);
+        MakeStick("usbback", true);
+        Browse()->RefreshUsbList();
+        QVERIFY(BrowseButton("usbFrontBrowse")->isHidden());
+        QVERIFY(!BrowseButton("usbBackBrowse")->isHidden());
+        QVERIFY(!BrowseButton("ejectBackUsb")->isHidden());
+
+        Send<JobMenuUsbEvent>(*area, new JobMenuUsbEventInfo(USB_DEVICE_FRONT, USB_EVENT_ADDED));
+        QVERIFY(!BrowseButton("usbFrontBrowse")->isHidden());
+        QVERIFY(!BrowseButton("ejectFrontUsb")->isHidden());
+        Send<JobMenuUsbEvent>(*area, new JobMenuUsbEventInfo(USB_DEVICE_BACK, USB_EVENT_REMOVED));
+        QVERIFY(BrowseButton("usbBackBrowse")->isHidden());
+        QVERIFY(BrowseButton("ejectBackUsb")->isHidden());
+
+        // A click on BROWSE, even when it is in front, shows what is mounted now.
+        SetReadyLamp(true);
+        area->TabBarClicked(MenuAreaWidget::BrowseTab);
+        QVERIFY(!ReadyLamp());
+        QVERIFY(BrowseButton("usbFrontBrowse")->isHidden());
+        QVERIFY(!BrowseButton("usbBackBrowse")->isHidden());
+
+        BrowseButton("ejectBackUsb")->click();
+        QVERIFY(BrowseButton("usbBackBrowse")->isHidden());
+        QCOMPARE(Posted().size(), 1);
+    }
+
+    void jobPickedFromAStick()
+    {
+        MakeStick("usbfront", true);
+        MakeStick("usbfront1", true);
+        Browse()->RefreshUsbList();
+        AnswerNext<FileBrowse>([](FileBrowse* picker) {
+            picker->Tree()->setCurrentItem(picker->Tree()->topLevelItem(0));
+            picker->SelectFile();
+        });
+        BrowseButton("usbFrontBrowse")->click();
+        const QList<PostedEvent> posted = Posted();
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted[0].request, int(JOB_REQ_SELECT));
+        QCOMPARE(QFileInfo(posted[0].path).fileName(), QString("job.tovarn"));
+        QVERIFY(SysRoot::IsInside(posted[0].path, SysRoot::Path("/media/sdusbfront")));
+
+        AnswerNext<FileBrowse>([](FileBrowse* picker) { picker->CancelSelection(); });
+        BrowseButton("internalBrowse")->click();
+        QCOMPARE(Posted().size(), 1);
+    }
+
+    void tabClicks()
+    {
+        JobInfo& info = Jobs::GetJobInfo();
+        info.SetPrintCopies(2);
+        info.SetCopiesCompleted(2);
+        SetReadyLamp(false);
+        area->TabBarClicked(MenuAreaWidget::OptionsTab);
+        QVERIFY(info.InFocus());
+        QVERIFY(!ReadyLamp());
+        info.SetCopiesCompleted(1);
+        area->TabBarClicked(MenuAreaWidget::OptionsTab);
+        QVERIFY(ReadyLamp());
+        area->TabBarClicked(-1);
+        QVERIFY(info.InFocus());
+        QVERIFY(ReadyLamp());
+        area->TabBarClicked(MenuAreaWidget::BrowseTab);
+        QVERIFY(!info.InFocus());
+        QVERIFY(!ReadyLamp());
+    }
+
+    void jobStatus_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("waitForSave");
+        QTest::addColumn<int>("printState");
+        QTest::addColumn<bool>("printEnabled");
+        QTest::addColumn<bool>("saveEnabled");
+        QTest::addColumn<bool>("deleteEnabled");
+        QTest::addColumn<bool>("lamp");
+        using S = JobStatusEvent;
+        QTest::newRow("save starts") << true << int(S::JOB_STATUS_SAVEJOBSTART) << false << 1
+                                     << true << false << false << true;
+        QTest::newRow("save starts, wait for it") << true << int(S::JOB_STATUS_SAVEJOBSTART) << true
+                                                  << 0 << false << false << false << false;
+        QTest::newRow("save done")
+            << true << int(S::JOB_STATUS_SAVEJOBDONE) << false << 1 << true << true << true << true;
+        QTest::newRow("printing") << true << int(S::JOB_STATUS_PRINTING) << false << 2 << true
+                                  << true << false << true;
+        QTest::newRow("paused") << true << int(S::JOB_STATUS_PAUSED) << false << 2 << true << true
+                                << false << true;
+        QTest::newRow("preparing")
+            << true << int(S::JOB_STATUS_PREPARING) << false << 0 << false << true << true << false;
+        QTest::newRow("complete") << true << int(S::JOB_STATUS_COMPLETE) << false << 1 << true
+                                  << true << true << true;
+        QTest::newRow("no job selected") << true << int(S::JOB_STATUS_NOJOBSELECTED) << false << 0
+                                         << false << false << false << false;
+        QTest::newRow("unknown status") << true << 99 << false << 1 << true << true << true << true;
+        QTest::newRow("another job saved, none shown")
+            << false << int(S::JOB_STATUS_SAVEJOBDONE) << false << 0 << false << false << false
+            << false;
+    }
+    void jobStatus()
+    {
+        QFETCH(bool, selected);
+        QFETCH(int, status);
+        QFETCH(bool, waitForSave);
+        QFETCH(int, printState);
+        QFETCH(bool, printEnabled);
+        QFETCH(bool, saveEnabled);
+        QFETCH(bool, deleteEnabled);
+        QFETCH(bool, lamp);
+        AppSettings::Config().JOB_TRANSFER_WAITFORSAVE = waitForSave;
+        if (selected)
+            SelectJob();
+        Send<JobMenuStatusEvent>(*area, status);
+        QCOMPARE(Options()->PrintButtonState(), printState);
+        QCOMPARE(Options()->PrintButton()->isEnabled(), printEnabled);
+        QCOMPARE(Options()->SaveButton()->isEnabled(), saveEnabled);
+        QCOMPARE(Options()->DeleteButton()->isEnabled(), deleteEnabled);
+        QCOMPARE(ReadyLamp(), lamp);
+        const char* const printPictures[] = {"print_inactive_button", "print_active_button",
+                                             "print_cancel_button"};
+        QVERIFY(PictureIs(Options()->PrintButton(), printPictures[printState]));
+    }
+
+    void jobSelectedShowsTheFacts()
+    {
+        SelectJob();
+        QCOMPARE(area->Tabs().currentIndex(), int(MenuAreaWidget::OptionsTab));
+        QVERIFY(Jobs::GetJobInfo().InFocus());
+        QCOMPARE(Options()->CopiesSpinBox()->value(), 2);
+        QCOMPARE(Options()->TopOffsetEdit()->text(), QString("1.23"));
+        QCOMPARE(Options()->LeftOffsetEdit()->text(), QString("-0.29"));
+        QCOMPARE(Options()->JobSizeDisplay()->text(), QString("10KB"));
+        QVERIFY(Options()->ColorLayerWaitCheckBox()->isVisibleTo(Options()));
+        QVERIFY(ReadyLamp());
+        QCOMPARE(Jobs::GetJobInfo().GetTopOffset(), 1.239);
+
+        Jobs::GetJobInfo().SetUnderbase(false);
+        Options()->JobSelected(true);
+        QVERIFY(!Options()->ColorLayerWaitCheckBox()->isVisibleTo(Options()));
+    }
+
+    // Copies and offsets go straight into the shown-job record; changed values show red.
+    void copiesAndOffsetsWriteTheRecord()
+    {
+        SelectJob();
+        JobInfo& info = Jobs::GetJobInfo();
+        Options()->CopiesSpinBox()->setValue(0);
+        QCOMPARE(info.GetPrintCopies(), 0);
+        QCOMPARE(info.GetCopiesCompleted(), 0);
+        QVERIFY(!Options()->PrintButton()->isEnabled());
+        QVERIFY(PictureIs(Options()->PrintButton(), "print_inactive_button"));
+        QVERIFY(!ReadyLamp());
+        QVERIFY(Options()->CopiesSpinBox()->styleSheet().contains("red"));
+        Options()->CopiesSpinBox()->setValue(2);
+        QVERIFY(Options()->PrintButton()->isEnabled());
+        QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_ACTIVE));
+        QVERIFY(ReadyLamp());
+        QVERIFY(!Options()->CopiesSpinBox()->styleSheet().contains("red"));
+
+        Options()->TopOffsetEdit()->SetValue(1.5);
+        QCOMPARE(info.GetTopOffset(), 1.5);
+        QVERIFY(Options()->TopOffsetEdit()->styleSheet().contains("red"));
+        Options()->TopOffsetEdit()->SetValue(1.23);
+        QCOMPARE(info.GetTopOffset(), 1.23);
+        QVERIFY(!Options()->TopOffsetEdit()->styleSheet().contains("red"));
+        Options()->LeftOffsetEdit()->SetValue(0.0);
+        QCOMPARE(info.GetLeftOffset(), 0.0);
+        QVERIFY(Options()->LeftOffsetEdit()->styleSheet().contains("red"));
+    }
+
+    void offsetsCutToTwoDecimals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("cut") << 1.239 << 2 << 1.23;
+        QTest::newRow("cut toward zero") << -1.239 << 2 << -1.23;
+        QTest::newRow("binary fraction below its decimal") << 0.29 << 2 << 0.29;
+        QTest::newRow("another") << 2.3 << 2 << 2.3;
+        QTest::newRow("negative one") << -1.15 << 2 << -1.15;
+        QTest::newRow("no decimals asked") << 1.239 << -1 << 1.239;
+    }
+    void offsetsCutToTwoDecimals()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(double, shown);
+        QCOMPARE(OptionsWidget::GetDecimalsPrecision(value, decimals), shown);
+    }
+
+    // A press prints and locks BROWSE; a second press cancels and unlocks it.
+    void printThenCancel()
+    {
+        SelectJob();
+        Options()->PrintButton()->click();
+        QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_CANCEL));
+        QVERIFY(!area->Tabs().isTabEnabled(MenuAreaWidget::BrowseTab));
+        QVERIFY(PictureIs(Options()->PrintButton(), "print_cancel_button"));
+        Options()->AllowPrint(true, false, true);
+        QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_CANCEL));
+        QVERIFY(!Options()->DeleteButton()->isEnabled());
+        // Fewer copies during the print leave the cancel button usable.
+        Options()->CopiesSpinBox()->setValue(0);
+        QVERIFY(Options()->PrintButton()->isEnabled());
+        QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_CANCEL));
+
+        Options()->PrintButton()->click();
+        QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_INACTIVE));
+        QVERIFY(!Options()->PrintButton()->isEnabled());
+        QVERIFY(area->Tabs().isTabEnabled(MenuAreaWidget::BrowseTab));
+        const QList<PostedEvent> posted = Posted();
+        QCOMPARE(posted.size(), 2);
+        QCOMPARE(posted[0].request, int(JOB_REQ_PRINT));
+        QCOMPARE(posted[1].request, int(JOB_REQ_CANCEL_PRINT));
+    }
+
+    void printingStatusLocksTheTab()
+    {
+        SelectJob();
+        Send<PrintingStatusEvent>(*area, true);
+        QVERIFY(!area->Tabs().isTabEnabled(MenuAreaWidget::BrowseTab));
+        QVERIFY(!Options()->TableButton()->isEnabled());
+        QVERIFY(!Options()->DeleteButton()->isEnabled());
+        QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_CANCEL));
+        // The copy done comes before the end of printing.
+        Send<JobMenuStatusEvent>(*area, int(JobStatusEvent::JOB_STATUS_ONECOPYDONE));
+        Send<PrintingStatusEvent>(*area, false);
+        QVERIFY(area->Tabs().isTabEnabled(MenuAreaWidget::BrowseTab));
+        QVERIFY(Options()->TableButton()->isEnabled());
+        QVERIFY(Options()->DeleteButton()->isEnabled());
+        QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_ACTIVE));
+    }
+
+    void oneCopyDone_data()
+    {
+        QTest::addColumn<int>("completed");
+        QTest::addColumn<int>("overlayed");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("printState");
+        QTest::addColumn<bool>("lamp");
+        QTest::newRow("one left") << 1 << 0 << 1 << 1 << true;
+        QTest::newRow("one left, a box open") << 1 << 1 << 1 << 1 << false;
+        QTest::newRow("all done") << 2 << 0 << 0 << 0 << false;
+    }
+    void oneCopyDone()
+    {
+        QFETCH(int, completed);
+        QFETCH(int, overlayed);
+        QFETCH(int, shown);
+        QFETCH(int, printState);
+        QFETCH(bool, lamp);
+        SelectJob();
+        JobInfo& info = Jobs::GetJobInfo();
+        info.SetCopiesCompleted(completed);
+        for (int i = 0; i < overlayed; ++i)
+            info.WindowOverlayed();
+        Send<JobMenuStatusEvent>(*area, int(JobStatusEvent::JOB_STATUS_ONECOPYDONE));
+        QCOMPARE(Options()->CopiesSpinBox()->value(), shown);
+        QCOMPARE(Options()->PrintButtonState(), printState);
+        QCOMPARE(Options()->PrintButton()->isEnabled(), printState == 1);
+        QCOMPARE(ReadyLamp(), lamp);
+        QCOMPARE(info.GetCopiesCompleted(), completed);
+    }
+
+    void colorLayerWait_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<bool>("manual");
+        QTest::newRow("seconds") << 30 << false;
+        QTest::newRow("manual") << -10 << true;
+    }
+    void colorLayerWait()
+    {
+        QFETCH(int, setting);
+        QFETCH(bool, manual);
+        int& wait = AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT;
+        wait = setting;
+        OptionsWidget options(sink.get());
+        QCOMPARE(options.ColorLayerWaitCheckBox()->isChecked(), manual);
+        QCOMPARE(options.ColorLayerWaitSpinBox()->isEnabled(), !manual);
+        QCOMPARE(wait, setting);
+        options.ColorLayerWaitCheckBox()->setChecked(!manual);
+        QCOMPARE(wait, manual ? options.ColorLayerWaitSpinBox()->value() : -10);
+        options.ColorLayerWaitCheckBox()->setChecked(false);
+        options.ColorLayerWaitSpinBox()->setValue(120);
+        QCOMPARE(wait, 120);
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("declined") << false;
+        QTest::newRow("confirmed") << true;
+    }
+    void deleteAsksFirst()
+    {
+        QFETCH(bool, yes);
+        SelectJob();
+        QString question;
+        AnswerNext<MessageBox>([&](MessageBox* box) {
+            question = box->text() + "|" + box->informativeText();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        Options()->DeleteButton()->click();
+        QCOMPARE(question, QString("Job Delete|Are you sure you want to delete this job?"));
+        const QList<PostedEvent> posted = Posted();
+        QCOMPARE(posted.size(), yes ? 1 : 0);
+        QCOMPARE(Options()->PrintButtonState(), yes ? 0 : 1);
+        if (yes) {
+            QCOMPARE(posted[0].request, int(JOB_REQ_DELETE));
+            QCOMPARE(posted[0].path, Jobs::GetJobInfo().GetJobPath());
+        }
+    }
+
+    void languageChangeKeepsTheTabAndTheJob()
+    {
+        SelectJob();
+        const OptionsWidget* before = Options();
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(area, &change);
+        QVERIFY(Options() != before);
+        QCOMPARE(area->Tabs().currentIndex(), int(MenuAreaWidget::OptionsTab));
+        QCOMPARE(Options()->CopiesSpinBox()->value(), 2);
+        QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_ACTIVE));
+        Options()->SaveButton()->click();
+        QCOMPARE(Posted().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestMenuArea)
+#include "tst_menuarea.moc"
