@@ -810,7 +810,7 @@ private slots:
     {
         QTest::addColumn<bool>("imageOnStick");
         QTest::newRow("image on the stick") << true;
-        QTest::newRow("empty stick") << false;
+        QTest::newRow("no firmware on the stick") << false;
     }
     void firmwareUpdateFromTheMaintenanceMenu()
     {
@@ -822,13 +822,26 @@ private slots:
         FirmwareFile::Image image; // the layout of ink-slot board 0
         image.versionHigh = 5;
         image.versionLow = 6;
-        if (imageOnStick)
+        TestSupport::WriteRootFile("/media/usbback/readme.txt", "not firmware");
+        if (imageOnStick) {
             TestSupport::WriteRootFile("/media/usbback/slot.hex", FirmwareFile::Hex(image));
-        AnswerNextModal([this, imageOnStick](QWidget* first) {
-            Press(first, "Yes");
-            if (imageOnStick)
-                Answer(); // the progress dialog, once the update has ended
-        });
+            // The picker lists the firmware files only; then the board and version to
+            // confirm, and the progress dialog once the update has ended.
+            TestSupport::AnswerNext<FileBrowse>([this](FileBrowse* picker) {
+                AnswerNextModal([this](QWidget* confirm) {
+                    Answer();
+                    Press(confirm, "Yes");
+                });
+                FileTree* tree = picker->Tree();
+                QCOMPARE(tree->topLevelItemCount(), 1);
+                QCOMPARE(tree->topLevelItem(0)->text(FileTree::NAME_COLUMN),
+                         QStringLiteral("slot.hex"));
+                tree->setCurrentItem(tree->topLevelItem(0));
+                picker->SelectFile();
+            });
+        } else {
+            Answer();
+        }
         ForwardingCentral forward(*work);
         MaintMenu menu(&forward, {});
         QWidget* page = TestSupport::Page(menu, "Firmware");
@@ -843,7 +856,7 @@ private slots:
         const QString flashed = OnBus<QString>([&] { return loader.FlashVersion(0); });
         if (!imageOnStick) {
             QCOMPARE(seen[0].text,
-                     QStringLiteral("Put exactly one firmware file (*.hex) on the USB media."));
+                     QStringLiteral("There is no firmware file (*.hex) on the USB media."));
             QCOMPARE(flashed, before);
             return;
         }
