@@ -19,9 +19,11 @@ std::vector<std::unique_ptr<SimBootLoader>> MakeBootLoaders()
         uint8_t mcuCode;
         bool largePages;
     };
-    const Entry entries[] = {{1, 8, 3, false},  {1, 9, 3, false}, {2, 1, 6, true},
-                             {2, 2, 7, true},   {3, 0, 2, false}, {3, 1, 2, false},
-                             {3, 13, 1, false}, {4, 1, 5, false}, {4, 9, 4, false}};
+    const Entry entries[] = {{1, 8, 3, false},  {1, 9, 3, false},  {1, 10, 3, false},
+                             {1, 11, 3, false}, {1, 12, 3, false}, {1, 13, 3, false},
+                             {2, 1, 6, true},   {2, 2, 7, true},   {3, 0, 2, false},
+                             {3, 1, 2, false},  {3, 12, 1, false}, {3, 13, 1, false},
+                             {4, 1, 5, false},  {4, 9, 4, false}};
     std::vector<std::unique_ptr<SimBootLoader>> loaders;
     for (int group = 1; group <= 4; ++group)
         loaders.push_back(std::make_unique<SimBootLoader>(group));

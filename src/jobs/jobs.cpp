@@ -421,6 +421,8 @@ void Jobs::JobSelect(const QString& jobFilename, bool nextJob, bool prevJob)
     lastShownJob = jobFilename;
     TakeNewJob(jobFilename);
     fileProcessor = reader;
+    // Pruned before the neighbours are chosen, so none of them is a removed file.
+    RemoveExpiredFiles(jobFilename);
 
     QString next, nextNext, prev, prevPrev;
     GetNextJobFiles(jobFilename, next, nextNext);
@@ -433,7 +435,6 @@ void Jobs::JobSelect(const QString& jobFilename, bool nextJob, bool prevJob)
         SendJobSaveInProgressEvent(jobFilename);
 
     CheckTempFiles();
-    RemoveExpiredFiles(GetJobInfo().GetJobPath());
 }
 
 void Jobs::TakeNewJob(const QString& path)

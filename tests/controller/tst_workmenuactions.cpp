@@ -1,6 +1,7 @@
 #include "controller/settingsunits.h"
 #include "controller/work.h"
 #include "core/appsettings.h"
+#include "core/buildtime.h"
 #include "core/menuaction.h"
 #include "core/storage.h"
 #include "devices/inkslotcontroller.h"
@@ -313,6 +314,85 @@ private slots:
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, title);
         QVERIFY2(seen[0].text.contains(text), qPrintable(seen[0].text));
+    }
+
+    void informationBoxes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("build time")
+            << int(READ_FIRMWARE_TIMESTAMP) << "Firmware Timestamp" << BUILD_TIMESTAMP;
+        QTest::newRow("printer state") << int(READ_PRINTER_STATE) << "Printer State"
+                                       << "PRINTER_IDLE\nidleTimerID=";
+        QTest::newRow("print counts") << int(DISPLAY_PRINTINFO) << "Printer Info"
+                                      << "Print Count: ";
+        QTest::newRow("clock") << int(READ_SYSTEM_CLOCK) << "System Clock"
+                               << QDate::currentDate().toString("ddd MMM");
+    }
+    void informationBoxes()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, title);
+        QFETCH(QString, start);
+        Answer();
+        Run(code);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, title);
+        QVERIFY2(seen[0].text.startsWith(start), qPrintable(seen[0].text));
+    }
+
+    // The refresh timer fills the box until the operator leaves it, then stops.
+    void liveReadings_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("timer");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("laser") << int(READ_LASER_SENSOR) << int(Work::TIMER_READ_LASER)
+                               << "Laser Sensor Reading";
+        QTest::newRow("lid") << int(POWER_LID_STATE) << int(Work::TIMER_READ_LID_STATE)
+                             << "Lid State";
+    }
+    void liveReadings()
+    {
+        QFETCH(int, code);
+        QFETCH(int, timer);
+        QFETCH(QString, title);
+        QString shown;
+        bool ticking = false;
+        TestSupport::AnswerNext<MessageBox>([&](MessageBox* box) {
+            ticking = work->IsTimerRunning(Work::WorkTimer(timer));
+            const bool filled = QTest::qWaitFor([&] { return !box->informativeText().isEmpty(); });
+            shown = filled ? box->text() + ": " + box->informativeText() : QString();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        Run(code);
+        QVERIFY(ticking);
+        QVERIFY(!work->IsTimerRunning(Work::WorkTimer(timer)));
+        QVERIFY2(shown.startsWith(title + ": ") && !shown.endsWith("---"), qPrintable(shown));
+    }
+
+    void coverBoxClosesWithTheLid()
+    {
+        QString title;
+        TestSupport::AnswerNext<MessageBox>([&](MessageBox* box) {
+            title = box->text();
+            work->LidStateChange(false);
+        });
+        Run(ACTION_CMD_LID_OPEN);
+        QCOMPARE(title, QStringLiteral("Cover Open"));
+    }
+
+    void cartridgeSafeModeWhileTheBoxIsOpen()
+    {
+        PRINTER_STATE during = PRINTER_IDLE;
+        TestSupport::AnswerNext<MessageBox>([&](MessageBox* box) {
+            during = work->GetPrinterState();
+            box->button(QMessageBox::Ok)->click();
+        });
+        Run(ACTION_CMD_CART_REMOVAL_SAFEMODE);
+        QCOMPARE(during, PRINTER_CARTSAFEMODE);
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     }
 
     // Board 0's pump lines have no colon after the number, board 1's have one.
@@ -713,19 +793,36 @@ private slots:
 
     void firmwareUpdateThroughTheMenu_data()
     {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("mcu");
+        QTest::addColumn<QString>("board");
         QTest::addColumn<bool>("fault");
-        QTest::newRow("written") << false;
-        QTest::newRow("boot loader refuses writes") << true;
+        QTest::newRow("ink-slot board 0") << int(ACTION_CMD_UPDATE_INKSLOT_CONTROLLER_BOARD_0) << 3
+                                          << 0 << 2 << "Ink Slot Controller Board 0" << false;
+        QTest::newRow("head board 5") << int(ACTION_CMD_UPDATE_HEAD_DRIVE_BOARD_5) << 1 << 13 << 3
+                                      << "Print Head Drive Board 5" << false;
+        QTest::newRow("boot loader refuses writes")
+            << int(ACTION_CMD_UPDATE_INKSLOT_CONTROLLER_BOARD_0) << 3 << 0 << 2
+            << "Ink Slot Controller Board 0" << true;
     }
     void firmwareUpdateThroughTheMenu()
     {
+        QFETCH(int, code);
+        QFETCH(int, group);
+        QFETCH(int, device);
+        QFETCH(int, mcu);
+        QFETCH(QString, board);
         QFETCH(bool, fault);
         work->CreateBoardFirmwareList();
-        FirmwareFile::Image image; // the layout of ink-slot board 0
+        FirmwareFile::Image image;
+        image.mcuCode = uint8_t(mcu);
+        image.device = uint8_t(device);
         image.versionHigh = 3;
         image.versionLow = 4;
-        TestSupport::WriteRootFile("/media/usbback/inkslot.hex", FirmwareFile::Hex(image));
-        SimBootLoader& loader = *printer->bootLoaders[2];
+        TestSupport::WriteRootFile("/media/usbback/board.hex", FirmwareFile::Hex(image));
+        SimBootLoader& loader = *printer->bootLoaders[size_t(group - 1)];
         loader.FailWrite(fault ? 1 : 0, 100000);
         // The file picker, the confirmation, then the progress dialog once the update has
         // ended.
@@ -738,15 +835,13 @@ private slots:
             tree->setCurrentItem(tree->topLevelItem(0));
             picker->SelectFile();
         });
-        Run(ACTION_CMD_UPDATE_INKSLOT_CONTROLLER_BOARD_0);
+        Run(code);
         loader.FailWrite(0);
         QCOMPARE(seen.size(), 2);
-        QCOMPARE(seen[0].text,
-                 QStringLiteral("Write firmware version 3.4 from inkslot.hex to Ink Slot "
-                                "Controller Board 0?"));
+        QCOMPARE(seen[0].text, "Write firmware version 3.4 from board.hex to " + board + "?");
         QCOMPARE(seen[1].title, QStringLiteral("Update board firmware"));
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
-        const QString flashed = OnBus<QString>([&] { return loader.FlashVersion(0); });
+        const QString flashed = OnBus<QString>([&] { return loader.FlashVersion(device); });
         if (fault) {
             QVERIFY2(seen[1].text.contains("Failed to update firmware, result"),
                      qPrintable(seen[1].text));
@@ -756,11 +851,11 @@ private slots:
         QVERIFY2(seen[1].text.contains("Firmware successfully updated!"), qPrintable(seen[1].text));
         QCOMPARE(flashed, QStringLiteral("3.4"));
         Answer();
-        Run(ACTION_CMD_READINFO_INKSLOT_CONTROLLER_BOARD_0);
+        Run(code + int(ACTION_CMD_READINFO_CARRIAGE_MOTION_BOARD) -
+            int(ACTION_CMD_UPDATE_CARRIAGE_MOTION_BOARD));
         QCOMPARE(seen.size(), 3);
         QCOMPARE(seen[2].title, QStringLiteral("Firmware Info"));
-        QVERIFY2(seen[2].text.startsWith("Board: Ink Slot Controller Board\nVersion: 3.4\n"),
-                 qPrintable(seen[2].text));
+        QVERIFY2(seen[2].text.contains("\nVersion: 3.4\n"), qPrintable(seen[2].text));
     }
 
     // A reading asked for on the Diagnostics menu reaches the printer and comes back in

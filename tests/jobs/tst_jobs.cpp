@@ -125,6 +125,7 @@ private slots:
     void sameNameJobsAllKept_data();
     void sameNameJobsAllKept();
     void pruningAtLimit();
+    void pruningKeepsNeighboursOnShow();
     void removeRefusedForShownOrQueued();
     void openFailure_data();
     void openFailure();
@@ -473,6 +474,26 @@ void TestJobs::pruningAtLimit()
     store.JobSelect(paths[3]); // at the limit: nothing removed, no sync
     QCOMPARE(Jobs::JobList(Jobs::JobFolder()).size(), 3);
     QCOMPARE(runner->Calls().size(), 1);
+}
+
+void TestJobs::pruningKeepsNeighboursOnShow()
+{
+    AppSettings::Config().JOB_TRANSFER_STORAGELIMIT = 3;
+    const QStringList paths = FiveJobs();
+    Jobs& store = MakeStore();
+    state = PRINTER_PRINTING; // the queued job is not shown at once
+    store.JobStart(paths[0]);
+    store.JobSaved(paths[0]);
+
+    store.JobSelect(paths[2]);
+
+    QVERIFY(!QFile::exists(paths[1]));
+    QVERIFY(!QFile::exists(paths[3]));
+    const JobInfo& info = Jobs::GetJobInfo();
+    QCOMPARE(info.GetPrevJob(), paths[0]);
+    QCOMPARE(info.GetNextJob(), paths[4]);
+    QVERIFY(!info.NextNextJobPresent());
+    QVERIFY(!info.PrevPrevJobPresent());
 }
 
 void TestJobs::removeRefusedForShownOrQueued()

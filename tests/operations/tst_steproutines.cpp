@@ -216,6 +216,7 @@ void TestStepRoutines::DetachBoards()
 // still be on its way to its board: callers wait for the state they expect.
 QMap<QString, QString> TestStepRoutines::MachineState()
 {
+    rig.bus.Call([] {}); // the boards have taken every frame sent so far
     const SimMaintenanceStation::State unit = station->Snapshot();
     auto onOff = [](bool on) { return QString(on ? "on" : "off"); };
     QMap<QString, QString> state;
