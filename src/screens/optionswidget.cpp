@@ -27,6 +27,18 @@ constexpr int LAYER_WAIT_STEP_S = 10;
 // The colour layer wait that waits for the operator.
 constexpr int MANUAL_LAYER_WAIT = -10;
 const char* const CHANGED_COLOR = "red";
+// Touch sizes: fields as tall as a finger, picture buttons as wide as four fit in the
+// tab, smaller on the short screen, where the labels shrink too.
+constexpr int FIELD_HEIGHT = 52;
+constexpr int MAX_BUTTON_SIDE = 130;
+constexpr int SHORT_SCREEN_BUTTON_SIDE = 84;
+constexpr int SHORT_SCREEN_HEIGHT = 700;
+constexpr int NARROW_SCREEN_WIDTH = 1200;
+// Beside the four buttons: the area's and the tab's margins and borders and the gaps.
+constexpr int TAB_FRAME_WIDTH = 48;
+// A button's padding and border around its picture.
+constexpr int BUTTON_FRAME = 16;
+const char* const SHORT_SCREEN_LABELS = " QLabel { font-size: 14pt; }";
 
 int& LayerWait()
 {
@@ -45,9 +57,15 @@ void SetReadyLamp(bool on)
 
 OptionsWidget::OptionsWidget(QWidget* mainwindow)
     : layout(this), optionsLayout(new QGridLayout), buttonLayout(new QHBoxLayout),
-      mainwindow(mainwindow)
+      mainwindow(mainwindow), shortScreen(mainwindow->height() < SHORT_SCREEN_HEIGHT),
+      narrowScreen(mainwindow->width() < NARROW_SCREEN_WIDTH),
+      buttonSide(
+          qMin(MAX_BUTTON_SIDE, (mainwindow->width() / 2 - TAB_FRAME_WIDTH) / 4 - BUTTON_FRAME))
 {
-    setStyleSheet(joinStyles({dialog_styles, options_labels_styles}));
+    setStyleSheet(joinStyles({dialog_styles, options_labels_styles}) +
+                  (shortScreen ? SHORT_SCREEN_LABELS : ""));
+    if (shortScreen)
+        buttonSide = qMin(buttonSide, SHORT_SCREEN_BUTTON_SIDE);
 
     numCopiesLabel = new QLabel(tr("Copies to Print"), this);
     numCopiesSpinbox = new SpinBox(1, 0, MAX_COPIES, 1, this);
@@ -60,6 +78,7 @@ OptionsWidget::OptionsWidget(QWidget* mainwindow)
         *field = new NumEdit(mainwindow, 0.0, MAX_OFFSET_IN, -MAX_OFFSET_IN, OFFSET_DECIMALS);
         (*field)->setEnabled(false);
         (*field)->setFixedWidth(OFFSET_FIELD_WIDTH);
+        (*field)->setMinimumHeight(FIELD_HEIGHT);
     }
     connect(topOffsetNumEdit, QOverload<double>::of(&NumEdit::valueChanged), this,
             &OptionsWidget::TopOffsetValueChanged);
@@ -113,7 +132,8 @@ QLabel* OptionsWidget::AddCaption(const QString& text, int row)
 QLabel* OptionsWidget::AddValue(int row)
 {
     auto* value = new QLabel(this);
-    optionsLayout->addWidget(value, row, 2, 1, 2, Qt::AlignLeft);
+    value->setWordWrap(true);
+    optionsLayout->addWidget(value, row, 2, 1, 2);
     return value;
 }
 
@@ -129,6 +149,11 @@ QPushButton* OptionsWidget::AddButton(Picture picture, void (OptionsWidget::*slo
 void OptionsWidget::BuildLayout()
 {
     optionsLayout->setContentsMargins(0, 0, 0, 0);
+    if (shortScreen) {
+        optionsLayout->setVerticalSpacing(2);
+        layout.setContentsMargins(6, 6, 6, 6);
+        layout.setSpacing(2);
+    }
     optionsLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     optionsLayout->addWidget(numCopiesLabel, 0, 0, 1, 2, Qt::AlignLeft);
     optionsLayout->addWidget(numCopiesSpinbox, 0, 2, 1, 2, Qt::AlignLeft);
@@ -136,14 +161,19 @@ void OptionsWidget::BuildLayout()
     optionsLayout->addWidget(topOffsetNumEdit, 1, 1, Qt::AlignLeft);
     optionsLayout->addWidget(leftOffsetLabel, 1, 2, Qt::AlignLeft);
     optionsLayout->addWidget(leftOffsetNumEdit, 1, 3, Qt::AlignLeft);
-    optionsLayout->addWidget(colorLayerWaitLabel, 7, 0, 2, 2, Qt::AlignLeft);
+    optionsLayout->addWidget(colorLayerWaitLabel, 7, 0, narrowScreen ? 1 : 2, 2, Qt::AlignLeft);
     optionsLayout->addWidget(colorLayerWaitCheckbox, 7, 2, 1, 2, Qt::AlignCenter);
-    optionsLayout->addWidget(colorLayerWaitSpinbox, 8, 2, 1, 2, Qt::AlignLeft);
+    // On the narrow screens the wait in seconds is wider than the value column: it takes
+    // the whole row below its caption.
+    if (narrowScreen)
+        optionsLayout->addWidget(colorLayerWaitSpinbox, 8, 0, 1, 4, Qt::AlignLeft);
+    else
+        optionsLayout->addWidget(colorLayerWaitSpinbox, 8, 2, 1, 2, Qt::AlignLeft);
     layout.addLayout(optionsLayout);
     layout.addLayout(buttonLayout);
 }
 
-void OptionsWidget::SetPicture(QPushButton* button, Picture picture)
+void OptionsWidget::SetPicture(QPushButton* button, Picture picture) const
 {
     static const char* const pictures[] = {"print_active_button",    "print_cancel_button",
                                            "print_inactive_button",  "save_active_button",
@@ -151,7 +181,10 @@ void OptionsWidget::SetPicture(QPushButton* button, Picture picture)
                                            "delete_inactive_button", "table_height_button"};
     button->setStyleSheet(
         QString::fromLatin1(square_pushbutton_styles) +
-        QStringLiteral(" QPushButton { image: url(:/images/%1.png); }").arg(pictures[picture]));
+        QStringLiteral(" QPushButton { image: url(:/images/%1.png); }").arg(pictures[picture]) +
+        QStringLiteral(" QPushButton { min-width: %1px; min-height: %1px; max-width: %1px; "
+                       "max-height: %1px; }")
+            .arg(buttonSide));
 }
 
 void OptionsWidget::SetPrintButton(int state)

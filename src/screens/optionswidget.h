@@ -81,7 +81,7 @@ private:
         DELETE_INACTIVE_PICTURE,
         TABLE_HEIGHT_PICTURE
     };
-    static void SetPicture(QPushButton* button, Picture picture);
+    void SetPicture(QPushButton* button, Picture picture) const;
     QPushButton* AddButton(Picture picture, void (OptionsWidget::*slot)(bool));
     QLabel* AddCaption(const QString& text, int row);
     QLabel* AddValue(int row);
@@ -116,6 +116,9 @@ private:
     QPushButton* saveJobButton;
     QPushButton* printJobButton;
     QPushButton* tableButton;
+    bool shortScreen;  // the 1024x600 layout
+    bool narrowScreen; // the 1024-pixel-wide layouts
+    int buttonSide;    // of the picture buttons, in pixels
     int numCopiesDefault = 0;
     double topOffsetDefault = 0.0;
     double leftOffsetDefault = 0.0;

@@ -28,6 +28,8 @@ FileTree::FileTree(const QString& dir, const QString& fileFilter, QWidget* paren
     setStyleSheet(tree_styles);
     setIconSize(QSize(ICON_SIZE, ICON_SIZE));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Long names keep their ends, where names of one job's files differ.
+    setTextElideMode(Qt::ElideMiddle);
     auto* header = new QTreeWidgetItem({tr("File Name"), tr("Size"), tr("Path")});
     for (int column = NAME_COLUMN; column <= PATH_COLUMN; ++column)
         header->setTextAlignment(column, Qt::AlignCenter);
@@ -38,6 +40,11 @@ FileTree::FileTree(const QString& dir, const QString& fileFilter, QWidget* paren
     connect(this, &QTreeWidget::itemExpanded, this, &FileTree::expandDirectory);
     connect(this, &QTreeWidget::itemCollapsed, this, &FileTree::contractDirectory);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &FileTree::itemSelected);
+    // The branch arrow is too small for a finger: a touch on a folder opens or closes it.
+    connect(this, &QTreeWidget::itemClicked, this, [](QTreeWidgetItem* item) {
+        if (IsFolder(item))
+            item->setExpanded(!item->isExpanded());
+    });
 
     for (QTreeWidgetItem* item : ListFolder(dir, includeSubDirs)) {
         addTopLevelItem(item);

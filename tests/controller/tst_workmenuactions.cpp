@@ -4,7 +4,9 @@
 #include "core/buildtime.h"
 #include "core/menuaction.h"
 #include "core/storage.h"
+#include "devices/canid.h"
 #include "devices/inkslotcontroller.h"
+#include "devices/powercontroller.h"
 #include "jobs/jobs.h"
 #include "menupages.h"
 #include "menus/diagnosticsmenu.h"
@@ -719,6 +721,24 @@ private slots:
         QCOMPARE(sent, OnBus<QByteArray>([&] { return printer->inkSlots0.RunSpeeds(); }));
     }
 
+    // A platform whose sensors work needs no question; the carriage stays released.
+    void platformDiagnosisOfAWorkingPlatform()
+    {
+        printer->bus.ClearLog();
+        Answer();
+        QCOMPARE(work->DiagnosePlatformSensors(), int(Work::PLATFORM_DIAGNOSIS_WORKING));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Platform Diagnose"));
+        QVERIFY(!OnBus<bool>([&] { return printer->carriage.MotorEnabled(); }));
+        const auto powerOff = [](const SimFrame& frame) {
+            return frame.source == SimFrame::Source::Client &&
+                   CanId::Group(frame.Id()) == CanId::GROUP_POWER &&
+                   CanId::Message(frame.Id()) == PowerController::MSG_POWER_OFF;
+        };
+        const std::vector<SimFrame> frames = printer->bus.Log();
+        QVERIFY(std::none_of(frames.begin(), frames.end(), powerOff));
+    }
+
     void platformLimitsText()
     {
         QString states;
@@ -775,6 +795,25 @@ private slots:
         QVERIFY(!work->CopyFile(SysRoot::Path("/media/internal/missing.tovarn"),
                                 Stick() + "/job.tovarn"));
         QCOMPARE(TestSupport::ReadRootFile("/media/usbback/job.tovarn"), QByteArray("old"));
+    }
+
+    // The shown job on the internal storage goes to the only other medium, the stick.
+    void shownJobSavedToTheStick()
+    {
+        TestSupport::WriteRootFile("/media/internal/shirt.tovarn", "job bytes");
+        QDir().mkpath(Stick());
+        Jobs::GetJobInfo().SetJobPath(SysRoot::Path("/media/internal/shirt.tovarn"));
+        AnswerNextModal([this](QWidget* question) {
+            Answer();
+            Press(question, "OK");
+        });
+        Run(SAVE_FILE_TO_USB);
+        Jobs::GetJobInfo().SetJobPath(QString());
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].title, QStringLiteral("Save Job"));
+        QCOMPARE(seen[0].text, QStringLiteral("Copy file\nshirt.tovarn\nto USB?"));
+        QCOMPARE(seen[1].title, QStringLiteral("Save job complete"));
+        QCOMPARE(TestSupport::ReadRootFile("/media/usbback/shirt.tovarn"), QByteArray("job bytes"));
     }
 
     void clearingTheInternalStorage()

@@ -61,6 +61,18 @@ void ShowJobFacts()
     info.SetUnderbase(true);
 }
 
+QString Describe(const QWidget* widget)
+{
+    const QRect r = widget->geometry();
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return QString("%1 '%2' at %3,%4 %5x%6")
+        .arg(widget->metaObject()->className(), label ? label->text() : QString())
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
+}
+
 bool PictureIs(QPushButton* button, const char* picture)
 {
     return button->styleSheet().contains(QString(":/images/%1.png").arg(picture));
@@ -165,6 +177,39 @@ private slots:
             QString("QTabBar::tab { width: %1px; } ").arg(tabWidth)));
         QCOMPARE(area->Tabs().tabText(0), QString("BROWSE"));
         QCOMPARE(area->Tabs().tabText(1), QString("PRINT OPTIONS"));
+    }
+
+    // Every control of the options tab in its own place inside the tab, in each layout.
+    void optionsFitEachLayout_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("1280x800") << QSize(1280, 800) << QRect(0, 0, 640, 700);
+        QTest::newRow("1024x768") << QSize(1024, 768) << QRect(0, 0, 512, 672);
+        QTest::newRow("1024x600") << QSize(1024, 600) << QRect(0, 0, 512, 520);
+    }
+    void optionsFitEachLayout()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QRect, geometry);
+        MakeArea(screen, geometry);
+        SelectJob();
+        QCoreApplication::processEvents();
+        QList<QWidget*> shown;
+        for (QWidget* child :
+             Options()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible())
+                shown << child;
+        }
+        QCOMPARE(shown.size(), 22);
+        for (int i = 0; i < shown.size(); ++i) {
+            QVERIFY2(Options()->rect().contains(shown[i]->geometry()),
+                     qPrintable(Describe(shown[i])));
+            for (int j = i + 1; j < shown.size(); ++j)
+                QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
+                         qPrintable(Describe(shown[i]) + " / " + Describe(shown[j])));
+        }
+        QVERIFY(Options()->PrintButton()->width() >= 90);
     }
 
     void requestsPosted_data()

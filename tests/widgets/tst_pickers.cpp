@@ -131,7 +131,9 @@ private slots:
         QCOMPARE(year->childCount(), 0);
 
         MakeFile(stick + "/shirts/2027/sleeve.tovarn", 5, 60);
-        tree.expandItem(shirts);
+        // A touch on a folder opens it: its arrow is too small for a finger.
+        emit tree.itemClicked(shirts, FileTree::NAME_COLUMN);
+        QVERIFY(shirts->isExpanded());
         QCOMPARE(Names(year), (QStringList{"back.tovarn", "sleeve.tovarn"}));
         QFile::remove(stick + "/shirts/2027/sleeve.tovarn");
     }

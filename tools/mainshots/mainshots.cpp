@@ -16,8 +16,11 @@
 #include "screens/botbanner.h"
 #include "screens/inkstatus.h"
 #include "screens/jobarea.h"
+#include "screens/menuarea.h"
+#include "widgets/filebrowse.h"
 #include "widgets/ipkeypad.h"
 #include "widgets/numkeypad.h"
+#include "widgets/selectmediadialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
@@ -203,6 +207,101 @@ void ShootSettings(MainWindow& window, const QString& folder, const QString& lay
     ipPad.hide();
 }
 
+// The facts of a job with underbase as the job store reads them from its file.
+void SetJobFacts()
+{
+    JobInfo& info = Jobs::GetJobInfo();
+    info.SetPrintCopies(3);
+    info.SetCopiesCompleted(1);
+    info.SetTopOffset(0.25);
+    info.SetLeftOffset(-1.5);
+    info.SetJobSize(2345678);
+    const QString underbaseLabel =
+        "<span style=\"background-color: black; color: white\">%1</span> ";
+    info.SetDimensionsStr("12.50x15.75");
+    info.SetQualityStr(underbaseLabel.arg("1200x1200-16") + "600x600-8");
+    info.SetDotSizeStr(underbaseLabel.arg("Narrow") + "Wide");
+    info.SetUnderbaseStr("Dark Color Garment");
+    info.SetUnderbase(true);
+}
+
+// A stick's files for the file picker: jobs of different ages and sizes in folders.
+void FillStick(const QString& stick)
+{
+    const struct
+    {
+        const char* path;
+        int kilobytes;
+        int ageMinutes;
+    } files[] = {{"Team shirt front.tovarn", 2291, 5},
+                 {"Team shirt back.tovarn", 1830, 8},
+                 {"Spring festival 2027 volunteers back print final version B.tovarn", 5120, 60},
+                 {"notes.txt", 1, 1},
+                 {"Customers/Bakery apron.tovarn", 733, 120},
+                 {"Customers/Cafe/Logo small.tovarn", 12, 300}};
+    for (const auto& file : files) {
+        const QString path = stick + "/" + file.path;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || !out.resize(qint64(file.kilobytes) * 1024))
+            continue;
+        out.setFileTime(QDateTime::currentDateTime().addSecs(-60 * file.ageMinutes),
+                        QFileDevice::FileModificationTime);
+    }
+}
+
+// Both tabs of the menu area, the file picker of the browse tab and the media picker.
+void ShootMenuArea(MainWindow& window, const QString& folder, const QString& layoutName)
+{
+    auto* area = static_cast<MenuAreaWidget*>(window.MenuArea());
+    Send<JobMenuUsbEvent>(area, new JobMenuUsbEventInfo(USB_DEVICE_FRONT, USB_EVENT_ADDED));
+    Send<JobMenuUsbEvent>(area, new JobMenuUsbEventInfo(USB_DEVICE_BACK, USB_EVENT_ADDED));
+    ShowNoJob(window);
+    area->Tabs().setCurrentIndex(MenuAreaWidget::BrowseTab);
+    Save(window, folder, layoutName + "-browse");
+
+    area->Tabs().setCurrentIndex(MenuAreaWidget::OptionsTab);
+    Save(window, folder, layoutName + "-options-nojob");
+    const QString job = "/media/internal/Team shirt front.tovarn";
+    ShowJob(window, job, true, true);
+    SetJobFacts();
+    Send<JobSelectedEvent>(area, job);
+    Save(window, folder, layoutName + "-options");
+    Send<PrintingStatusEvent>(area, true);
+    Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_PRINTING));
+    Save(window, folder, layoutName + "-options-printing");
+    Send<PrintingStatusEvent>(area, false);
+    Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_NOJOBSELECTED));
+
+    QTemporaryDir stick;
+    FillStick(stick.path());
+    QWidget* central = window.centralWidget();
+    FileBrowse picker(stick.path(), central, "*.tovarn", area->Browse(), true);
+    picker.show();
+    FileTree* tree = picker.Tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        if (item->childCount() > 0)
+            tree->expandItem(item);
+        else if (!tree->currentItem())
+            tree->setCurrentItem(item);
+    }
+    Save(window, folder, layoutName + "-filepicker", &picker);
+    picker.hide();
+    FileBrowse noDevice(stick.path() + "/gone", central, "*.tovarn", area->Browse(), true);
+    noDevice.show();
+    Save(window, folder, layoutName + "-filepicker-nodevice", &noDevice);
+    noDevice.hide();
+
+    const QList<QFileInfo> media = {QFileInfo("/media/usbfront"), QFileInfo("/media/usbback"),
+                                    QFileInfo("/media/internal")};
+    SelectMediaDialog mediaPicker(media, central);
+    mediaPicker.show();
+    Save(window, folder, layoutName + "-mediapicker", &mediaPicker);
+    mediaPicker.hide();
+    area->Tabs().setCurrentIndex(MenuAreaWidget::BrowseTab);
+}
+
 void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString& folder)
 {
     MainWindow window(size, MainWindow::DefaultAreas(), nullptr, MainWindow::WithoutController);
@@ -261,6 +360,7 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
 
     ShootSettings(window, folder, layoutName);
     ShootServiceMenus(window, folder, layoutName);
+    ShootMenuArea(window, folder, layoutName);
 }
 
 } // namespace
