@@ -35,6 +35,8 @@ class HeadConfiguration;
 class InProgress;
 class InitThread;
 class InterlockSwitch;
+class PrintControlThread;
+class PrintfileProcessor;
 class MessageBox;
 class QThread;
 class QWidget;
@@ -261,14 +263,6 @@ public:
     int AutoCirculationCount() const { return autoCirculationCount; }
     // The circulation's box while it exists (it is kept for the next run).
     MessageBox* AutoCirculationBox() const { return autoCirculationMbox; }
-
-    // Print-start checks, menu actions and platform moves the routines use, as
-    // placeholders until those land (workplaceholders.cpp).
-    bool CheckOpenCover();
-    void UpdateCartridgeStates();
-    bool CartridgesCheckDialog(bool autoClose);
-    bool PlatformHome(bool& ignored);
-    bool PlatformEngage(bool& ignored);
 
     // --- waveform files and head-voltage calibration (workwaveforms.cpp)
     // Regenerates every head's waveform files from the calibration (menu action 1064).
@@ -516,4 +510,41 @@ private:
     MessageBox* autoCirculationMbox = nullptr; // owned by the main window
     std::atomic<int> autoCirculationInProcess{0};
     QStringList circulateColors;
+
+    // === Print start, pre-print checks and print completion (workprint.cpp)
+public:
+    // The nozzle-check pattern job in the application folder.
+    static QString NozzlePatternPath();
+    // True while the lid is open; then asks for the lid-open box unless it is up.
+    bool CheckOpenCover();
+    // True when printing or the operation may go on.
+    bool CartridgesCheckDialog(bool autoClose);
+    bool WasteTankFullMsg();
+    // True when the enabled checks find the voltages within tolerance.
+    bool CheckVoltageLevels(QString& errStr, bool cycleAmp, bool recalibrate);
+    // Lower or raise the station's platform, asking after each failure; true when done.
+    bool PlatformHome(bool& ignored);
+    bool PlatformEngage(bool& ignored);
+
+public slots:
+    // The print thread has finished.
+    void PrintDone();
+    // Re-reads the cartridges when the machine is not working; refreshes the ink status.
+    void UpdateCartridgeStates();
+
+private:
+    void SecureCarriageAwayFromHome();
+    bool WaitForEntireJob();
+    bool PrintCancelHonoured(bool nozzlePattern);
+    bool PrintNotStarted(bool nozzlePattern, bool logCancel);
+    std::unique_ptr<PrintControlThread>
+    CreatePrintThread(bool nozzlePattern, const std::shared_ptr<PrintfileProcessor>& jobReader);
+    bool OpenNozzlePattern();
+    bool VoltagesAccepted(bool nozzlePattern);
+    bool PowerLevelsGood(QString& errStr);
+
+    // The thread of the running or last print, replaced at the next print start.
+    std::unique_ptr<PrintControlThread> printThread;
+    // The reader of the nozzle-check pattern, made at its first print and kept.
+    std::shared_ptr<PrintfileProcessor> nozzlePatternProcessor;
 };

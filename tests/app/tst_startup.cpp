@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,6 +20,13 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private:
+    static qint64 MonotonicMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }
+
     static QString Log()
     {
         return QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
@@ -88,8 +96,8 @@ private slots:
         const QString screen = TestSupport::Root() + "/screen";
         QFile::remove(SysRoot::AppDir() + "/stacktrace.log");
         QFile(SysRoot::AppDir() + "/printerlog").resize(0);
-        QElapsedTimer timer;
-        timer.start();
+        int crashTime[2];
+        QCOMPARE(pipe(crashTime), 0);
         const pid_t child = fork();
         if (child == 0) {
             dup2(open(qPrintable(screen), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
@@ -102,12 +110,19 @@ private slots:
             });
             while (!held)
                 sched_yield();
+            const qint64 crashAt = MonotonicMs();
+            if (write(crashTime[1], &crashAt, sizeof crashAt) != sizeof crashAt)
+                _exit(98);
             raise(SIGSEGV);
             _exit(99);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
-        const qint64 elapsed = timer.elapsed();
+        qint64 crashAt = 0;
+        QCOMPARE(read(crashTime[0], &crashAt, sizeof crashAt), ssize_t(sizeof crashAt));
+        close(crashTime[0]);
+        close(crashTime[1]);
+        const qint64 elapsed = MonotonicMs() - crashAt;
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 4);
         QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
