@@ -29,6 +29,7 @@ class FillInkThread;
 class QAbstractButton;
 class SequenceCommands;
 class DeviceWatcher;
+class ExerciseMotionThread;
 struct HeadBoard;
 struct SettingsUnit;
 class HeadConfiguration;
@@ -237,6 +238,23 @@ public:
     // Offers the platform error box until the platform engages or the operator stops.
     void RetryPlatformEngage();
 
+    // --- service routines (workservice.cpp)
+    // Exercises the table, the carriage or both until the operator presses Cancel.
+    void ExerciseMotion(bool table, bool carriage);
+    // Holds the exercise before its next move (the lid is open).
+    void PauseExercise();
+    // Runs the table height search for a table type behind its box; refused while one runs.
+    void AutoTableHeight(int tableType);
+    bool IsAutoTableHeightRunning() const { return autoTableHeightInProcess.load() != 0; }
+    // Wipes the heads behind a box whose Cancel cuts the pass over the wiper short.
+    void WipeNozzles();
+    // The platform verify dialog, wired to the platform slots.
+    void PlatformVerify();
+    // Starts `thread` and shows a box with `title`, `text` and Cancel until it has ended;
+    // a Cancel calls `cancel` and shows "Quit in progress." until then.
+    void RunThreadBox(QThread& thread, const QString& title, const QString& text,
+                      const std::function<void()>& cancel);
+
     // The name of a printer state; "BAD STATE (n)" for a number outside the states.
     static QString PrinterStateText(int state);
 
@@ -374,6 +392,7 @@ private:
     static QVector<MenuActionEntry> MachineActions();
     static QVector<MenuActionEntry> SettingsActions();
     static QVector<MenuActionEntry> PendingActions();
+    static QVector<MenuActionEntry> ServiceActions();
     static QVector<MenuActionEntry> WaveformActions(); // workwaveforms.cpp
     // Calibrates until the voltages are in tolerance or the operator closes, then
     // regenerates the waveforms (menu action 1041).
@@ -434,6 +453,11 @@ private:
     void StopTable(int target);
     void SetTableMotionStoppedEvent();
     int tableButtonTarget = TABLE_AT_LOAD;
+
+    // Service routines (workservice.cpp): the exercise threads while an exercise runs
+    ExerciseMotionThread* exTableThread = nullptr;
+    ExerciseMotionThread* exCarrThread = nullptr;
+    std::atomic<int> autoTableHeightInProcess{0};
 
     // Links and owned parts
     QWidget* mainwindow;
@@ -501,6 +525,9 @@ private:
     // a Cancel, until the thread has ended.
     void RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
                                  const QString& text);
+    // Calls `cancel` and shows "Quit in progress." without buttons until `thread` has ended.
+    void QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,
+                              const std::function<void()>& cancel);
     void CreateAutoCirculation(PUMP_SPEED speed);
     void RefuseAutoCirculation();
     void ShowThreadBox(const QString& title, const QString& text);

@@ -7,6 +7,7 @@
 #include "controller/mainbbbwindow.h"
 #include "core/appsettings.h"
 #include "jobs/jobs.h"
+#include "menus/advancedmenu.h"
 #include "menus/diagnosticsmenu.h"
 #include "menus/maintmenu.h"
 #include "menus/menudisplay.h"
@@ -186,6 +187,21 @@ void ShootServiceMenus(MainWindow& window, const QString& folder, const QString&
     config.BoardList.clear();
 }
 
+// The Advanced menu with made-up ink-slot controller values.
+void ShootAdvanced(MainWindow& window, const QString& folder, const QString& layoutName)
+{
+    INK_SLOT_CONTROLLER_t& controller = AppSettings::Config().INK_SLOT_CONTROLLER[0];
+    controller.channels[0].ColorID = "Cyan";
+    controller.channels[0].Pressure0 = 1.25;
+    controller.channels[0].Pressure1 = 0.8;
+    controller.channels[0].Speed = MEDIUM;
+    controller.pumpLowSpeedIndex = 8;
+    controller.pumpMedSpeedIndex = 16;
+    controller.pumpHighSpeedIndex = 32;
+    AdvancedMenu menu(window.centralWidget());
+    ShootMenu(window, menu, folder, layoutName + "-advanced");
+}
+
 // Every page of the Settings menu, and the keypads its fields open.
 void ShootSettings(MainWindow& window, const QString& folder, const QString& layoutName)
 {
@@ -361,6 +377,7 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
     ShootSettings(window, folder, layoutName);
     ShootServiceMenus(window, folder, layoutName);
     ShootMenuArea(window, folder, layoutName);
+    ShootAdvanced(window, folder, layoutName);
 }
 
 } // namespace
