@@ -102,6 +102,24 @@ void SimMachine::SetObstructed(bool on)
     obstructed = on;
 }
 
+int SimMachine::RidgeHeight() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return ridgeHeight;
+}
+
+void SimMachine::SetRidgeHeight(int steps)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    ridgeHeight = steps;
+}
+
+bool SimMachine::TravelObstructed() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return obstructed || (ridgeHeight != NO_RIDGE && tableHeight >= ridgeHeight);
+}
+
 bool SimMachine::LaserOn() const
 {
     std::lock_guard<std::mutex> guard(lock);

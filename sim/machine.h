@@ -40,6 +40,13 @@ public:
     // Something on the table that breaks the beam wherever the table is.
     bool Obstructed() const;
     void SetObstructed(bool obstructed);
+    // A ridge of the garment away from the laser (a fold, a seam), as a table height: a
+    // table at or above it runs into the ridge when it travels. NO_RIDGE: none.
+    static constexpr int NO_RIDGE = -1;
+    int RidgeHeight() const;
+    void SetRidgeHeight(int steps);
+    // What a travelling table with the obstruction check runs into.
+    bool TravelObstructed() const;
     bool LaserOn() const;
     void SetLaserOn(bool on);
     // The laser sensor's level as the table board reads it.
@@ -72,6 +79,7 @@ private:
     int tableHeight = 0;
     int garmentHeight = Z_TOP_STEPS / 2;
     bool obstructed = false;
+    int ridgeHeight = NO_RIDGE;
     bool laserOn = false;
     bool lidOpen = false;
     double motionMs = 0;

@@ -177,7 +177,7 @@ void SimMotionBoard::WatchObstruction()
 {
     watchTimer = After(TICK_MS, [this] {
         watchTimer = 0;
-        if (!machine.Obstructed()) {
+        if (!machine.TravelObstructed()) {
             WatchObstruction();
             return;
         }
@@ -244,7 +244,7 @@ void SimMotionBoard::AddCommands(SimControl& control)
     control.Add(Name(),
                 Name() + " silent|short|hang|homed on|off | " + Name() +
                     " fail|zfail <reason>|off | " + Name() + " obstruction on|off | " + Name() +
-                    " garment <steps> | " + Name() + " state",
+                    " garment <steps> | " + Name() + " ridge <steps>|off | " + Name() + " state",
                 [this](const QStringList& arguments) {
                     QString reply;
                     Bus()->Call([&] { reply = Knob(arguments); });
@@ -268,10 +268,14 @@ QString SimMotionBoard::Knob(const QStringList& arguments)
         (knob == "fail" ? failNextMove : failNextZ) = off ? -1 : int(number);
         return SimControl::Ok();
     }
-    if (knob == "garment") {
-        if (!SimControl::ParseNumber(value, 0, SimMachine::Z_TOP_STEPS, &number))
+    if (knob == "garment" || knob == "ridge") {
+        const bool off = knob == "ridge" && value == "off";
+        if (!off && !SimControl::ParseNumber(value, 0, SimMachine::Z_TOP_STEPS, &number))
             return SimControl::Error("bad height " + value);
-        machine.SetGarmentHeight(int(number));
+        if (knob == "garment")
+            machine.SetGarmentHeight(int(number));
+        else
+            machine.SetRidgeHeight(off ? SimMachine::NO_RIDGE : int(number));
         return SimControl::Ok();
     }
     if (value != "on" && value != "off")

@@ -49,7 +49,7 @@ public:
 
     // "<name> silent|short|hang|homed on|off", "<name> fail|zfail <reason>|off",
     // "<name> state"; for the table also "<name> obstruction on|off" and
-    // "<name> garment <steps>".
+    // "<name> garment <steps>", "<name> ridge <steps>|off".
     void AddCommands(SimControl& control);
 
     static constexpr double DEFAULT_VELOCITY = 10.0; // inches per second before any is set

@@ -1,7 +1,9 @@
 #include "app/menumakers.h"
 
+#include "menus/advancedmenu.h"
 #include "menus/settingsmenu.h"
 #include "screens/aboutdialog.h"
+#include "screens/nozzlecheckdialog.h"
 
 MenuDisplay::DialogMakers MenuMakers()
 {
@@ -10,5 +12,7 @@ MenuDisplay::DialogMakers MenuMakers()
         return new SettingsMenu(parent, languageWasChanged);
     };
     makers.about = [](QWidget* parent) { return AboutMenu(parent).exec(); };
+    makers.nozzleCheck = [](QWidget* parent) { return NozzleCheckDialog(parent).exec(); };
+    makers.advanced = [](QWidget* parent) -> CommonMenu* { return new AdvancedMenu(parent); };
     return makers;
 }

@@ -22,6 +22,7 @@
 #include "operations/cartridgemanager.h"
 #include "operations/cleanupthread.h"
 #include "operations/initthread.h"
+#include "operations/printcontrolthread.h"
 #include "platform/cansocket.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
@@ -138,6 +139,7 @@ Work::Work(QWidget* parent) : mainwindow(parent), eventSender(parent), jobs(pare
 Work::~Work()
 {
     SysLog(LOG_DEBUG, "Work destructor called");
+    printThread.reset(); // it drives the carriage and the motion boards until it has ended
     TurnOffExhaustFans();
     FreeBoardFirmwareList();
     if (deviceWatcher) {

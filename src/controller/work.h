@@ -29,12 +29,15 @@ class FillInkThread;
 class QAbstractButton;
 class SequenceCommands;
 class DeviceWatcher;
+class ExerciseMotionThread;
 struct HeadBoard;
 struct SettingsUnit;
 class HeadConfiguration;
 class InProgress;
 class InitThread;
 class InterlockSwitch;
+class PrintControlThread;
+class PrintfileProcessor;
 class MessageBox;
 class QThread;
 class QWidget;
@@ -235,6 +238,23 @@ public:
     // Offers the platform error box until the platform engages or the operator stops.
     void RetryPlatformEngage();
 
+    // --- service routines (workservice.cpp)
+    // Exercises the table, the carriage or both until the operator presses Cancel.
+    void ExerciseMotion(bool table, bool carriage);
+    // Holds the exercise before its next move (the lid is open).
+    void PauseExercise();
+    // Runs the table height search for a table type behind its box; refused while one runs.
+    void AutoTableHeight(int tableType);
+    bool IsAutoTableHeightRunning() const { return autoTableHeightInProcess.load() != 0; }
+    // Wipes the heads behind a box whose Cancel cuts the pass over the wiper short.
+    void WipeNozzles();
+    // The platform verify dialog, wired to the platform slots.
+    void PlatformVerify();
+    // Starts `thread` and shows a box with `title`, `text` and Cancel until it has ended;
+    // a Cancel calls `cancel` and shows "Quit in progress." until then.
+    void RunThreadBox(QThread& thread, const QString& title, const QString& text,
+                      const std::function<void()>& cancel);
+
     // The name of a printer state; "BAD STATE (n)" for a number outside the states.
     static QString PrinterStateText(int state);
 
@@ -261,14 +281,6 @@ public:
     int AutoCirculationCount() const { return autoCirculationCount; }
     // The circulation's box while it exists (it is kept for the next run).
     MessageBox* AutoCirculationBox() const { return autoCirculationMbox; }
-
-    // Print-start checks, menu actions and platform moves the routines use, as
-    // placeholders until those land (workplaceholders.cpp).
-    bool CheckOpenCover();
-    void UpdateCartridgeStates();
-    bool CartridgesCheckDialog(bool autoClose);
-    bool PlatformHome(bool& ignored);
-    bool PlatformEngage(bool& ignored);
 
     // --- waveform files and head-voltage calibration (workwaveforms.cpp)
     // Regenerates every head's waveform files from the calibration (menu action 1064).
@@ -380,6 +392,7 @@ private:
     static QVector<MenuActionEntry> MachineActions();
     static QVector<MenuActionEntry> SettingsActions();
     static QVector<MenuActionEntry> PendingActions();
+    static QVector<MenuActionEntry> ServiceActions();
     static QVector<MenuActionEntry> WaveformActions(); // workwaveforms.cpp
     // Calibrates until the voltages are in tolerance or the operator closes, then
     // regenerates the waveforms (menu action 1041).
@@ -440,6 +453,11 @@ private:
     void StopTable(int target);
     void SetTableMotionStoppedEvent();
     int tableButtonTarget = TABLE_AT_LOAD;
+
+    // Service routines (workservice.cpp): the exercise threads while an exercise runs
+    ExerciseMotionThread* exTableThread = nullptr;
+    ExerciseMotionThread* exCarrThread = nullptr;
+    std::atomic<int> autoTableHeightInProcess{0};
 
     // Links and owned parts
     QWidget* mainwindow;
@@ -507,6 +525,9 @@ private:
     // a Cancel, until the thread has ended.
     void RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
                                  const QString& text);
+    // Calls `cancel` and shows "Quit in progress." without buttons until `thread` has ended.
+    void QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,
+                              const std::function<void()>& cancel);
     void CreateAutoCirculation(PUMP_SPEED speed);
     void RefuseAutoCirculation();
     void ShowThreadBox(const QString& title, const QString& text);
@@ -516,4 +537,41 @@ private:
     MessageBox* autoCirculationMbox = nullptr; // owned by the main window
     std::atomic<int> autoCirculationInProcess{0};
     QStringList circulateColors;
+
+    // === Print start, pre-print checks and print completion (workprint.cpp)
+public:
+    // The nozzle-check pattern job in the application folder.
+    static QString NozzlePatternPath();
+    // True while the lid is open; then asks for the lid-open box unless it is up.
+    bool CheckOpenCover();
+    // True when printing or the operation may go on.
+    bool CartridgesCheckDialog(bool autoClose);
+    bool WasteTankFullMsg();
+    // True when the enabled checks find the voltages within tolerance.
+    bool CheckVoltageLevels(QString& errStr, bool cycleAmp, bool recalibrate);
+    // Lower or raise the station's platform, asking after each failure; true when done.
+    bool PlatformHome(bool& ignored);
+    bool PlatformEngage(bool& ignored);
+
+public slots:
+    // The print thread has finished.
+    void PrintDone();
+    // Re-reads the cartridges when the machine is not working; refreshes the ink status.
+    void UpdateCartridgeStates();
+
+private:
+    void SecureCarriageAwayFromHome();
+    bool WaitForEntireJob();
+    bool PrintCancelHonoured(bool nozzlePattern);
+    bool PrintNotStarted(bool nozzlePattern, bool logCancel);
+    std::unique_ptr<PrintControlThread>
+    CreatePrintThread(bool nozzlePattern, const std::shared_ptr<PrintfileProcessor>& jobReader);
+    bool OpenNozzlePattern();
+    bool VoltagesAccepted(bool nozzlePattern);
+    bool PowerLevelsGood(QString& errStr);
+
+    // The thread of the running or last print, replaced at the next print start.
+    std::unique_ptr<PrintControlThread> printThread;
+    // The reader of the nozzle-check pattern, made at its first print and kept.
+    std::shared_ptr<PrintfileProcessor> nozzlePatternProcessor;
 };

@@ -117,7 +117,8 @@ Work::MenuActionHandler Work::FindMenuAction(int code)
     static const QHash<int, MenuActionHandler> table = [] {
         QHash<int, MenuActionHandler> actions;
         for (const QVector<MenuActionEntry>& part :
-             {MachineActions(), SettingsActions(), WaveformActions(), PendingActions()}) {
+             {MachineActions(), SettingsActions(), WaveformActions(), ServiceActions(),
+              PendingActions()}) {
             for (const MenuActionEntry& entry : part) {
                 Q_ASSERT(!actions.contains(entry.code));
                 actions.insert(entry.code, entry.run);

@@ -217,23 +217,29 @@ void Work::RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, c
         routine.wait();
         return;
     }
+    QuitThreadInProgress(routine, parent, title, [&routine] { routine.cancel(); });
+}
+
+void Work::QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,
+                                const std::function<void()>& cancel)
+{
     MessageBox quitting(parent);
     quitting.setWindowTitle(title);
     quitting.setInformativeText(tr("Quit in progress."));
     quitting.setStandardButtons(QMessageBox::NoButton);
-    // The routine may end at any moment, even before the box runs: poll besides.
-    connect(&routine, &QThread::finished, &quitting, &QDialog::accept);
+    // The thread may end at any moment, even before the box runs: poll besides.
+    connect(&thread, &QThread::finished, &quitting, &QDialog::accept);
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &quitting, [&routine, &quitting] {
-        if (routine.isFinished())
+    connect(&poll, &QTimer::timeout, &quitting, [&thread, &quitting] {
+        if (thread.isFinished())
             quitting.accept();
     });
-    routine.cancel();
-    if (!routine.isFinished()) {
+    cancel();
+    if (!thread.isFinished()) {
         poll.start(QUIT_BOX_POLL_MS);
         quitting.exec();
     }
-    routine.wait();
+    thread.wait();
 }
 
 void Work::CheckAutoHeadClean()
@@ -438,6 +444,8 @@ void Work::CancelRunningOperationForLid()
         if (autoCirculationThread)
             autoCirculationThread->cancel();
         return;
+    case PRINTER_EXERCISE_MOTION:
+        return PauseExercise();
     default:
         return;
     }

@@ -17,8 +17,7 @@ void NotAvailable(Work&, const Work::MenuActionRequest& request)
 QVector<Work::MenuActionEntry> Work::PendingActions()
 {
     QVector<MenuActionEntry> pending;
-    for (int code : {MS_CHECK_LIMIT_STATE, EXERCISE_TABLE, EXERCISE_CARRIAGE, EXERCISE_BOTH,
-                     TABLE_AUTO_HEIGHT, CIRCULATION, WIPE_NOZZLES})
+    for (int code : {CIRCULATION})
         pending.append({code, NotAvailable});
     return pending;
 }

@@ -7,27 +7,23 @@
 #include "devices/mstation.h"
 #include "jobs/helper.h"
 #include "operations/cartridgemanager.h"
+#include "operations/wipepass.h"
 #include "platform/clock.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace {
 
-constexpr double CARRIAGE_OUT_POS = 0.5; // inches, over the wiper
 constexpr int MOVE_PAUSE_MS = 500;
 constexpr int CARRIAGE_MOVE_TIMEOUT_MS = 40000;
 constexpr int WIPE_MOVE_TIMEOUT_MS = 10000;
 constexpr int CLEANUP_MOVE_TIMEOUT_MS = 10000;
-constexpr int WIPE_TRAVEL_MARGIN_MS = 5000;
-constexpr int ENCODER_POLL_MS = 10;
 constexpr int OPERATOR_POLL_MS = 100;
 constexpr int WAIT_SLICE_MS = 100;
 constexpr int TIME_FIRE_MS = 500;
@@ -69,17 +65,6 @@ QObject* FindMainWindow()
         return widget->objectName() == QLatin1String("MainWindow");
     });
     return found == widgets.end() ? nullptr : *found;
-}
-
-// The time the carriage takes to cover its own length at wiping speed, and a margin.
-int WipeTravelTimeoutMs()
-{
-    const APP_SETTINGS_CONFIG& config = AppSettings::Config();
-    if (config.CARRIAGE_WIPE_HEAD_SPEED <= 0)
-        return CARRIAGE_MOVE_TIMEOUT_MS;
-    const double travelMs =
-        std::abs(config.CARRIAGE_LENGTH) / config.CARRIAGE_WIPE_HEAD_SPEED * 1000;
-    return int(std::min<double>(travelMs + WIPE_TRAVEL_MARGIN_MS, CARRIAGE_MOVE_TIMEOUT_MS));
 }
 
 } // namespace
@@ -273,21 +258,11 @@ void SequenceCommands::MoveCarriage(double inches, int timeoutMs)
 
 void SequenceCommands::CarriageOutAndWiperHome()
 {
-    const APP_SETTINGS_CONFIG& config = AppSettings::Config();
     SetCarriageMoveSpeed();
-    const int start = carriage->GetEncoderPos();
-    carriageMotion->SetDestination(float(CARRIAGE_OUT_POS), false);
-    const double wipeCounts = std::abs(config.CARRIAGE_LENGTH * config.ENCODER_COUNT_PER_INCH);
-    const QDeadlineTimer deadline(Clock::Scaled(WipeTravelTimeoutMs()));
-    while (!Canceled() && std::abs(carriage->GetEncoderPos() - start) < wipeCounts) {
-        if (deadline.hasExpired()) {
-            SysLog(LOG_WARNING, "%s: carriage did not pass the wiper in time, wiper homed\n",
-                   qPrintable(location));
-            break;
-        }
-        QThread::yieldCurrentThread();
-        Clock::SleepMs(ENCODER_POLL_MS);
-    }
+    if (PassCarriageOverWiper(*carriage, *carriageMotion, [this] { return Canceled(); }) ==
+        WipePass::TIMED_OUT)
+        SysLog(LOG_WARNING, "%s: carriage did not pass the wiper in time, wiper homed\n",
+               qPrintable(location));
     MStation::Instance()->WiperHome();
     if (!Canceled()) {
         char reason = Motion::REASON_NOT_AWAITED;

@@ -4,6 +4,7 @@
 #include "core/styles.h"
 #include "devices/led.h"
 #include "jobs/jobs.h"
+#include "screens/autotableheightdialog.h"
 #include "widgets/messagebox.h"
 #include "widgets/numedit.h"
 #include "widgets/spinbox.h"
@@ -344,7 +345,10 @@ void OptionsWidget::DeleteJobButtonClicked(bool)
     JobSelected(false);
 }
 
-void OptionsWidget::TableButtonClicked(bool) {}
+void OptionsWidget::TableButtonClicked(bool)
+{
+    AutoTableHeightDialog(mainwindow).exec();
+}
 
 // While a print runs the button stays the cancel button, whatever the copies.
 void OptionsWidget::NumCopiesValueChanged(int num)

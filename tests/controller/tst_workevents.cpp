@@ -146,8 +146,9 @@ private:
             QCoreApplication::processEvents();
     }
 
-    // The print start in use writes this line when it is asked to start.
-    static int PrintStarts() { return Count(PrinterLog(), "Print start: not available"); }
+    // The print start writes this line when it is asked to start (no job is shown here,
+    // so no print follows).
+    static int PrintStarts() { return Count(PrinterLog(), "Start Print"); }
 
     void ToStandby()
     {
@@ -345,8 +346,8 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::newRow("menu action")
             << int(CTRL_MENU_ACTION) << QByteArray("Unsupport menu action event: 1057");
-        QTest::newRow("nozzle check")
-            << int(CTRL_NOZZLE_CHECK) << QByteArray("Print start: not available");
+        QTest::newRow("nozzle check") // no pattern file here: the start says so in a box
+            << int(CTRL_NOZZLE_CHECK) << QByteArray("Nozzle check error");
     }
     void requestsActOnlyWhenIdle()
     {
@@ -358,6 +359,8 @@ private slots:
         Settle();
         QCOMPARE(Count(PrinterLog(), line), before);
         work->SetPrinterState(PRINTER_IDLE);
+        if (request == CTRL_NOZZLE_CHECK)
+            Answer();
         Post(central.get(), Control(request, PRINT_NOZZLE_CHECK));
         QTRY_COMPARE(Count(PrinterLog(), line), before + 1);
     }

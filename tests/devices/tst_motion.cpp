@@ -123,6 +123,25 @@ private slots:
         }
         QVERIFY(Table().ZAxisStop());
         QVERIFY(Table().WaitForZMotorStopped(1000, nullptr, nullptr));
+        // The last carriage move has completed and its completion was taken in, so that
+        // it cannot end a later test's wait.
+        QVERIFY(rig->bus.WaitFor(
+            [](const std::vector<SimFrame>& log) {
+                int sent = -1;
+                int completed = -1;
+                for (int i = 0; i < int(log.size()); ++i) {
+                    if (CanId::Device(log[i].Id()) != CARRIAGE_DEVICE)
+                        continue;
+                    const int message = CanId::Message(log[i].Id());
+                    if (message == Motion::MSG_SET_DESTINATION)
+                        sent = i;
+                    else if (message == Motion::MSG_MOVE_COMPLETE)
+                        completed = i;
+                }
+                return completed > sent;
+            },
+            2000));
+        carriage.IsHomed(); // its reply comes in after the completion
         SetScale(2.0, 0);
         QVERIFY(!carriage.SetDestination(1.0f, false));
         QVERIFY(!carriage.SetVelAndAcc(1e6f, 1.0f));

@@ -65,10 +65,11 @@ QByteArray LayerSettingsXml(const Options& options, int layer)
     for (int head = 1; head <= options.heads; ++head)
         waveforms +=
             QStringLiteral("<waveform head=\"%1\" value=\"%2\"/>").arg(head).arg(white ? 5 : 3);
-    const QString usage = white
-                              ? QStringLiteral("<white one=\"1000\" two=\"2000\" three=\"3000\"/>")
-                              : QStringLiteral("<cyan one=\"1000\" two=\"0\" three=\"0\"/>"
-                                               "<black one=\"500\" two=\"500\" three=\"0\"/>");
+    // Ink per drop size in millilitres x 10^9, as a layer of a shirt print uses.
+    const QString usage =
+        white ? QStringLiteral("<white one=\"400000000\" two=\"200000000\" three=\"100000000\"/>")
+              : QStringLiteral("<cyan one=\"300000000\" two=\"0\" three=\"0\"/>"
+                               "<black one=\"200000000\" two=\"100000000\" three=\"0\"/>");
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<LayerSettings><PrintModeName>%1</PrintModeName><hdpi>600</hdpi>"
                           "<vdpi>600</vdpi><hdots>%2</hdots><vdots>%3</vdots>%4%5"

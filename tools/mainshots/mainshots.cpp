@@ -5,7 +5,9 @@
 // offscreen included).
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
+#include "core/appsettings.h"
 #include "jobs/jobs.h"
+#include "menus/advancedmenu.h"
 #include "menus/menudisplay.h"
 #include "menus/settingsmenu.h"
 #include "operations/cartridge.h"
@@ -141,19 +143,40 @@ void OpenMenu(MainWindow& window)
     QCoreApplication::processEvents();
 }
 
-// Every page of the Settings menu, and the keypads its fields open.
-void ShootSettings(MainWindow& window, const QString& folder, const QString& layoutName)
+// Every page of a menu dialog, as "<layout>-<menu>-<page>".
+void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, const QString& prefix)
 {
-    QWidget* central = window.centralWidget();
-    SettingsMenu menu(central, false);
     menu.show();
     auto* tabs = menu.findChild<QTabWidget*>();
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         const QString page = tabs->tabText(i).toLower().replace(' ', '-');
-        Save(window, folder, layoutName + "-settings-" + page, &menu);
+        Save(window, folder, prefix + "-" + page, &menu);
     }
     menu.hide();
+}
+
+// The Advanced menu with made-up ink-slot controller values.
+void ShootAdvanced(MainWindow& window, const QString& folder, const QString& layoutName)
+{
+    INK_SLOT_CONTROLLER_t& controller = AppSettings::Config().INK_SLOT_CONTROLLER[0];
+    controller.channels[0].ColorID = "Cyan";
+    controller.channels[0].Pressure0 = 1.25;
+    controller.channels[0].Pressure1 = 0.8;
+    controller.channels[0].Speed = MEDIUM;
+    controller.pumpLowSpeedIndex = 8;
+    controller.pumpMedSpeedIndex = 16;
+    controller.pumpHighSpeedIndex = 32;
+    AdvancedMenu menu(window.centralWidget());
+    ShootMenu(window, menu, folder, layoutName + "-advanced");
+}
+
+// Every page of the Settings menu, and the keypads its fields open.
+void ShootSettings(MainWindow& window, const QString& folder, const QString& layoutName)
+{
+    QWidget* central = window.centralWidget();
+    SettingsMenu menu(central, false);
+    ShootMenu(window, menu, folder, layoutName + "-settings");
 
     NumKeyPad wholePad(central, 7, 99, 0, 2);
     wholePad.show();
@@ -322,6 +345,7 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
 
     ShootSettings(window, folder, layoutName);
     ShootMenuArea(window, folder, layoutName);
+    ShootAdvanced(window, folder, layoutName);
 }
 
 } // namespace

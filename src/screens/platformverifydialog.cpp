@@ -1,0 +1,93 @@
+#include "screens/platformverifydialog.h"
+
+#include "core/styles.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace {
+
+constexpr int WIDTH_PERCENT = 40;
+constexpr int HEIGHT_PERCENT = 60;
+constexpr int WIDE_SPACING = 40;
+constexpr int SPACING = 20;
+
+} // namespace
+
+PlatformVerifyDialog::PlatformVerifyDialog(QWidget* parent)
+    : PopupDialog(parent, tr("MS Limit States"), WIDTH_PERCENT, HEIGHT_PERCENT),
+      layout(new QVBoxLayout), limitStates(new QLabel(QStringLiteral(" "), this)),
+      downButton(new QPushButton(tr("Platform Down"), this)),
+      upButton(new QPushButton(tr("Platform Up"), this)),
+      exitButton(new QPushButton(tr("Exit"), this)), updateTimer(new QTimer(this))
+{
+    setStyleSheet(pushbutton_styles);
+    limitStates->setAlignment(Qt::AlignHCenter);
+    limitStates->setObjectName("limitStates");
+    downButton->setObjectName("downButton");
+    upButton->setObjectName("upButton");
+    exitButton->setObjectName("exitButton");
+    layout->setAlignment(Qt::AlignCenter);
+    layout->addWidget(limitStates);
+    layout->addSpacing(WIDE_SPACING);
+    layout->addWidget(upButton);
+    layout->addSpacing(SPACING);
+    layout->addWidget(downButton);
+    layout->addSpacing(WIDE_SPACING);
+    layout->addWidget(exitButton);
+    setLayout(layout);
+
+    connect(downButton, &QPushButton::clicked, this, &PlatformVerifyDialog::DownClicked);
+    connect(upButton, &QPushButton::clicked, this, &PlatformVerifyDialog::UpClicked);
+    connect(exitButton, &QPushButton::clicked, this, &PlatformVerifyDialog::ExitClicked);
+    connect(&reading, &QFutureWatcher<QString>::finished, this,
+            &PlatformVerifyDialog::ShowLimitStates);
+    connect(updateTimer, &QTimer::timeout, this, &PlatformVerifyDialog::UpdateLimitStates);
+    updateTimer->start(UPDATE_MS);
+}
+
+PlatformVerifyDialog::~PlatformVerifyDialog()
+{
+    updateTimer->stop();
+    reading.waitForFinished();
+}
+
+QString PlatformVerifyDialog::LimitStatesText() const
+{
+    return limitStates->text();
+}
+
+void PlatformVerifyDialog::DownClicked(bool)
+{
+    reading.waitForFinished(); // the move reads the same sensors
+    emit platformHome();
+}
+
+void PlatformVerifyDialog::UpClicked(bool)
+{
+    reading.waitForFinished();
+    emit platformEngage();
+}
+
+void PlatformVerifyDialog::ExitClicked(bool)
+{
+    done(1);
+}
+
+void PlatformVerifyDialog::UpdateLimitStates()
+{
+    if (reading.isRunning())
+        return;
+    reading.setFuture(QtConcurrent::run([this] {
+        QString text;
+        emit platformLimitStates(text);
+        return text;
+    }));
+}
+
+void PlatformVerifyDialog::ShowLimitStates()
+{
+    limitStates->setText(reading.result());
+}

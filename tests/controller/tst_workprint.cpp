@@ -1,0 +1,463 @@
+#include "controller/work.h"
+#include "core/appsettings.h"
+#include "core/logger.h"
+#include "core/menuaction.h"
+#include "devices/canid.h"
+#include "devices/carriage.h"
+#include "devices/motion.h"
+#include "jobs/printfileprocessor.h"
+#include "jobstream.h"
+#include "operations/printcontrolthread.h"
+#include "platform/clock.h"
+#include "platform/sysroot.h"
+#include "sim/simprinter.h"
+#include "testsupport.h"
+
+#include <QtTest>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+const char* const JOB = "/media/internal/shirt.tovarn";
+
+// Stands in for the main window's central widget: the controller's own events go to the
+// controller as the main window routes them; the others are recorded and freed.
+class ForwardingCentral : public QWidget
+{
+public:
+    Work* work = nullptr;
+    QList<QPair<int, int>> controlActions; // request and first parameter
+
+    bool event(QEvent* e) override
+    {
+        const int type = int(e->type());
+        if (!EventSender::isUserEvent(type))
+            return QWidget::event(e);
+        if (auto* control = dynamic_cast<PrinterControlEvent*>(e))
+            controlActions << qMakePair(control->value->ctrl_req, control->value->ctrl_param1);
+        if (work && EventSender::IsWorkEvent(type))
+            work->ActionEvent(e);
+        else
+            EventSender::DeletePayload(e);
+        return true;
+    }
+};
+
+// Answers the message boxes the controller runs: the box whose headline is a key gets
+// its button clicked; every headline seen is noted.
+class BoxAnswers : public QObject
+{
+public:
+    BoxAnswers()
+    {
+        connect(&poll, &QTimer::timeout, this, &BoxAnswers::Look);
+        poll.start(5);
+    }
+    void Answer(const QString& headline, std::function<QAbstractButton*(QMessageBox*)> button)
+    {
+        answers[headline] = std::move(button);
+    }
+    void Answer(const QString& headline, QMessageBox::StandardButton button)
+    {
+        Answer(headline, [button](QMessageBox* box) { return box->button(button); });
+    }
+    void Clear()
+    {
+        answers.clear();
+        seen.clear();
+    }
+    QStringList seen;
+
+private:
+    void Look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == last)
+            return;
+        const QString headline = static_cast<MessageBox*>(box)->text().isEmpty()
+                                     ? box->windowTitle()
+                                     : static_cast<MessageBox*>(box)->text();
+        seen << headline;
+        const auto answer = answers.find(headline);
+        if (answer == answers.end())
+            return;
+        last = box;
+        if (QAbstractButton* button = answer->second(box))
+            button->click();
+    }
+
+    QTimer poll;
+    QPointer<QMessageBox> last;
+    std::map<QString, std::function<QAbstractButton*(QMessageBox*)>> answers;
+};
+
+QAbstractButton* ButtonLabelled(QMessageBox* box, const QString& label)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (button->text().remove('&').startsWith(label))
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+// The print start, its checks and the end of a print, on a controller built on the
+// in-process simulated printer.
+class TestWorkPrint : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::IdleGadget gadget; // Work starts the job receivers
+    std::unique_ptr<SimPrinter> printer;
+    std::unique_ptr<ForwardingCentral> central;
+    std::unique_ptr<Work> work;
+    BoxAnswers boxes;
+    APP_SETTINGS_CONFIG saved;
+
+    JobInfo& Shown() { return Jobs::GetJobInfo(); }
+    static QString PrinterLog()
+    {
+        return QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
+    }
+    // Hands the controller an event as the main window does.
+    void Send(QEvent&& e) { work->ActionEvent(&e); }
+    PrintControlThread* Thread() { return static_cast<PrintControlThread*>(work->PrintThread()); }
+    bool BackToIdle()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return work->GetPrinterState() == PRINTER_IDLE &&
+                       (!work->PrintThread() || work->PrintThread()->isFinished());
+            },
+            60000);
+    }
+    void SetLid(bool open)
+    {
+        printer->machine.SetLidOpen(open);
+        QTRY_COMPARE_WITH_TIMEOUT(work->CheckOpenCover(), open, 5000);
+    }
+    // The printer's voltages: a supply rail out of tolerance, or all good.
+    void SetSupplyGood(bool good)
+    {
+        printer->bus.Call([this, good] {
+            printer->power.SetRailVolts(SimPowerBoard::RAIL_5V, good ? 5.0 : 3.0);
+        });
+    }
+
+    void SetHeadVolts(double volts)
+    {
+        printer->bus.Call([this, volts] { printer->heads[0]->SetVoltages(volts, volts); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::SetScale(0.02);
+        QThreadPool::globalInstance()->setMaxThreadCount(32);
+        Jobs::SetNetworkPort(0);
+        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
+        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
+        TestSupport::InstallShippedFile("nozzle/pattern.tovarn");
+        printer = std::make_unique<SimPrinter>();
+        QCOMPARE(printer->Serve(), QString());
+        central = std::make_unique<ForwardingCentral>();
+        work = std::make_unique<Work>(central.get());
+        central->work = work.get();
+        QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+        AppSettings::Config().SKIP_CARTRIDGE_CHECK_WARNING = false;
+        saved = AppSettings::Config();
+
+        JobStream::Options options;
+        options.layers = 2;
+        options.swathsPerLayer = 3;
+        TestSupport::WriteRootFile(JOB, JobStream::Build(options).jobFile);
+    }
+    void init()
+    {
+        AppSettings::Config() = saved;
+        boxes.Clear();
+        boxes.Answer("Cover Open", QMessageBox::Ignore); // the lid's own box, when idle
+        central->controlActions.clear();
+        printer->inkSlots0.SetChip(0, SimInkSlotBoard::Chip::Present);
+        printer->station1.SetWasteTank(1);
+        SetSupplyGood(true);
+        SetHeadVolts(30.0);
+        work->UpdateCartridgeStates();
+        work->GetJobs().JobSelect(SysRoot::Path(QString(JOB)));
+        Shown().SetPrintCopies(5);
+        Shown().SetCopiesCompleted(0);
+    }
+    void cleanup()
+    {
+        if (work->PrintThread())
+            work->CancelPrint();
+        QVERIFY(BackToIdle());
+        SetLid(false);
+    }
+    void cleanupTestCase()
+    {
+        work.reset();
+        central.reset();
+    }
+
+    void printsTheShownJobAndCountsIt();
+    void checksBeforeThePrint_data();
+    void checksBeforeThePrint();
+    void carriageAwayFromHomeIsSecured_data();
+    void carriageAwayFromHomeIsSecured();
+    void jobStillArriving_data();
+    void jobStillArriving();
+    void cancelledPrintCountsNothing();
+    void lidOpenedWhilePrinting();
+    void missingNozzlePattern();
+    void nozzlePatternCountsNothing();
+};
+
+void TestWorkPrint::printsTheShownJobAndCountsIt()
+{
+    const quint64 lifetime = AppSettings::Config().LIFETIME_PRINTCOUNT;
+    const quint64 project = AppSettings::Config().PROJECT_PRINTCOUNT;
+    QVERIFY(work->StartPrintThread(false));
+    QCOMPARE(work->GetPrinterState(), PRINTER_PRINTING);
+    QVERIFY(BackToIdle());
+    QVERIFY(!Thread()->PrintStoppedByUser());
+    QCOMPARE(AppSettings::Config().LIFETIME_PRINTCOUNT, lifetime + 1);
+    QCOMPARE(AppSettings::Config().PROJECT_PRINTCOUNT, project + 1);
+    QCOMPARE(Shown().GetCopiesCompleted(), 1);
+    QVERIFY(work->IsTimerRunning(Work::TIMER_CAP_HEAD_DELAY));
+    QVERIFY(work->IsTimerRunning(Work::TIMER_EXHAUST_FAN_DELAY));
+    QVERIFY(printer->fpga.Executor().Triggers().size() >= 3); // the last layer's swaths
+}
+
+namespace {
+
+enum class Fault
+{
+    None,
+    LidOpen,
+    CartridgeEmpty,
+    WasteTankFull,
+    BadSupply,
+    BadHead,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+void TestWorkPrint::checksBeforeThePrint_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("answer"); // a button's label
+    QTest::addColumn<bool>("prints");
+    QTest::newRow("lid open") << Fault::LidOpen << ""
+                              << "" << false;
+    QTest::newRow("cancelled while a box is up") << Fault::WasteTankFull << "Attention"
+                                                 << "cancel, Yes" << false;
+    QTest::newRow("lid opened while a box is up") << Fault::WasteTankFull << "Attention"
+                                                  << "open lid, Yes" << false;
+    QTest::newRow("cartridge empty, cancel")
+        << Fault::CartridgeEmpty << "Please Check Ink Cartridge(s)"
+        << "Cancel" << false;
+    QTest::newRow("cartridge empty, ignore")
+        << Fault::CartridgeEmpty << "Please Check Ink Cartridge(s)"
+        << "Ignore" << true;
+    QTest::newRow("waste tank full, no") << Fault::WasteTankFull << "Attention"
+                                         << "No" << false;
+    QTest::newRow("waste tank full, yes") << Fault::WasteTankFull << "Attention"
+                                          << "Yes" << true;
+    QTest::newRow("bad voltage, cancel") << Fault::BadSupply << "Voltage Error"
+                                         << "Cancel" << false;
+    QTest::newRow("bad voltage, ignore") << Fault::BadSupply << "Voltage Error"
+                                         << "Ignore" << true;
+    QTest::newRow("bad head voltage mended by the amplifier cycle") << Fault::BadHead << "Cycle Amp"
+                                                                    << "mend heads" << true;
+    QTest::newRow("bad voltage, retry when mended") << Fault::BadSupply << "Voltage Error"
+                                                    << "Retry" << true;
+}
+
+void TestWorkPrint::checksBeforeThePrint()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, box);
+    QFETCH(QString, answer);
+    QFETCH(bool, prints);
+    switch (fault) {
+    case Fault::LidOpen:
+        SetLid(true);
+        break;
+    case Fault::CartridgeEmpty:
+        printer->inkSlots0.SetChip(0, SimInkSlotBoard::Chip::Absent);
+        work->UpdateCartridgeStates();
+        break;
+    case Fault::WasteTankFull:
+        printer->station1.SetWasteTank(0);
+        break;
+    case Fault::BadSupply:
+        SetSupplyGood(false);
+        break;
+    case Fault::BadHead:
+        SetHeadVolts(5.0);
+        break;
+    case Fault::None:
+        break;
+    }
+    if (!box.isEmpty())
+        boxes.Answer(box, [this, answer](QMessageBox* shown) {
+            if (answer == "Retry")
+                SetSupplyGood(true);
+            if (answer == "mend heads") { // the cycle brings the voltages back
+                SetHeadVolts(30.0);
+                return static_cast<QAbstractButton*>(nullptr);
+            }
+            if (answer.startsWith("cancel, ")) { // the job withdrawn meanwhile
+                work->CancelPrint();
+                return ButtonLabelled(shown, answer.mid(8));
+            }
+            if (answer.startsWith("open lid, ")) {
+                printer->machine.SetLidOpen(true);
+                QTest::qWaitFor([this] { return work->CheckOpenCover(); }, 5000);
+                return ButtonLabelled(shown, answer.mid(10));
+            }
+            return ButtonLabelled(shown, answer);
+        });
+    const int copies = Shown().GetCopiesCompleted();
+    QCOMPARE(work->StartPrintThread(false), prints);
+    if (!box.isEmpty())
+        QVERIFY2(boxes.seen.contains(box), qPrintable(boxes.seen.join(", ")));
+    if (fault == Fault::BadHead)
+        QVERIFY(boxes.seen.contains("Cycle Amp"));
+    if (fault == Fault::LidOpen)
+        QVERIFY(central->controlActions.contains(
+            qMakePair(int(CTRL_MENU_ACTION), int(ACTION_CMD_LID_OPEN))));
+    if (!prints) {
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+        QVERIFY(!work->PrintThread());
+        return;
+    }
+    QVERIFY(BackToIdle());
+    QVERIFY(!Thread()->PrintStoppedByUser());
+    QCOMPARE(Shown().GetCopiesCompleted(), copies + 1);
+}
+
+void TestWorkPrint::carriageAwayFromHomeIsSecured_data()
+{
+    QTest::addColumn<double>("awayMm");
+    QTest::addColumn<bool>("secured");
+    QTest::newRow("0.3 mm") << 0.3 << false;
+    QTest::newRow("0.6 mm") << 0.6 << true;
+}
+
+void TestWorkPrint::carriageAwayFromHomeIsSecured()
+{
+    QFETCH(double, awayMm);
+    QFETCH(bool, secured);
+    Carriage* carriage = work->GetCarriage();
+    const int home = carriage->GetEncoderPos();
+    const int away = int(awayMm / 25.4 * AppSettings::Config().ENCODER_COUNT_PER_INCH);
+    carriage->SetHomePos(home - away);
+    const QString action = Logger::action_string(SECURE_CARRIAGE);
+    const int before = PrinterLog().count(action);
+    QVERIFY(work->StartPrintThread(false));
+    QVERIFY(BackToIdle());
+    carriage->SetHomePos(home);
+    QCOMPARE(PrinterLog().count(action) > before, secured);
+}
+
+void TestWorkPrint::jobStillArriving_data()
+{
+    QTest::addColumn<bool>("waitForSave");
+    QTest::addColumn<int>("transferEnd"); // 0 none, 1 saved, 2 failed
+    QTest::addColumn<bool>("prints");
+    QTest::newRow("waiting off") << false << 0 << true;
+    QTest::newRow("then saved") << true << 1 << true;
+    QTest::newRow("then failed") << true << 2 << false;
+}
+
+void TestWorkPrint::jobStillArriving()
+{
+    QFETCH(bool, waitForSave);
+    QFETCH(int, transferEnd);
+    QFETCH(bool, prints);
+    AppSettings::Config().JOB_TRANSFER_WAITFORSAVE = waitForSave;
+    const QString path = SysRoot::Path(QString(JOB));
+    work->GetJobs().JobStart(path);
+    PRINTER_STATE stateInBox = PRINTER_IDLE;
+    boxes.Answer("Print Job Delayed", [&](QMessageBox*) -> QAbstractButton* {
+        stateInBox = work->GetPrinterState();
+        if (transferEnd == 1)
+            Send(JobSavedEvent(path));
+        else
+            Send(JobCancelEvent(path));
+        return nullptr;
+    });
+    boxes.Answer("Job Transfer", QMessageBox::Ok);
+    const bool started = work->StartPrintThread(false);
+    if (transferEnd == 0) // never waited for
+        Send(JobSavedEvent(path));
+    QCOMPARE(started, prints);
+    QCOMPARE(boxes.seen.contains("Print Job Delayed"), waitForSave);
+    if (waitForSave)
+        QCOMPARE(stateInBox, PRINTER_JOB_WAIT);
+    QVERIFY(BackToIdle());
+    if (!QFile::exists(path)) // the failed transfer removed it
+        TestSupport::WriteRootFile(JOB, JobStream::Build({}).jobFile);
+}
+
+void TestWorkPrint::cancelledPrintCountsNothing()
+{
+    const quint64 lifetime = AppSettings::Config().LIFETIME_PRINTCOUNT;
+    QVERIFY(work->StartPrintThread(false));
+    work->CancelPrint();
+    QVERIFY(BackToIdle());
+    QVERIFY(Thread()->PrintStoppedByUser());
+    QCOMPARE(AppSettings::Config().LIFETIME_PRINTCOUNT, lifetime);
+    QCOMPARE(Shown().GetCopiesCompleted(), 0);
+    QVERIFY(work->IsTimerRunning(Work::TIMER_CAP_HEAD_DELAY));
+    QVERIFY(work->IsTimerRunning(Work::TIMER_EXHAUST_FAN_DELAY));
+}
+
+void TestWorkPrint::lidOpenedWhilePrinting()
+{
+    QVERIFY(work->StartPrintThread(false));
+    SetLid(true);
+    QVERIFY(BackToIdle());
+    QVERIFY(Thread()->PrintStoppedByUser());
+    QCOMPARE(Shown().GetCopiesCompleted(), 0);
+}
+
+void TestWorkPrint::nozzlePatternCountsNothing()
+{
+    const quint64 lifetime = AppSettings::Config().LIFETIME_PRINTCOUNT;
+    QVERIFY(work->StartPrintThread(true));
+    QVERIFY(BackToIdle());
+    QVERIFY(Thread()->wasNozzlePatternPrint());
+    QVERIFY(!Thread()->PrintStoppedByUser());
+    QCOMPARE(AppSettings::Config().LIFETIME_PRINTCOUNT, lifetime);
+    QCOMPARE(Shown().GetCopiesCompleted(), 0);
+    QVERIFY(!printer->fpga.Executor().Triggers().empty());
+    // The kept pattern reader prints again.
+    QVERIFY(work->StartPrintThread(true));
+    QVERIFY(BackToIdle());
+    QVERIFY(!Thread()->PrintStoppedByUser());
+}
+
+void TestWorkPrint::missingNozzlePattern()
+{
+    const QString pattern = Work::NozzlePatternPath();
+    const QString aside = pattern + ".aside";
+    QVERIFY(QFile::rename(pattern, aside));
+    boxes.Answer("Nozzle check error", QMessageBox::Ok);
+    QVERIFY(!work->StartPrintThread(true));
+    QVERIFY(QFile::rename(aside, pattern));
+    QVERIFY(boxes.seen.contains("Nozzle check error"));
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(!work->PrintThread());
+}
+
+QTEST_MAIN(TestWorkPrint)
+#include "tst_workprint.moc"

@@ -1,0 +1,325 @@
+#include "controller/work.h"
+#include "core/appsettings.h"
+#include "core/menuaction.h"
+#include "devices/canid.h"
+#include "devices/motion.h"
+#include "platform/clock.h"
+#include "platform/sysroot.h"
+#include "recordingcentral.h"
+#include "screens/platformverifydialog.h"
+#include "sim/simprinter.h"
+#include "syslogcapture.h"
+#include "testsupport.h"
+#include "widgets/messagebox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using Platform = SimMaintenanceStation::Platform;
+
+namespace {
+
+// What a box showed: its title and its text.
+struct Seen
+{
+    QString title;
+    QString text;
+    bool operator==(const Seen& other) const { return title == other.title && text == other.text; }
+};
+
+void PressStandard(MessageBox* box, QMessageBox::StandardButton which)
+{
+    if (QAbstractButton* button = box->button(which))
+        button->click();
+}
+
+} // namespace
+
+// The service routines the menus start, run by the controller on the simulated printer.
+class TestWorkService : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::IdleGadget gadget; // Work starts the job receivers
+    std::unique_ptr<SimPrinter> printer;
+    std::unique_ptr<RecordingCentral> central;
+    std::unique_ptr<Work> work;
+    std::unique_ptr<TestSupport::SysLogCapture> log;
+    APP_SETTINGS_CONFIG saved;
+
+    // Every modal widget that comes up is recorded and handed to `policy` once.
+    QTimer watch;
+    QPointer<QWidget> handled;
+    QList<Seen> seen;
+    std::function<void(QWidget*)> policy;
+
+    void Watch()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == handled)
+            return;
+        handled = modal;
+        if (auto* box = dynamic_cast<MessageBox*>(modal))
+            seen.append({box->text(), box->informativeText()});
+        else
+            seen.append({modal->metaObject()->className(), QString()});
+        if (policy)
+            policy(modal);
+    }
+
+    // Presses OK on every box that has it; others are left to close themselves.
+    static void AcceptFailures(QWidget* modal)
+    {
+        if (auto* box = dynamic_cast<MessageBox*>(modal))
+            PressStandard(box, QMessageBox::Ok);
+    }
+
+    void Run(int code, int info1 = -1) { work->MenuActionEvent(code, info1, -1, -1); }
+
+    // Every frame the program sent so far has reached the bus: a request sent after them is
+    // answered after them.
+    static void FlushBus() { Motion(SimPrinter::CARRIAGE_DEVICE).IsHomed(); }
+
+    QList<int> TableDestinations()
+    {
+        FlushBus();
+        QList<int> moves;
+        for (const SimFrame& frame : printer->bus.Log()) {
+            if (frame.source != SimFrame::Source::Client ||
+                CanId::Device(frame.Id()) != SimPrinter::TABLE_DEVICE ||
+                CanId::Group(frame.Id()) != CanId::GROUP_MOTION ||
+                CanId::Message(frame.Id()) != Motion::MSG_SET_DESTINATION)
+                continue;
+            double inches = 0;
+            Motion::CountsToInches(SimPrinter::TABLE_DEVICE,
+                                   qFromLittleEndian<qint32>(frame.frame.data) & 0x7FFFFFFF,
+                                   &inches);
+            moves.append(qRound(inches * 100));
+        }
+        return moves;
+    }
+
+    // The search has sent a back-down step.
+    bool BackingDown()
+    {
+        for (const SimFrame& frame : printer->bus.Log()) {
+            if (frame.source == SimFrame::Source::Client &&
+                CanId::Group(frame.Id()) == CanId::GROUP_MOTION &&
+                CanId::Message(frame.Id()) == Motion::MSG_Z_AXIS &&
+                CanId::Parameter(frame.Id()) == 0 &&
+                qFromLittleEndian<qint32>(frame.frame.data + 4) > 0)
+                return true;
+        }
+        return false;
+    }
+
+    SimMaintenanceStation::State Station() { return printer->station1.Snapshot(); }
+
+    static QString Busy(const QString& first)
+    {
+        return first + "\n\n" + QStringLiteral("Please wait for it to complete.");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::SetScale(0.01);
+        QThreadPool::globalInstance()->setMaxThreadCount(32);
+        Jobs::SetNetworkPort(0);
+        QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
+        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
+        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.STANDBY_TIMER_SECS = 36000;
+        config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 0;
+        config.CMYK_AUTO_HEAD_CLEAN = config.WHITE_AUTO_HEAD_CLEAN = 0;
+        printer = std::make_unique<SimPrinter>();
+        QCOMPARE(printer->Serve(), QString());
+        central = std::make_unique<RecordingCentral>();
+        work = std::make_unique<Work>(central.get());
+        QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+        connect(&watch, &QTimer::timeout, this, &TestWorkService::Watch);
+        watch.start(5);
+        saved = AppSettings::Config();
+        saved.BoardList.clear(); // the list belongs to the controller
+    }
+
+    void init()
+    {
+        log.reset();
+        log = std::make_unique<TestSupport::SysLogCapture>();
+        seen.clear();
+        policy = AcceptFailures;
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.ZAXIS_MOTOR_RUN_FREQUENCY = {10000, 10000};
+        config.TABLE_AUTO_HEIGHT.upperPosition = 8;
+        printer->machine.SetObstructed(false);
+        printer->machine.SetGarmentHeight(5000);
+        printer->bus.ClearLog();
+    }
+
+    void cleanup()
+    {
+        QList<BoardInfo*> boards = AppSettings::Config().BoardList;
+        AppSettings::Config() = saved;
+        AppSettings::Config().BoardList = boards;
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    }
+
+    void cleanupTestCase()
+    {
+        log.reset();
+        work.reset();
+        central.reset();
+    }
+
+    void tableHeight_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QString>("failure"); // empty: none
+        QTest::newRow("garment found") << false << QString();
+        QTest::newRow("blocked beam")
+            << true
+            << "Failed.\nMajor obstruction detected or Obstruction Laser is misaligned. Please "
+               "clear obstruction or realign laser before retrying.";
+    }
+
+    // The box closes when the search ends; a failure is reported after it.
+    void tableHeight()
+    {
+        QFETCH(bool, blocked);
+        QFETCH(QString, failure);
+        printer->machine.SetObstructed(blocked);
+        Run(TABLE_AUTO_HEIGHT, 0);
+        QList<Seen> expected{{"Table Height Adjustment",
+                              Busy("The printer is doing automatic table height adjustment.")}};
+        if (!failure.isEmpty())
+            expected.append({"Table Height Adjustment", failure});
+        QCOMPARE(seen, expected);
+        QVERIFY(!work->IsAutoTableHeightRunning());
+        if (!blocked)
+            QVERIFY(printer->machine.TableHeight() < 5000);
+    }
+
+    // Cancel during the back-down stops the search at its next step; a second request
+    // meanwhile is refused.
+    void tableHeightCancelAndSecondRequest()
+    {
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.LASER_THRESHOLD = SimMachine::LASER_CLEAR_LEVEL + 1; // never clear
+        config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = 10;
+        config.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = 10;
+        QTimer backingDown;
+        policy = [&](QWidget* modal) {
+            auto* box = dynamic_cast<MessageBox*>(modal);
+            if (!box)
+                return;
+            PressStandard(box, QMessageBox::Ok);
+            if (!box->button(QMessageBox::Cancel))
+                return;
+            Run(TABLE_AUTO_HEIGHT, 0);
+            connect(&backingDown, &QTimer::timeout, box, [&, box] {
+                if (BackingDown()) {
+                    backingDown.stop();
+                    PressStandard(box, QMessageBox::Cancel);
+                }
+            });
+            backingDown.start(1);
+        };
+        Run(TABLE_AUTO_HEIGHT, 0);
+        // "Quit in progress." shows only while the search has not yet noticed the Cancel.
+        QCOMPARE(seen.last().text, QStringLiteral("Failed.\nstopped by user."));
+        QVERIFY(seen.size() == 2 || seen[1].text == QStringLiteral("Quit in progress."));
+        QCOMPARE(log->Lines().filter("Table Auto Height in process already").size(), 1);
+        QVERIFY(!work->IsAutoTableHeightRunning());
+    }
+
+    void exercise_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<bool>("carriage");
+        QTest::newRow("table") << int(EXERCISE_TABLE) << true << false;
+        QTest::newRow("carriage") << int(EXERCISE_CARRIAGE) << false << true;
+        QTest::newRow("both") << int(EXERCISE_BOTH) << true << true;
+    }
+
+    // The axes move until Cancel; then the table goes to its load position and the
+    // carriage home, with the heads capped.
+    void exercise()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, table);
+        QFETCH(bool, carriage);
+        PRINTER_STATE during = PRINTER_IDLE;
+        policy = [&](QWidget* modal) {
+            auto* box = dynamic_cast<MessageBox*>(modal);
+            if (!box || !box->button(QMessageBox::Cancel))
+                return;
+            during = work->GetPrinterState();
+            QTimer::singleShot(50, box, [box] { PressStandard(box, QMessageBox::Cancel); });
+        };
+        Run(code);
+        QCOMPARE(during, PRINTER_EXERCISE_MOTION);
+        QCOMPARE(seen.first(),
+                 Seen({"Motion in progress",
+                       "The printer is exercising motion, press Cancel to stop it."}));
+        const QList<int> moves = TableDestinations();
+        QCOMPARE(!moves.isEmpty(), table);
+        if (table)
+            QCOMPARE(moves.last(), qRound(AppSettings::Config().TABLE_LOAD_POS * 100));
+        if (carriage)
+            QCOMPARE(Station().platform, Platform::Up);
+    }
+
+    void wipe_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("canceled") << true;
+    }
+
+    void wipe()
+    {
+        QFETCH(bool, cancel);
+        if (cancel) {
+            policy = [](QWidget* modal) {
+                if (auto* box = dynamic_cast<MessageBox*>(modal))
+                    PressStandard(box, QMessageBox::Cancel);
+            };
+        }
+        Run(WIPE_NOZZLES);
+        QCOMPARE(seen.first(), Seen({"Wipe heads", Busy("The printer is wiping print heads.")}));
+        if (cancel)
+            QCOMPARE(seen.value(1), Seen({"Wipe heads", "Quit in progress."}));
+        const SimMaintenanceStation::State station = Station();
+        QVERIFY(!station.cmykPump && !station.whitePump && !station.wiperEngaged);
+        QCOMPARE(station.platform, Platform::Up);
+    }
+
+    // The readings come in while the screen stays free; the buttons move the platform.
+    void platformVerify()
+    {
+        policy = [this](QWidget* modal) {
+            auto* dialog = qobject_cast<PlatformVerifyDialog*>(modal);
+            QVERIFY(dialog);
+            QTRY_VERIFY(dialog->LimitStatesText().startsWith("Limit0: "));
+            dialog->findChild<QPushButton*>("downButton")->click();
+            QCOMPARE(Station().platform, Platform::Down);
+            dialog->findChild<QPushButton*>("upButton")->click();
+            QCOMPARE(Station().platform, Platform::Up);
+            dialog->findChild<QPushButton*>("exitButton")->click();
+        };
+        Run(MS_CHECK_LIMIT_STATE);
+        QCOMPARE(seen.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestWorkService)
+#include "tst_workservice.moc"
