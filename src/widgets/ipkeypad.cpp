@@ -40,6 +40,7 @@ IpKeyPad::IpKeyPad(QWidget* parent, const QString& address) : QDialog(parent)
     backKey->setEnabled(!IsOctetStart(value->cursorPosition()));
     connect(value, &QLineEdit::cursorPositionChanged, this, &IpKeyPad::CursorPositionChanged);
     connect(value, &QLineEdit::selectionChanged, this, &IpKeyPad::SelectionChanged);
+    KeypadGrid::ShowUnselected(value);
     value->setFocus();
 }
 

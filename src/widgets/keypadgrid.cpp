@@ -2,10 +2,38 @@
 
 #include "core/styles.h"
 
+#include <QFocusEvent>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace KeypadGrid {
+
+namespace {
+
+// A dialog gives its first field the focus "by Tab" when it shows, and a line edit selects
+// all of its text for that reason: hand the field a plain focus-in instead.
+class PlainFocus : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::FocusIn ||
+            static_cast<QFocusEvent*>(e)->reason() != Qt::TabFocusReason)
+            return false;
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(watched, &plain);
+        return true;
+    }
+};
+
+} // namespace
+
+void ShowUnselected(QLineEdit* field)
+{
+    field->installEventFilter(new PlainFocus(field));
+}
 
 QPushButton* AddKey(QGridLayout& layout, const QString& text, const char* name, int row, int column)
 {

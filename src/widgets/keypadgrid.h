@@ -4,6 +4,7 @@
 #include <functional>
 
 class QGridLayout;
+class QLineEdit;
 class QPushButton;
 
 // The keys the number and address keypads share: the digits in rows 1 to 4 (7 8 9 /
@@ -14,5 +15,9 @@ QPushButton* AddKey(QGridLayout& layout, const QString& text, const char* name, 
                     int column);
 void AddDigitKeys(QGridLayout& layout, QPushButton* (&keys)[10],
                   const std::function<void(int digit)>& pressed);
+
+// Keeps the field's text unselected when its dialog shows: the keys insert at the cursor,
+// so a selection would wrongly suggest that typing replaces the text.
+void ShowUnselected(QLineEdit* field);
 
 } // namespace KeypadGrid

@@ -83,6 +83,7 @@ void NumKeyPad::ConstructLayout(QWidget*)
     backKey->setEnabled(!text.isEmpty());
     minusKey->setEnabled(text.isEmpty());
     connect(value, &QLineEdit::cursorPositionChanged, this, &NumKeyPad::CursorPositionChanged);
+    KeypadGrid::ShowUnselected(value);
     value->setFocus();
 }
 

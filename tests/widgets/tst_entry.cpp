@@ -128,6 +128,19 @@ private slots:
         QVERIFY(!Key(&whole, "dotKey")->isEnabled());
     }
 
+    // Keys insert at the cursor: a text shown selected would look as if typing replaced it.
+    void keypadsShowTheirTextUnselected()
+    {
+        NumKeyPad numbers(nullptr, 7, 99, 0, 2);
+        numbers.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&numbers));
+        QVERIFY(!Field(&numbers)->hasSelectedText());
+        IpKeyPad address(nullptr, "10.0.0.1");
+        address.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&address));
+        QVERIFY(!Field(&address)->hasSelectedText());
+    }
+
     void backRefusedBelowTheMinimum()
     {
         NumKeyPad pad(nullptr, 12, 99, 5, 2);
