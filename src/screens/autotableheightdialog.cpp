@@ -21,6 +21,8 @@ enum
 };
 
 constexpr int CLOSE_SPACING = 20;
+constexpr int SQUARE_SIDE = 130; // the square button style's size
+constexpr int ROW_MARGINS = 60;  // group margins and the spaces between the buttons
 
 } // namespace
 
@@ -48,9 +50,18 @@ AutoTableHeightDialog::AutoTableHeightDialog(QWidget* parent)
         setMinimumWidth(4 * w / 8);
         autoTableGroup->setMinimumSize(4 * w / 8 - 20, 3 * (4 * h / 8) / 4);
     }
+    // Four square buttons in a row: on a narrow screen they shrink so that all fit.
+    const int groupWidth = parent ? 4 * parent->width() / 8 - 20 : 4 * SQUARE_SIDE;
+    const int side = qMin(SQUARE_SIDE, (groupWidth - ROW_MARGINS) / 4);
+    const QString sideRule =
+        QStringLiteral(" QPushButton { min-width: %1px; max-width: %1px; min-height: %1px; "
+                       "max-height: %1px; }")
+            .arg(side);
     for (QPushButton* button :
-         {autoTableUpperButton, autoTableMiddleButton, autoTableLowerButton, autoTableFullButton})
+         {autoTableUpperButton, autoTableMiddleButton, autoTableLowerButton, autoTableFullButton}) {
+        button->setStyleSheet(button->styleSheet() + sideRule);
         autoTableLayout->addWidget(button);
+    }
     autoTableGroup->setLayout(autoTableLayout);
     closeButton->setObjectName("closeButton");
     closeButton->setStyleSheet(pushbutton_styles);

@@ -9,6 +9,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+
+constexpr int PICTURE_SIDE = 200; // the picture's own size
+constexpr int PICTURE_MARGIN = 24;
+
+} // namespace
+
 NozzleCheckDialog::NozzleCheckDialog(QWidget* parent)
     : QDialog(parent), event(parent), layout(new QGridLayout),
       nozzleCheckGroup(new QGroupBox(tr("Nozzle Check"), this)), nozzleCheckLayout(new QGridLayout),
@@ -38,7 +45,12 @@ NozzleCheckDialog::NozzleCheckDialog(QWidget* parent)
     nozzleCheckLabel->setWordWrap(true);
     printCheckButton->setObjectName("printCheckButton");
     printCheckButton->setStyleSheet(square_pushbutton_styles);
-    printCheckLabel->setPixmap(QPixmap(QStringLiteral(":/images/printcheck_image.png")));
+    // The picture beside the button takes at most half the group: smaller screens scale it.
+    const int groupWidth = parent ? 6 * parent->width() / 8 / 2 : PICTURE_SIDE * 2;
+    const int side = qMin(PICTURE_SIDE, groupWidth / 2 - PICTURE_MARGIN);
+    printCheckLabel->setPixmap(
+        QPixmap(QStringLiteral(":/images/printcheck_image.png"))
+            .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     nozzleCheckLayout->addWidget(nozzleCheckLabel, 0, 0, 1, 2, Qt::AlignCenter);
     nozzleCheckLayout->addWidget(printCheckButton, 1, 0, Qt::AlignCenter);
     nozzleCheckLayout->addWidget(printCheckLabel, 1, 1, Qt::AlignCenter);

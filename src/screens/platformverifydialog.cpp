@@ -13,6 +13,8 @@ constexpr int WIDTH_PERCENT = 40;
 constexpr int HEIGHT_PERCENT = 60;
 constexpr int WIDE_SPACING = 40;
 constexpr int SPACING = 20;
+constexpr int MIN_PIXEL_SIZE = 10;
+constexpr int TEXT_MARGIN = 40; // the frame and its margins
 
 } // namespace
 
@@ -87,7 +89,21 @@ void PlatformVerifyDialog::UpdateLimitStates()
     }));
 }
 
+// The lines keep their length: on a narrow pop-up the font shrinks until they fit.
 void PlatformVerifyDialog::ShowLimitStates()
 {
-    limitStates->setText(reading.result());
+    const QString text = reading.result();
+    QFont font = limitStates->font();
+    int pixels = QFontInfo(font).pixelSize();
+    const auto widest = [&text](const QFont& f) {
+        int width = 0;
+        for (const QString& line : text.split('\n'))
+            width =
+                qMax(width, QFontMetrics(f).horizontalAdvance(QString(line).replace('\t', ' ')));
+        return width;
+    };
+    while (widest(font) > width() - TEXT_MARGIN && pixels > MIN_PIXEL_SIZE)
+        font.setPixelSize(--pixels);
+    limitStates->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; }").arg(pixels));
+    limitStates->setText(text);
 }

@@ -7,15 +7,20 @@
 #include "controller/mainbbbwindow.h"
 #include "core/appsettings.h"
 #include "jobs/jobs.h"
+#include "jobstream.h"
 #include "menus/advancedmenu.h"
 #include "menus/menudisplay.h"
 #include "menus/settingsmenu.h"
 #include "operations/cartridge.h"
 #include "operations/cartridgemanager.h"
+#include "screens/autotableheightdialog.h"
 #include "screens/botbanner.h"
 #include "screens/inkstatus.h"
 #include "screens/jobarea.h"
+#include "screens/jobfilecheckdialog.h"
 #include "screens/menuarea.h"
+#include "screens/nozzlecheckdialog.h"
+#include "screens/platformverifydialog.h"
 #include "widgets/filebrowse.h"
 #include "widgets/ipkeypad.h"
 #include "widgets/numkeypad.h"
@@ -23,12 +28,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -287,6 +294,50 @@ void ShootMenuArea(MainWindow& window, const QString& folder, const QString& lay
     area->Tabs().setCurrentIndex(MenuAreaWidget::BrowseTab);
 }
 
+// Runs the event loop until `done` holds or a second has passed.
+void ProcessUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The dialogs of the service routines, over the main window as the controller opens them.
+void ShootServiceDialogs(MainWindow& window, const QString& folder, const QString& layoutName)
+{
+    QWidget* central = window.centralWidget();
+    const auto shoot = [&](QDialog& dialog, const char* name) {
+        dialog.show();
+        Save(window, folder, layoutName + "-" + name, &dialog);
+        dialog.hide();
+    };
+    NozzleCheckDialog nozzleCheck(central);
+    shoot(nozzleCheck, "nozzlecheck");
+    AutoTableHeightDialog tableHeight(central);
+    shoot(tableHeight, "tableheight");
+
+    PlatformVerifyDialog platform(central);
+    QObject::connect(
+        &platform, &PlatformVerifyDialog::platformLimitStates, &platform,
+        [](QString& text) { text = "Limit0: 1\tLimit1: 0\nUpSensor: nc\tDownSensor: nc"; },
+        Qt::DirectConnection);
+    ProcessUntil([&] { return platform.LimitStatesText().startsWith("Limit0"); });
+    shoot(platform, "platformverify");
+
+    QTemporaryDir jobs;
+    JobStream::Options options;
+    options.layers = 2;
+    options.swathsPerLayer = 3;
+    QFile job(jobs.filePath("Team shirt front.tovarn"));
+    if (job.open(QIODevice::WriteOnly))
+        job.write(JobStream::Build(options).jobFile);
+    job.close();
+    JobFileCheckDialog check(central, job.fileName());
+    ProcessUntil([&] { return !check.Reading() && check.Text().endsWith("Job Read Done."); });
+    shoot(check, "jobfilecheck");
+}
+
 void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString& folder)
 {
     MainWindow window(size, MainWindow::DefaultAreas(), nullptr, MainWindow::WithoutController);
@@ -346,6 +397,7 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
     ShootSettings(window, folder, layoutName);
     ShootMenuArea(window, folder, layoutName);
     ShootAdvanced(window, folder, layoutName);
+    ShootServiceDialogs(window, folder, layoutName);
 }
 
 } // namespace
