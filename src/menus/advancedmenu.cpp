@@ -1,10 +1,12 @@
 #include "menus/advancedmenu.h"
 
 #include "core/menuaction.h"
+#include "core/styles.h"
 #include "widgets/spinbox.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 ActionToggle::ActionToggle(CommonTab* page, const QString& startText, const QString& trueText,
@@ -18,24 +20,17 @@ ActionToggle::ActionToggle(CommonTab* page, const QString& startText, const QStr
     });
 }
 
-QPushButton* RequestButton(CommonTab* page, const QString& text, int action)
-{
-    auto* button = new QPushButton(text);
-    QObject::connect(button, &QPushButton::clicked, page,
-                     [page, action] { emit page->PerformControl(action); });
-    return button;
-}
-
 PrintHeadAdvWidget::PrintHeadAdvWidget(const QString& label, QWidget* mainwindow)
     : CommonTab(label, mainwindow)
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout;
     layout->addStretch();
-    layout->addWidget(RequestButton(this, tr("Start AMP"), START_AMP));
-    layout->addWidget(RequestButton(this, tr("Stop AMP"), STOP_AMP));
-    layout->addWidget(RequestButton(this, tr("Time Fire"), TIME_FIRE));
-    layout->addWidget(RequestButton(this, tr("Gen Waveforms"), GENERATE_WAVEFORM));
-    layout->addWidget(RequestButton(this, tr("Read Encoder"), READ_CARR_ENCODER));
+    layout->addWidget(ActionButton(tr("Start AMP"), START_AMP));
+    layout->addWidget(ActionButton(tr("Stop AMP"), STOP_AMP));
+    layout->addWidget(ActionButton(tr("Time Fire"), TIME_FIRE));
+    layout->addWidget(ActionButton(tr("Gen Waveforms"), GENERATE_WAVEFORM));
+    layout->addWidget(ActionButton(tr("Read Encoder"), READ_CARR_ENCODER));
+    ScrollWhenShort(layout);
 }
 
 namespace {
@@ -56,9 +51,9 @@ MotionAdvWidget::MotionAdvWidget(const QString& label, QWidget* mainwindow)
     motionTableLocSpinbox = DestinationBox(config.TABLE_MOVE_LENGTH, 23.0);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(RequestButton(this, tr("Home Carriage"), HOME_CARRIAGE), 0, 1,
-                      Qt::AlignCenter);
-    layout->addWidget(RequestButton(this, tr("Home Table"), HOME_TABLE), 0, 2, Qt::AlignCenter);
+    // The two homing buttons take a half each: no column has to fit them.
+    layout->addWidget(ActionButton(tr("Home Carriage"), HOME_CARRIAGE), 0, 0, 1, 2, Qt::AlignRight);
+    layout->addWidget(ActionButton(tr("Home Table"), HOME_TABLE), 0, 2, 1, 2, Qt::AlignLeft);
     const auto addMoveRow = [&](int row, const QString& text, DoubleSpinBox* box, int action) {
         auto* move = new QPushButton(text);
         connect(move, &QPushButton::clicked, this,
@@ -70,10 +65,15 @@ MotionAdvWidget::MotionAdvWidget(const QString& label, QWidget* mainwindow)
     };
     addMoveRow(1, tr("Move Carriage"), motionCarriageLocSpinbox, CARRIAGE_TO_DEST);
     addMoveRow(2, tr("Move Table"), motionTableLocSpinbox, TABLE_TO_DEST);
-    layout->addWidget(RequestButton(this, tr("Table Up"), TABLE_UP), 3, 0, Qt::AlignCenter);
-    layout->addWidget(RequestButton(this, tr("Table Down"), TABLE_DOWN), 3, 1, Qt::AlignCenter);
-    layout->addWidget(RequestButton(this, tr("Stop Table Up/Down"), STOP_TABLE_UPDOWN), 3, 2,
+    layout->addWidget(ActionButton(tr("Table Up"), TABLE_UP), 3, 0, Qt::AlignCenter);
+    layout->addWidget(ActionButton(tr("Table Down"), TABLE_DOWN), 3, 1, Qt::AlignCenter);
+    // Its text is the longest: it may take the empty cell beside it.
+    layout->addWidget(ActionButton(tr("Stop Table Up/Down"), STOP_TABLE_UPDOWN), 3, 2, 1, 2,
                       Qt::AlignCenter);
+    // Four columns of long texts: on the narrow screens every pixel of width counts.
+    layout->setHorizontalSpacing(4);
+    layout->setContentsMargins(2, layout->contentsMargins().top(), 2,
+                               layout->contentsMargins().bottom());
 }
 
 MaintStationAdvWidget::MaintStationAdvWidget(const QString& label, QWidget* mainwindow)
@@ -92,8 +92,8 @@ MaintStationAdvWidget::MaintStationAdvWidget(const QString& label, QWidget* main
                          MS_WIPER_HOME),
         new ActionToggle(this, tr("Platform Engage"), tr("Platform Home"), MS_PLATFORM_ENGAGE,
                          MS_PLATFORM_HOME),
-        RequestButton(this, tr("Check Waste Tank"), MS_CHECK_WASTE_TANK),
-        RequestButton(this, tr("Check Limit State"), MS_CHECK_LIMIT_STATE),
+        ActionButton(tr("Check Waste Tank"), MS_CHECK_WASTE_TANK),
+        ActionButton(tr("Check Limit State"), MS_CHECK_LIMIT_STATE),
     };
     auto* layout = new QGridLayout(this);
     for (int i = 0; i < buttons.size(); ++i)
@@ -110,4 +110,7 @@ AdvancedMenu::AdvancedMenu(QWidget* parent)
              &printhead, &motion, &maintstation, &ink, &power, &calibration, &misc, &autoHeadClean})
         AddTab(page);
     CompleteLayout();
+    // Eight captions: narrower tabs keep them all in sight on the narrow screens.
+    tabs->setStyleSheet(QString(tab_styles) +
+                        " QTabBar::tab { min-width: 56px; padding: 4px 6px; }");
 }

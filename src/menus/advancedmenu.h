@@ -8,6 +8,7 @@
 
 class DoubleSpinBox;
 class NumEdit;
+class QGridLayout;
 class QComboBox;
 class QLabel;
 class SpinBox;
@@ -25,9 +26,6 @@ public:
 private:
     bool state = false;
 };
-
-// A button that asks for `action` when pressed.
-QPushButton* RequestButton(CommonTab* page, const QString& text, int action);
 
 // Amplifier, firing, waveforms and encoder of the print heads.
 class PrintHeadAdvWidget : public CommonTab
@@ -87,6 +85,7 @@ private:
     void AuxPressed(int output);
     void LoadDefaultConfig();
 
+    QGridLayout* layout;
     SpinBox* inkControllerSpinbox;
     SpinBox* inkChannelSpinbox;
     QLabel* inkColorValue;

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -46,9 +47,9 @@ int& RateIndex(INK_SLOT_CONTROLLER_t& controller, int rate)
 
 } // namespace
 
-InkAdvWidget::InkAdvWidget(const QString& label, QWidget* mainwindow) : CommonTab(label, mainwindow)
+InkAdvWidget::InkAdvWidget(const QString& label, QWidget* mainwindow)
+    : CommonTab(label, mainwindow), layout(new QGridLayout)
 {
-    auto* layout = new QGridLayout(this);
     inkControllerSpinbox = new SpinBox(0, 0, 1, 1);
     inkChannelSpinbox = new SpinBox(0, 0, 2, 1);
     inkColorValue = new QLabel;
@@ -57,7 +58,7 @@ InkAdvWidget::InkAdvWidget(const QString& label, QWidget* mainwindow) : CommonTa
     inkSpeed = ChoiceList({tr("Off"), tr("Low"), tr("Medium"), tr("High")});
     inkDirection = ChoiceList({tr("Counter-clockwise"), tr("Clockwise")});
 
-    const auto addPair = [layout](int row, int column, const QString& text, QWidget* value) {
+    const auto addPair = [this](int row, int column, const QString& text, QWidget* value) {
         layout->addWidget(RightLabel(text), row, column);
         layout->addWidget(value, row, column + 1, Qt::AlignLeft);
     };
@@ -67,18 +68,22 @@ InkAdvWidget::InkAdvWidget(const QString& label, QWidget* mainwindow) : CommonTa
     addPair(1, 2, tr("Pressure 1"), inkPressure1Value);
     addPair(2, 0, tr("Speed"), inkSpeed);
     addPair(2, 2, tr("Pressure 2"), inkPressure2Value);
-    addPair(3, 0, tr("Direction"), inkDirection);
+    // The direction's texts are long: its row has nothing else.
+    layout->addWidget(RightLabel(tr("Direction")), 3, 0);
+    layout->addWidget(inkDirection, 3, 1, 1, 3, Qt::AlignLeft);
     for (int output = 0; output < 3; ++output)
         auxButtons[output] = AddAuxButton(4 + output, output);
     rateBoxes[LowRate] = AddRateBox(4, tr("Low Rate"), LowRate);
     rateBoxes[MedRate] = AddRateBox(5, tr("Med Rate"), MedRate);
     rateBoxes[HighRate] = AddRateBox(6, tr("High Rate"), HighRate);
-    layout->addWidget(RequestButton(this, tr("Get Cntrl State"), INK_CONTROLLER_STATE), 7, 0,
-                      Qt::AlignCenter);
-    layout->addWidget(RequestButton(this, tr("Set Config Now"), SET_INK_CONTROLLER_CONFIG), 7, 1,
-                      Qt::AlignCenter);
+    // One row of three, as wide as the page, so that no column has to fit them.
+    auto* configRow = new QHBoxLayout;
+    configRow->addWidget(ActionButton(tr("Get Cntrl State"), INK_CONTROLLER_STATE));
+    configRow->addWidget(ActionButton(tr("Set Config Now"), SET_INK_CONTROLLER_CONFIG));
     auto* loadDefaults = new QPushButton(tr("Load Default Config"));
-    layout->addWidget(loadDefaults, 7, 2, 1, 2, Qt::AlignCenter);
+    configRow->addWidget(loadDefaults);
+    layout->addLayout(configRow, 7, 0, 1, 4);
+    ScrollWhenShort(layout);
 
     connect(inkControllerSpinbox, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
         controllerIndex = v;
@@ -119,7 +124,7 @@ QPushButton* InkAdvWidget::AddAuxButton(int row, int output)
 {
     auto* button = new QPushButton;
     connect(button, &QPushButton::clicked, this, [this, output] { AuxPressed(output); });
-    static_cast<QGridLayout*>(layout())->addWidget(button, row, 0, 1, 2, Qt::AlignCenter);
+    layout->addWidget(button, row, 0, 1, 2, Qt::AlignCenter);
     return button;
 }
 
@@ -128,9 +133,8 @@ SpinBox* InkAdvWidget::AddRateBox(int row, const QString& text, Rate rate)
     auto* box = new SpinBox(MinRate, MinRate, MaxRate, 1);
     connect(box, qOverload<int>(&QSpinBox::valueChanged), this,
             [this, rate](int v) { RateChanged(rate, v); });
-    auto* grid = static_cast<QGridLayout*>(layout());
-    grid->addWidget(RightLabel(text), row, 2);
-    grid->addWidget(box, row, 3, Qt::AlignLeft);
+    layout->addWidget(RightLabel(text), row, 2);
+    layout->addWidget(box, row, 3, Qt::AlignLeft);
     return box;
 }
 
@@ -192,16 +196,17 @@ void InkAdvWidget::LoadDefaultConfig()
 PowerAdvWidget::PowerAdvWidget(const QString& label, QWidget* mainwindow)
     : CommonTab(label, mainwindow)
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout;
     layout->addWidget(
         new ActionToggle(this, tr("Fan On"), tr("Fan Off"), POWER_FAN_ON, POWER_FAN_OFF));
     layout->addWidget(new ActionToggle(this, tr("Lid Engage"), tr("Lid Disengage"),
                                        POWER_LID_ENGAGE, POWER_LID_DISENGAGE));
-    layout->addWidget(RequestButton(this, tr("Lid State"), POWER_LID_STATE));
+    layout->addWidget(ActionButton(tr("Lid State"), POWER_LID_STATE));
     auto* powerOff = new QPushButton(tr("Power Off"));
     connect(powerOff, &QPushButton::clicked, this, [this] { PowerOffButton(); });
     layout->addWidget(powerOff);
-    layout->addWidget(RequestButton(this, tr("Get Power Voltages"), POWER_GET_VOLTAGES));
+    layout->addWidget(ActionButton(tr("Get Power Voltages"), POWER_GET_VOLTAGES));
+    ScrollWhenShort(layout);
 }
 
 // Cutting the power is asked for only once the operator confirms it.
@@ -238,6 +243,7 @@ void CalibrationAdvWidget::AddValueRow(int row, const Value& value)
     APP_SETTINGS_CONFIG& config = AppSettings::Config();
     auto* edit = new NumEdit(mainwindow, config.*value.calibrated, value.limit, -value.limit, 4);
     edit->SetMaxWidth();
+    edit->setMinimumHeight(FieldHeight);
     auto* toDefault = new QPushButton(tr("Default"));
     connect(edit, qOverload<double>(&NumEdit::valueChanged), this, [this, value](double v) {
         AppSettings::Config().*value.calibrated = v;
@@ -257,7 +263,7 @@ MiscAdvWidget::MiscAdvWidget(const QString& label, QWidget* mainwindow)
     : CommonTab(label, mainwindow)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(RequestButton(this, tr("Read System Clock"), READ_SYSTEM_CLOCK));
+    layout->addWidget(ActionButton(tr("Read System Clock"), READ_SYSTEM_CLOCK));
 }
 
 AutoHeadCleanAdvWidget::AutoHeadCleanAdvWidget(const QString& label, QWidget* mainwindow)
@@ -276,6 +282,7 @@ void AutoHeadCleanAdvWidget::AddHoursRow(int row, const QString& text, double* h
 {
     auto* edit = new NumEdit(mainwindow, *hours, MaxHours, 0.0, 2);
     edit->SetMaxWidth();
+    edit->setMinimumHeight(FieldHeight);
     connect(edit, qOverload<double>(&NumEdit::valueChanged), this,
             [hours](double v) { *hours = v; });
     auto* grid = static_cast<QGridLayout*>(layout());

@@ -1,6 +1,11 @@
 #include "menus/commontab.h"
 
+#include "core/styles.h"
+
 #include <QEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 CommonTab::CommonTab(const QString& label, QWidget* mainwindow)
     : QWidget(nullptr), tabLabel(label), mainwindow(mainwindow)
@@ -12,4 +17,26 @@ void CommonTab::changeEvent(QEvent* e)
     if (e->type() == QEvent::LanguageChange)
         RefreshTab();
     QWidget::changeEvent(e);
+}
+
+QPushButton* CommonTab::ActionButton(const QString& text, int action)
+{
+    auto* button = new QPushButton(text);
+    connect(button, &QPushButton::clicked, this, [this, action] { emit PerformControl(action); });
+    return button;
+}
+
+void CommonTab::ScrollWhenShort(QLayout* content)
+{
+    auto* inner = new QWidget;
+    inner->setLayout(content);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(scrollbar_styles);
+    scroll->setWidget(inner);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 }

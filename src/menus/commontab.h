@@ -3,6 +3,9 @@
 #include <QString>
 #include <QWidget>
 
+class QLayout;
+class QPushButton;
+
 // A page of a menu dialog. It never calls the controller: it emits PerformControl with an
 // action code, and its dialog posts the request; it asks its dialog to close through
 // CloseMenu with a close code.
@@ -34,6 +37,11 @@ signals:
 
 protected:
     void changeEvent(QEvent* e) override;
+    // A button that requests `action` when clicked.
+    QPushButton* ActionButton(const QString& text, int action);
+    // Shows `content` in a vertical scroll area: where the menu is too short for it, as on
+    // the smallest screen, it scrolls instead of being squeezed over itself.
+    void ScrollWhenShort(QLayout* content);
 
     QString tabLabel;
     int tabIndex = -1;
