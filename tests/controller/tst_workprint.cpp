@@ -321,7 +321,7 @@ void TestWorkPrint::checksBeforeThePrint()
             if (answer.startsWith("open lid, ")) {
                 printer->machine.SetLidOpen(true);
                 if (!QTest::qWaitFor([this] { return work->CheckOpenCover(); }, 5000))
-                    qWarning("the lid was never read open");
+                    return static_cast<QAbstractButton*>(nullptr); // left open: the test fails
                 return ButtonLabelled(shown, answer.mid(10));
             }
             return ButtonLabelled(shown, answer);
