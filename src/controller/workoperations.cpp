@@ -329,11 +329,14 @@ void Work::AutoCirculationThreadDone()
 {
     SysLog(LOG_DEBUG, "AutoCirculationThreadDone called\n");
     autoCirculationMbox->done(0);
-    SetPrinterState(PRINTER_IDLE);
-    eventSender.PostEvent(new ButtonEnableEvent(true));
     ++autoCirculationCount;
-    if (idleWasInStandby)
-        EnterStandby();
+    // Only the circulation's own state goes back: a state set meanwhile stays.
+    if (GetPrinterState() == PRINTER_AUTO_CIRCULATING) {
+        SetPrinterState(PRINTER_IDLE);
+        eventSender.PostEvent(new ButtonEnableEvent(true));
+        if (idleWasInStandby)
+            EnterStandby();
+    }
     autoCirculationInProcess.store(0, std::memory_order_release);
 }
 

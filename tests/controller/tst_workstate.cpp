@@ -208,6 +208,12 @@ private slots:
         work->SetPrinterState(PRINTER_PRINTING);
         work->SetPrinterState(PRINTER_IDLE);
         QTRY_VERIFY(syslog.Has(line));
+        if (busy)
+            return;
+        // A state set while the circulation runs outlives its end.
+        work->SetPrinterState(PRINTER_PRINTING);
+        QTRY_VERIFY(syslog.Has("AutoCirculationThreadDone called\n"));
+        QCOMPARE(int(work->GetPrinterState()), int(PRINTER_PRINTING));
     }
 
     // The splash's timer closes the splash and no other box.
