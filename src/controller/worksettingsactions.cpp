@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTextStream>
 #include <deque>
@@ -557,8 +558,15 @@ void Work::UpdateBoardFirmware(Work& w, const MenuActionRequest& request)
     w.SetPrinterState(PRINTER_IDLE);
 }
 
+// A stick without firmware files gets a message, not an empty picker.
 QString Work::PickFirmwareFile(const QString& stick)
 {
+    const QStringList hexFiles = {QStringLiteral("*.hex")};
+    if (!QDirIterator(stick, hexFiles, QDir::Files, QDirIterator::Subdirectories).hasNext()) {
+        MessageBox::warning(FindParent(__LINE__), tr("Update board firmware"),
+                            tr("There is no firmware file (*.hex) on the USB media."));
+        return QString();
+    }
     FileBrowse picker(stick, mainwindow, QStringLiteral("*.hex"), FindParent(__LINE__), true);
     return picker.exec() == 1 ? picker.FileSelected() : QString();
 }

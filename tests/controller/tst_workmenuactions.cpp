@@ -8,6 +8,9 @@
 #include "devices/inkslotcontroller.h"
 #include "devices/powercontroller.h"
 #include "jobs/jobs.h"
+#include "menupages.h"
+#include "menus/diagnosticsmenu.h"
+#include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
 #include "platform/clock.h"
@@ -892,6 +895,109 @@ private slots:
         QCOMPARE(seen.size(), 3);
         QCOMPARE(seen[2].title, QStringLiteral("Firmware Info"));
         QVERIFY2(seen[2].text.contains("\nVersion: 3.4\n"), qPrintable(seen[2].text));
+    }
+
+    // A reading asked for on the Diagnostics menu reaches the printer and comes back in
+    // the controller's box.
+    void diagnosticsPagesShowReadings_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("power rails") << "Print Heads"
+                                     << "Read Power Voltages"
+                                     << "Voltages from Power Controller"
+                                     << "-12V: -11.98\n";
+        QTest::newRow("head voltages") << "Print Heads"
+                                       << "Read Head Voltages"
+                                       << "Head Drive Voltages"
+                                       << "";
+        QTest::newRow("head temperatures") << "Print Heads"
+                                           << "Read Head Temps"
+                                           << "Head Drive Temps"
+                                           << "";
+        QTest::newRow("print counts") << "Printer Info"
+                                      << "Printer Info"
+                                      << "Printer Info"
+                                      << "Lifetime Print Count";
+    }
+    void diagnosticsPagesShowReadings()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        printer->bus.Call(
+            [&] { printer->power.SetRailVolts(SimPowerBoard::RAIL_MINUS_12V, 11.98); });
+        Answer();
+        ForwardingCentral forward(*work);
+        DiagnosticsMenu menu(&forward);
+        TestSupport::Named<QPushButton>(TestSupport::Page(menu, page), button)->click();
+        QTRY_COMPARE(seen.size(), 1);
+        QTEST(seen[0].title, "title");
+        QVERIFY2(seen[0].text.contains(text), qPrintable(seen[0].text));
+    }
+
+    // The operator chooses the board on the Maintenance menu's Firmware page; the stick
+    // holds the image, or nothing to write.
+    void firmwareUpdateFromTheMaintenanceMenu_data()
+    {
+        QTest::addColumn<bool>("imageOnStick");
+        QTest::newRow("image on the stick") << true;
+        QTest::newRow("no firmware on the stick") << false;
+    }
+    void firmwareUpdateFromTheMaintenanceMenu()
+    {
+        QFETCH(bool, imageOnStick);
+        work->CreateBoardFirmwareList();
+        SimBootLoader& loader = *printer->bootLoaders[2];
+        const QString before = OnBus<QString>([&] { return loader.FlashVersion(0); });
+        QDir().mkpath(Stick());
+        FirmwareFile::Image image; // the layout of ink-slot board 0
+        image.versionHigh = 5;
+        image.versionLow = 6;
+        TestSupport::WriteRootFile("/media/usbback/readme.txt", "not firmware");
+        if (imageOnStick) {
+            TestSupport::WriteRootFile("/media/usbback/slot.hex", FirmwareFile::Hex(image));
+            // The picker lists the firmware files only; then the board and version to
+            // confirm, and the progress dialog once the update has ended.
+            TestSupport::AnswerNext<FileBrowse>([this](FileBrowse* picker) {
+                AnswerNextModal([this](QWidget* confirm) {
+                    Answer();
+                    Press(confirm, "Yes");
+                });
+                FileTree* tree = picker->Tree();
+                QCOMPARE(tree->topLevelItemCount(), 1);
+                QCOMPARE(tree->topLevelItem(0)->text(FileTree::NAME_COLUMN),
+                         QStringLiteral("slot.hex"));
+                tree->setCurrentItem(tree->topLevelItem(0));
+                picker->SelectFile();
+            });
+        } else {
+            Answer();
+        }
+        ForwardingCentral forward(*work);
+        MaintMenu menu(&forward, {});
+        QWidget* page = TestSupport::Page(menu, "Firmware");
+        auto* boards = page->findChild<QComboBox*>();
+        const int slot = boards->findText("Ink Slot Controller Board 0");
+        QVERIFY(slot > 0);
+        boards->setCurrentIndex(slot);
+        emit boards->activated(slot);
+        TestSupport::Named<QPushButton>(page, "Update Firmware")->click();
+        QTRY_COMPARE(seen.size(), imageOnStick ? 2 : 1);
+        QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+        const QString flashed = OnBus<QString>([&] { return loader.FlashVersion(0); });
+        if (!imageOnStick) {
+            QCOMPARE(seen[0].text,
+                     QStringLiteral("There is no firmware file (*.hex) on the USB media."));
+            QCOMPARE(flashed, before);
+            return;
+        }
+        QCOMPARE(seen[0].text, QStringLiteral("Write firmware version 5.6 from slot.hex to Ink "
+                                              "Slot Controller Board 0?"));
+        QVERIFY2(seen[1].text.contains("Firmware successfully updated!"), qPrintable(seen[1].text));
+        QCOMPARE(flashed, QStringLiteral("5.6"));
     }
 
     void carriageBoardInfoReadsNoBoard()

@@ -4,6 +4,7 @@
 #include "core/translator.h"
 #include "eventsink.h"
 #include "fakecommandrunner.h"
+#include "menupages.h"
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
 #include "platform/sysroot.h"
@@ -27,6 +28,7 @@
 #include <atomic>
 
 using TestSupport::EventSink;
+using TestSupport::Page;
 using TestSupport::PostedEvent;
 
 namespace {
@@ -39,13 +41,9 @@ APP_SETTINGS_CONFIG& Config()
 // The MENU ACTION codes and their first parameter posted so far.
 QList<QPair<int, int>> Actions(EventSink& sink)
 {
-    // A single code is posted one turn after the page's request.
-    for (int turn = 0; turn < 2; ++turn)
-        QCoreApplication::processEvents();
     QList<QPair<int, int>> actions;
-    for (const PostedEvent& e : sink.events)
+    for (const PostedEvent& e : TestSupport::TakePosted(sink))
         actions << qMakePair(e.param1, e.param2);
-    sink.events.clear();
     return actions;
 }
 
@@ -57,27 +55,12 @@ template <typename T> T* Find(QWidget* page, int index = 0)
 
 QCheckBox* Check(QWidget* page, const QString& text)
 {
-    for (QCheckBox* box : page->findChildren<QCheckBox*>())
-        if (box->text() == text)
-            return box;
-    qFatal("no check box %s", qPrintable(text));
+    return TestSupport::Named<QCheckBox>(page, text);
 }
 
 QPushButton* Button(QWidget* page, const QString& text)
 {
-    for (QPushButton* button : page->findChildren<QPushButton*>())
-        if (button->text() == text)
-            return button;
-    qFatal("no button %s", qPrintable(text));
-}
-
-QWidget* Page(SettingsMenu& menu, const QString& label)
-{
-    auto* tabs = menu.findChild<QTabWidget*>();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == label)
-            return tabs->widget(i);
-    qFatal("no page %s", qPrintable(label));
+    return TestSupport::Named<QPushButton>(page, text);
 }
 
 void Activate(QComboBox* box, int index)

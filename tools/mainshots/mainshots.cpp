@@ -9,6 +9,8 @@
 #include "jobs/jobs.h"
 #include "jobstream.h"
 #include "menus/advancedmenu.h"
+#include "menus/diagnosticsmenu.h"
+#include "menus/maintmenu.h"
 #include "menus/menudisplay.h"
 #include "menus/settingsmenu.h"
 #include "operations/cartridge.h"
@@ -161,6 +163,35 @@ void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, cons
         Save(window, folder, prefix + "-" + page, &menu);
     }
     menu.hide();
+}
+
+// The service menus with made-up counts and the board list a printer with two heads has.
+void ShootServiceMenus(MainWindow& window, const QString& folder, const QString& layoutName)
+{
+    QWidget* central = window.centralWidget();
+    DiagnosticsMenu diagnostics(central);
+    ShootMenu(window, diagnostics, folder, layoutName + "-diagnostics");
+
+    APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    config.LIFETIME_PRINTCOUNT = Q_UINT64_C(4294967296);
+    config.PROJECT_PRINTCOUNT = 1234;
+    const auto ignore = [](QWidget*) { return 0; };
+    {
+        MaintMenu withoutBoards(central, {ignore, ignore});
+        auto* tabs = withoutBoards.findChild<QTabWidget*>();
+        withoutBoards.show();
+        tabs->setCurrentIndex(tabs->count() - 1);
+        Save(window, folder, layoutName + "-maintenance-firmware-noboards", &withoutBoards);
+        withoutBoards.hide();
+    }
+    const QStringList boards = {"Carriage Motion Board", "Table Motion Board",
+                                "Ink Slot Controller Board 0", "Print Head Drive Board 0"};
+    for (const QString& board : boards)
+        config.BoardList << new BoardInfo(board, 0, 0);
+    MaintMenu maintenance(central, {ignore, ignore});
+    ShootMenu(window, maintenance, folder, layoutName + "-maintenance");
+    qDeleteAll(config.BoardList);
+    config.BoardList.clear();
 }
 
 // The Advanced menu with made-up ink-slot controller values.
@@ -395,6 +426,7 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
     banner->Menu()->hide();
 
     ShootSettings(window, folder, layoutName);
+    ShootServiceMenus(window, folder, layoutName);
     ShootMenuArea(window, folder, layoutName);
     ShootAdvanced(window, folder, layoutName);
     ShootServiceDialogs(window, folder, layoutName);
