@@ -4,6 +4,7 @@
 #include "jobs/jobs.h"
 #include "modalanswer.h"
 #include "platform/sysroot.h"
+#include "screens/autotableheightdialog.h"
 #include "screens/menuarea.h"
 #include "testsupport.h"
 #include "widgets/filebrowse.h"
@@ -552,6 +553,18 @@ private slots:
         options.ColorLayerWaitCheckBox()->setChecked(false);
         options.ColorLayerWaitSpinBox()->setValue(120);
         QCOMPARE(wait, 120);
+    }
+
+    void tableHeightDialogCountsAsAWindowOver()
+    {
+        int overlayed = -1;
+        AnswerNext<AutoTableHeightDialog>([&overlayed](AutoTableHeightDialog* dialog) {
+            overlayed = Jobs::GetJobInfo().Overlayed();
+            dialog->CloseClicked(true);
+        });
+        Options()->TableButton()->click();
+        QCOMPARE(overlayed, 1);
+        QCOMPARE(Jobs::GetJobInfo().Overlayed(), 0);
     }
 
     void deleteAsksFirst_data()
