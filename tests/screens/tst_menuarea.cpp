@@ -596,10 +596,13 @@ private slots:
     void languageChangeKeepsTheTabAndTheJob()
     {
         SelectJob();
-        const OptionsWidget* before = Options();
+        // The tab is built anew: the old widget goes (a new one may reuse its address).
+        const QPointer<OptionsWidget> before = Options();
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(area, &change);
-        QVERIFY(Options() != before);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(before.isNull());
+        QVERIFY(Options());
         QCOMPARE(area->Tabs().currentIndex(), int(MenuAreaWidget::OptionsTab));
         QCOMPARE(Options()->CopiesSpinBox()->value(), 2);
         QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_ACTIVE));
