@@ -345,8 +345,10 @@ void OptionsWidget::DeleteJobButtonClicked(bool)
     JobSelected(false);
 }
 
+// Like every window over the main screen, the dialog keeps the PRINT key from printing.
 void OptionsWidget::TableButtonClicked(bool)
 {
+    const OverlayScope overlay(Jobs::GetJobInfo());
     AutoTableHeightDialog(mainwindow).exec();
 }
 

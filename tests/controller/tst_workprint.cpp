@@ -320,7 +320,8 @@ void TestWorkPrint::checksBeforeThePrint()
             }
             if (answer.startsWith("open lid, ")) {
                 printer->machine.SetLidOpen(true);
-                QTest::qWaitFor([this] { return work->CheckOpenCover(); }, 5000);
+                if (!QTest::qWaitFor([this] { return work->CheckOpenCover(); }, 5000))
+                    return static_cast<QAbstractButton*>(nullptr); // left open: the test fails
                 return ButtonLabelled(shown, answer.mid(10));
             }
             return ButtonLabelled(shown, answer);

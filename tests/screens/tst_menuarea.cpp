@@ -4,6 +4,7 @@
 #include "jobs/jobs.h"
 #include "modalanswer.h"
 #include "platform/sysroot.h"
+#include "screens/autotableheightdialog.h"
 #include "screens/menuarea.h"
 #include "testsupport.h"
 #include "widgets/filebrowse.h"
@@ -554,6 +555,18 @@ private slots:
         QCOMPARE(wait, 120);
     }
 
+    void tableHeightDialogCountsAsAWindowOver()
+    {
+        int overlayed = -1;
+        AnswerNext<AutoTableHeightDialog>([&overlayed](AutoTableHeightDialog* dialog) {
+            overlayed = Jobs::GetJobInfo().Overlayed();
+            dialog->CloseClicked(true);
+        });
+        Options()->TableButton()->click();
+        QCOMPARE(overlayed, 1);
+        QCOMPARE(Jobs::GetJobInfo().Overlayed(), 0);
+    }
+
     void deleteAsksFirst_data()
     {
         QTest::addColumn<bool>("yes");
@@ -583,10 +596,13 @@ private slots:
     void languageChangeKeepsTheTabAndTheJob()
     {
         SelectJob();
-        const OptionsWidget* before = Options();
+        // The tab is built anew: the old widget goes (a new one may reuse its address).
+        const QPointer<OptionsWidget> before = Options();
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(area, &change);
-        QVERIFY(Options() != before);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(before.isNull());
+        QVERIFY(Options());
         QCOMPARE(area->Tabs().currentIndex(), int(MenuAreaWidget::OptionsTab));
         QCOMPARE(Options()->CopiesSpinBox()->value(), 2);
         QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_ACTIVE));
