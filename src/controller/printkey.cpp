@@ -8,7 +8,7 @@ void PrintKey::Pressed(qint64 nowMs)
     pressedOnce = true;
 }
 
-PrintKey::Release PrintKey::Released(qint64 nowMs)
+PrintKey::Release PrintKey::Released(qint64 nowMs, int advancedPresses)
 {
     Release release;
     if (!pressedOnce || nowMs - pressMs >= QUICK_MS) {
@@ -21,7 +21,7 @@ PrintKey::Release PrintKey::Released(qint64 nowMs)
         return release;
     }
     release.stopLcdToggle = true;
-    if (count == ADVANCED_PRESSES) {
+    if (count >= qMax(advancedPresses, MIN_ADVANCED_PRESSES)) {
         release.toggleAdvanced = true;
         count = 0;
     }

@@ -5,8 +5,8 @@
 #include <QtGlobal>
 
 // The PRINT key's timing: a hold that powers down, quick presses that switch the LCD
-// (three) or the hidden Advanced menu (ADVANCED_PRESSES). Fed with the times of the key's
-// press and release on a monotonic clock; the controller runs the timers it asks for.
+// (three) or the hidden Advanced menu (a setting, ADVANCED_PRESSES unless set). Fed with the times
+// of the key's press and release on a monotonic clock; the controller runs the timers it asks for.
 class PrintKey
 {
 public:
@@ -15,6 +15,8 @@ public:
     static constexpr int LCD_TOGGLE_MS = 1000;
     static constexpr int LCD_TOGGLE_PRESSES = 3;
     static constexpr int ADVANCED_PRESSES = 7;
+    // Fewer would be taken by the LCD switch.
+    static constexpr int MIN_ADVANCED_PRESSES = LCD_TOGGLE_PRESSES + 1;
 
     // What to do at a release. The hold timer always stops at a release.
     struct Release
@@ -44,7 +46,8 @@ public:
 
     // A press: the hold timer starts again (HOLD_MS).
     void Pressed(qint64 nowMs);
-    Release Released(qint64 nowMs);
+    // `advancedPresses` below MIN_ADVANCED_PRESSES counts as MIN_ADVANCED_PRESSES.
+    Release Released(qint64 nowMs, int advancedPresses = ADVANCED_PRESSES);
 
     int QuickPresses() const { return count; }
 

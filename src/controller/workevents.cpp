@@ -234,7 +234,8 @@ void Work::PrintKeyChange(int action)
     if (action != Buttons::BUTTON_RELEASED)
         return;
     StopTimer(TIMER_POWER_BUTTON);
-    const PrintKey::Release release = printKey.Released(KeyClockMs());
+    const PrintKey::Release release =
+        printKey.Released(KeyClockMs(), AppSettings::Config().ADVANCED_MENU_PRESSES);
     if (release.startLcdToggle)
         StartTimer(TIMER_TOGGLE_LCD, PrintKey::LCD_TOGGLE_MS);
     if (release.stopLcdToggle)

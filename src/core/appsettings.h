@@ -319,6 +319,8 @@ struct APP_SETTINGS_CONFIG
     bool LASER_STATE = false;
     double CARRIAGE_MOVE_LENGTH = 0.5;
     double TABLE_MOVE_LENGTH = 1.0;
+    // Quick PRINT-key presses that show or hide the Advanced menu entry; at least 4.
+    int ADVANCED_MENU_PRESSES = 7;
     int DISPLAY_BRIGHTNESS = 5;
 
     int STANDBY_TIMER_SECS{};

@@ -21,13 +21,13 @@ struct Outcome
     bool lcdPending = false; // the LCD timer started and not stopped since
 };
 
-Outcome Run(const QList<Stroke>& strokes)
+Outcome Run(const QList<Stroke>& strokes, int advancedPresses = PrintKey::ADVANCED_PRESSES)
 {
     PrintKey key;
     Outcome outcome;
     for (const Stroke& stroke : strokes) {
         key.Pressed(stroke.at);
-        const PrintKey::Release release = key.Released(stroke.at + stroke.held);
+        const PrintKey::Release release = key.Released(stroke.at + stroke.held, advancedPresses);
         if (release.startLcdToggle) {
             ++outcome.lcdStarts;
             outcome.lcdPending = true;
@@ -84,6 +84,29 @@ private slots:
         const Outcome outcome = Run(strokes);
         QCOMPARE(outcome.lcdPending, lcdSwitched);
         QCOMPARE(outcome.advancedToggles, advancedToggles);
+    }
+
+    void advancedPressesSetting_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<int>("needed");
+        QTest::newRow("below the LCD switch") << 2 << 4;
+        QTest::newRow("the LCD switch's own") << 3 << 4;
+        QTest::newRow("least") << 4 << 4;
+        QTest::newRow("more") << 9 << 9;
+    }
+
+    // The Advanced entry needs more quick presses than the LCD switch, whatever is set.
+    void advancedPressesSetting()
+    {
+        QFETCH(int, setting);
+        QFETCH(int, needed);
+        QCOMPARE(Run(Quick(needed - 1), setting).advancedToggles, 0);
+        const Outcome outcome = Run(Quick(needed), setting);
+        QCOMPARE(outcome.advancedToggles, 1);
+        QCOMPARE(outcome.lcdStarts, 1);
+        QVERIFY(!outcome.lcdPending);
+        QCOMPARE(Run(Quick(2 * needed), setting).advancedToggles, 2);
     }
 
     void releaseWithoutPressCountsNothing()

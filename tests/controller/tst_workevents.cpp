@@ -567,7 +567,9 @@ private slots:
 
     void quickPressesSwitchTheLcdAndTheAdvancedMenu()
     {
-        Clock::SetScale(1); // presses under a second are quick here, whatever the load
+        Clock::SetScale(1);    // presses under a second are quick here, whatever the load
+        const int presses = 5; // the controller counts what the settings say
+        AppSettings::Config().ADVANCED_MENU_PRESSES = presses;
         auto stroke = [this] {
             for (int action : {Buttons::BUTTON_PRESSED, Buttons::BUTTON_RELEASED})
                 Post(central.get(), Control(CTRL_BUTTON_PRESS, Buttons::PRINT_KEY, action));
@@ -578,15 +580,16 @@ private slots:
         QVERIFY(work->IsTimerRunning(Work::TIMER_TOGGLE_LCD));
         stroke(); // a fourth within the second cancels the LCD switch
         QVERIFY(!work->IsTimerRunning(Work::TIMER_TOGGLE_LCD));
-        for (int i = 4; i < PrintKey::ADVANCED_PRESSES; ++i)
+        for (int i = 4; i < presses; ++i)
             stroke();
         QVERIFY(work->IsAdvancedMode());
         QVERIFY(central->Received(EVENT_ADVANCED_MENU, true));
-        for (int i = 0; i < PrintKey::ADVANCED_PRESSES; ++i)
+        for (int i = 0; i < presses; ++i)
             stroke();
         QVERIFY(!work->IsAdvancedMode());
         QVERIFY(central->Received(EVENT_ADVANCED_MENU, false));
         Clock::SetScale(0.01);
+        AppSettings::Config().ADVANCED_MENU_PRESSES = PrintKey::ADVANCED_PRESSES;
     }
 
     void printKeyAndPrintRequestStartTheShownJob()
