@@ -29,6 +29,8 @@ QPushButton* CommonTab::ActionButton(const QString& text, int action)
 void CommonTab::ScrollWhenShort(QLayout* content)
 {
     auto* inner = new QWidget;
+    // Sides apart from the tab pane's border; the height is left to the controls.
+    content->setContentsMargins(8, 0, 8, 0);
     inner->setLayout(content);
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
