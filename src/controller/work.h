@@ -391,7 +391,6 @@ private:
     };
     static QVector<MenuActionEntry> MachineActions();
     static QVector<MenuActionEntry> SettingsActions();
-    static QVector<MenuActionEntry> PendingActions();
     static QVector<MenuActionEntry> ServiceActions();
     static QVector<MenuActionEntry> WaveformActions(); // workwaveforms.cpp
     // Calibrates until the voltages are in tolerance or the operator closes, then

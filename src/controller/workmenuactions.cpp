@@ -117,8 +117,7 @@ Work::MenuActionHandler Work::FindMenuAction(int code)
     static const QHash<int, MenuActionHandler> table = [] {
         QHash<int, MenuActionHandler> actions;
         for (const QVector<MenuActionEntry>& part :
-             {MachineActions(), SettingsActions(), WaveformActions(), ServiceActions(),
-              PendingActions()}) {
+             {MachineActions(), SettingsActions(), WaveformActions(), ServiceActions()}) {
             for (const MenuActionEntry& entry : part) {
                 Q_ASSERT(!actions.contains(entry.code));
                 actions.insert(entry.code, entry.run);
@@ -253,6 +252,13 @@ QVector<Work::MenuActionEntry> Work::MachineActions()
         {STARTUP_FILL_PRINTLINES_CMYKWW_START, [](Work& w, const Request&) { w.Fill({}); }},
         {STARTUP_FILL_PRINTLINES_CMYK_START, [](Work& w, const Request&) { w.Fill(ColorInks()); }},
         {STARTUP_FILL_PRINTLINES_WW_START, [](Work& w, const Request&) { w.Fill(WhiteInks()); }},
+        {CIRCULATION,
+         [](Work& w, const Request&) {
+             const int unit = MStation::Instance()->GetUnit() ? 1 : 0;
+             if (w.WasteTankFullMsg())
+                 w.StartAutoCirculationThread(
+                     AppSettings::Config().AUTO_CIRCULATION[unit].runspeed);
+         }},
         {CIRCULATE_CYAN_ON, [](Work& w, const Request&) { w.Circulate("Cyan", true); }},
         {CIRCULATE_CYAN_OFF, [](Work& w, const Request&) { w.Circulate("Cyan", false); }},
         {CIRCULATE_MAGENTA_ON, [](Work& w, const Request&) { w.Circulate("Magenta", true); }},

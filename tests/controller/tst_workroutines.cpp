@@ -66,6 +66,7 @@ private slots:
     void lidOpeningCancelsTheFill();
     void automaticCleanWaitsForAnotherOperation();
     void circulationRunsBesideAnOpenBox();
+    void circulationFromTheMenu();
     void circulationStoppedFromItsBox();
     void manualCirculationOfSingleInks();
     void waveformsNeedACalibration();
@@ -326,6 +327,17 @@ void TestWorkRoutines::circulationRunsBesideAnOpenBox()
     QVERIFY(!box->isVisible());
     QCOMPARE(work->AutoCirculationCount(), runs + 1);
     QVERIFY(!work->IsAutoCirculating());
+}
+
+void TestWorkRoutines::circulationFromTheMenu()
+{
+    TestSupport::WriteRootFile(MS1 + "auto_circulation.steps",
+                               "start_circulation cw\nwait 0.5\nstop_circulation\n");
+    const int runs = work->AutoCirculationCount();
+    work->MenuActionEvent(CIRCULATION, -1, -1, -1);
+    QCOMPARE(work->GetPrinterState(), PRINTER_AUTO_CIRCULATING);
+    QTRY_COMPARE(work->AutoCirculationCount(), runs + 1);
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
 }
 
 // Cancel on the box stops the run; the task keeps the speed of its first run.
