@@ -214,6 +214,12 @@ std::vector<SimFrame> SimBus::Frames(qint64 from, size_t max) const
     return std::vector<SimFrame>(first, end);
 }
 
+qint64 SimBus::NextIndex() const
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    return nextIndex;
+}
+
 void SimBus::SetLogLimit(size_t limit)
 {
     std::lock_guard<std::mutex> lock(logMutex);

@@ -93,6 +93,8 @@ public:
     std::vector<SimFrame> Log() const;
     // At most `max` logged frames from the running number `from` on, oldest first.
     std::vector<SimFrame> Frames(qint64 from, size_t max) const;
+    // The running number the next frame will get.
+    qint64 NextIndex() const;
     void ClearLog();
     // Once the log holds `limit` frames it drops its older half (default 200000).
     void SetLogLimit(size_t limit);

@@ -4,6 +4,7 @@
 #include "sim/simbus.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -59,7 +60,7 @@ SimControl::SimControl(SimBus& bus) : bus(bus)
         [this](const QStringList& arguments) { return InjectFrame(arguments); });
     Add("frames",
         QStringLiteral("frames [<from>]  (logged frames from that running number on: "
-                       "<number> <ms> <frame>, at most %1, then next <number>)")
+                       "<number> <ms> <frame>, at most %1, then the number to ask from next)")
             .arg(FRAMES_PER_REPLY),
         [this](const QStringList& arguments) { return ListFrames(arguments); });
 }
@@ -123,13 +124,15 @@ QString SimControl::ListFrames(const QStringList& arguments) const
     if (arguments.size() > 1 ||
         (arguments.size() == 1 && !ParseNumber(arguments[0], 0, LLONG_MAX, &from)))
         return Error("usage: frames [<from>]");
+    const std::vector<SimFrame> frames = bus.Frames(from, FRAMES_PER_REPLY);
     QStringList lines;
-    for (const SimFrame& frame : bus.Frames(from, FRAMES_PER_REPLY)) {
+    for (const SimFrame& frame : frames)
         lines.append(
             QStringLiteral("%1 %2 %3").arg(frame.index).arg(frame.ms).arg(frame.Describe()));
-        from = frame.index + 1;
-    }
-    lines.append(QStringLiteral("next %1").arg(from));
+    // Where to ask from next time; past the end of the log, its end.
+    const qint64 next =
+        frames.empty() ? std::min<qint64>(from, bus.NextIndex()) : frames.back().index + 1;
+    lines.append(QStringLiteral("next %1").arg(next));
     return lines.join('\n');
 }
 

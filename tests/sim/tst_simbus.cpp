@@ -242,7 +242,8 @@ private slots:
         QTest::addColumn<QString>("last");
         QTest::newRow("all") << "frames" << 2000 << "next 2000";
         QTest::newRow("from") << "frames 2003" << 2 << "next 2005";
-        QTest::newRow("past the end") << "frames 9000" << 0 << "next 9000";
+        QTest::newRow("at the end") << "frames 2005" << 0 << "next 2005";
+        QTest::newRow("past the end") << "frames 9000" << 0 << "next 2005";
         QTest::newRow("not a number") << "frames x" << 0 << "error: usage: frames [<from>]";
         QTest::newRow("two numbers") << "frames 1 2" << 0 << "error: usage: frames [<from>]";
     }
