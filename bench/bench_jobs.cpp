@@ -7,7 +7,6 @@
 #include "tests/jobs/jobfilebuilder.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
@@ -34,13 +33,7 @@ protected:
 
 QByteArray Preview()
 {
-    QImage image(240, 160, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return JobFileBuilder::PreviewPng(240, 160, Qt::darkCyan);
 }
 
 QStringList WriteJobs()

@@ -19,7 +19,6 @@
 #include "widgets/imagearea.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,13 +32,7 @@ namespace {
 
 QByteArray Preview(int n)
 {
-    QImage image(480, 360, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((n * 37) % 360, 200, 220));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return JobFileBuilder::PreviewPng(480, 360, QColor::fromHsv((n * 37) % 360, 200, 220));
 }
 
 // `count` jobs in a folder of their own, oldest first.

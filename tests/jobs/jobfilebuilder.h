@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QtEndian>
 #include <optional>
@@ -83,6 +86,18 @@ inline QByteArray LayerXml(int swathcount, const QString& waveform = QStringLite
         .arg(hdpi, waveform)
         .arg(swathcount)
         .toUtf8();
+}
+
+// A preview picture: a PNG file of `width` by `height` pixels in `color`.
+inline QByteArray PreviewPng(int width, int height, const QColor& color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 // The three head blocks: user settings, print settings and the preview.
