@@ -7,7 +7,6 @@
 #include "tests/jobs/jobfilebuilder.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -45,13 +44,7 @@ QStringList WriteJobs()
     QStringList paths;
     for (int n = 0; n < JobCount; ++n) {
         const QString path = Jobs::JobFolder() + QStringLiteral("/job%1.tovarn").arg(n);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            std::abort();
-        file.write(job);
-        file.flush();
-        file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + n),
-                         QFileDevice::FileModificationTime);
+        JobFileBuilder::WriteJobFile(path, job, -n);
         paths << path;
     }
     return paths;

@@ -19,7 +19,6 @@
 #include "widgets/imagearea.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -42,15 +41,11 @@ QStringList WriteJobs(const QString& folder, int count)
     QStringList paths;
     for (int n = 0; n < count; ++n) {
         const QString path = folder + QStringLiteral("/job%1.tovarn").arg(n, 4, 10, QChar('0'));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            std::abort();
-        file.write(JobFileBuilder::Head(Preview(n)) +
-                   JobFileBuilder::Block(4, JobFileBuilder::LayerXml(1)) +
-                   JobFileBuilder::SwathBlock({}));
-        file.flush();
-        file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + n),
-                         QFileDevice::FileModificationTime);
+        JobFileBuilder::WriteJobFile(path,
+                                     JobFileBuilder::Head(Preview(n)) +
+                                         JobFileBuilder::Block(4, JobFileBuilder::LayerXml(1)) +
+                                         JobFileBuilder::SwathBlock({}),
+                                     -n);
         paths << path;
     }
     return paths;

@@ -41,14 +41,7 @@ QString WriteJob(int index, int age)
     options.preview =
         JobFileBuilder::PreviewPng(160, 120, QColor::fromHsv((index * 37) % 360, 200, 220));
     const QString path = Jobs::JobFolder() + "/" + options.name + ".tovarn";
-    QDir().mkpath(Jobs::JobFolder());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(JobStream::Build(options).jobFile);
-    file.flush();
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 - age),
-                     QFileDevice::FileModificationTime);
+    JobFileBuilder::WriteJobFile(path, JobStream::Build(options).jobFile, age);
     return path;
 }
 

@@ -3,6 +3,10 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QString>
 #include <QtEndian>
@@ -98,6 +102,19 @@ inline QByteArray PreviewPng(int width, int height, const QColor& color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return png;
+}
+
+// Writes `bytes` as a stored job at `path`, last changed `age` seconds before a fixed
+// moment, so that the older job sorts first.
+inline void WriteJobFile(const QString& path, const QByteArray& bytes, int age = 0)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.flush();
+    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 - age),
+                     QFileDevice::FileModificationTime);
 }
 
 // The three head blocks: user settings, print settings and the preview.
