@@ -224,6 +224,8 @@ void RunPrinter(int argc, char** argv)
     QApplication app(argc, argv);
     QThreadPool::globalInstance()->setMaxThreadCount(32);
     QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
+    if (QApplication::platformName() == QLatin1String("vnc"))
+        LCD::LcdInstance().ReportPointerReleases();
 
     int width = 0;
     int height = 0;
