@@ -42,7 +42,7 @@ const QRect inkDetailsTitle(370, 232, 650, 28);
 const QPoint inkDetailsOk(670, 456);
 const QRect messageBox(330, 220, 620, 360);
 const QRect criticalIcon(385, 199, 26, 26);
-const QPoint cartridgeRetry(462, 523);
+const QPoint cartridgeRetry(462, 490);
 const QRect filePicker(145, 150, 990, 490);
 const QPoint firstFile(320, 180);
 const QPoint selectFile(866, 667);
