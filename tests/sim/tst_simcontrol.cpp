@@ -16,7 +16,8 @@ private slots:
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("used");
         QTest::addColumn<QString>("reply");
-        const QString usage = "error: cartridge <colour> <size ml> <used ml> <yyyy-mm-dd>";
+        const QString usage =
+            "error: cartridge <colour> <size ml> <used ml> <yyyy-mm-dd> [<serial>]";
         const QString usedRange = "error: used ml must be from 0 to 4294967.295";
         QTest::newRow("in range") << "220"
                                   << "12.5"
@@ -53,6 +54,27 @@ private slots:
             control.Execute(QString("inkslot 0 1 cartridge Cyan %1 %2 2030-01-31").arg(size, used)),
             reply);
         QCOMPARE(board.ChipImage(1) != before, reply == "ok");
+    }
+
+    // A cartridge put in without a serial is a new one, so the printer sees the swap; a
+    // serial given puts that cartridge (back) in.
+    void cartridgeSerials()
+    {
+        SimBus bus;
+        SimInkSlotBoard board(0, 0);
+        SimControl control(bus);
+        SimInkSlotBoard::AddCommands(control, {&board});
+        const auto serial = [&board] { return board.ChipImage(2).mid(4, 6).toHex(); };
+        const QString command = "inkslot 0 2 cartridge Yellow 220 20 2030-01-31";
+        QCOMPARE(control.Execute(command), QString("ok"));
+        const QByteArray first = serial();
+        QCOMPARE(control.Execute(command), QString("ok"));
+        QVERIFY(serial() != first);
+        QCOMPARE(control.Execute(command + " 0x123456789ABC"), QString("ok"));
+        QCOMPARE(serial(), QByteArray("bc9a78563412"));
+        QCOMPARE(control.Execute(command + " 0x1000000000000"),
+                 QString("error: cartridge <colour> <size ml> <used ml> <yyyy-mm-dd> [<serial>]"));
+        QVERIFY(control.Execute("inkslot").startsWith("error: usage: inkslot <board> <channel>"));
     }
 
     // Board 8's odd side on carriage head 2, driven at DAC 400 by the amplifier.
