@@ -18,7 +18,7 @@
 #include "recordingcentral.h"
 #include "screens/dialogdisplay.h"
 #include "sim/simprinter.h"
-#include "tests/devices/firmwarefile.h"
+#include "sim/firmwarefile.h"
 #include "testsupport.h"
 #include "widgets/filebrowse.h"
 #include "widgets/messagebox.h"

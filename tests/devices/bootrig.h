@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/esdcan.h"
-#include "firmwarefile.h"
+#include "sim/firmwarefile.h"
 #include "platform/cansocket.h"
 #include "platform/clock.h"
 #include "sim/simbootloader.h"
