@@ -117,7 +117,7 @@ private slots:
         window.resize(screen);
         NozzleCheckDialog dialog(&window);
         dialog.show();
-        dialog.layout()->activate();
+        dialog.QWidget::layout()->activate();
         const QRect inside = dialog.rect();
         for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
             const QRect area(group->mapTo(&dialog, QPoint()), group->size());
