@@ -34,8 +34,8 @@ QString Usage()
     return QStringLiteral("inkslot <board> <channel> chip present|absent|busy|buserror | "
                           "writestatus <status> | ") +
            CARTRIDGE_USAGE +
-           "  (chip colours: board 0 channels 0-2 Cyan, Magenta, Yellow; board 1 Black, White, "
-           "White; without a serial a new cartridge goes in)";
+           "  (board 0 channels 0-2 take Cyan, Magenta and Yellow chips, board 1 Black, White "
+           "and White. Without a serial a new cartridge goes in)";
 }
 
 // Serials of the cartridges put in by command, apart from those filled at start.
