@@ -3,7 +3,6 @@
 #include "devices/canid.h"
 #include "sim/simcontrol.h"
 
-#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -37,9 +36,6 @@ QString Usage()
            "  (board 0 channels 0-2 take Cyan, Magenta and Yellow chips, board 1 Black, White "
            "and White. Without a serial a new cartridge goes in)";
 }
-
-// Serials of the cartridges put in by command, apart from those filled at start.
-std::atomic<quint64> nextSerial{1000};
 
 // The cartridge chip as the slot's EEPROM holds it: 128 bytes, numbers little-endian.
 // The head (0-63) as the cartridge is made, then the fields the printer checks against
@@ -337,8 +333,13 @@ QString SimInkSlotBoard::Command(int channel, const QStringList& arguments)
             return SimControl::Error(
                 QString("used ml must be from 0 to %1").arg(maxUsedML, 0, 'f', 3));
         cartridge.sizeInML = int(size);
-        // Without a serial a new cartridge goes in: the printer sees the swap.
-        cartridge.serial = arguments.size() == 6 ? quint64(serial) : nextSerial++;
+        if (arguments.size() == 6) {
+            cartridge.serial = quint64(serial);
+        } else {
+            // A new cartridge: the printer tells a swapped one by its serial.
+            std::lock_guard<std::mutex> lock(mutex);
+            cartridge.serial = ++lastSerial;
+        }
         SetChipImage(channel, cartridge.Image());
         SetChip(channel, Chip::Present);
         return SimControl::Ok();

@@ -56,22 +56,33 @@ private slots:
         QCOMPARE(board.ChipImage(1) != before, reply == "ok");
     }
 
-    // A cartridge put in without a serial is a new one, so the printer sees the swap; a
-    // serial given puts that cartridge (back) in.
-    void cartridgeSerials()
+    // The printer tells a swapped cartridge only by the serial on its chip.
+    void eachCartridgeHasItsOwnSerial()
     {
         SimBus bus;
         SimInkSlotBoard board(0, 0);
         SimControl control(bus);
         SimInkSlotBoard::AddCommands(control, {&board});
-        const auto serial = [&board] { return board.ChipImage(2).mid(4, 6).toHex(); };
+        const QString command = "inkslot 0 %1 cartridge Cyan 220 10 2030-01-31";
+        QCOMPARE(control.Execute(command.arg(1)), QString("ok"));
+        const QByteArray first = board.ChipImage(1);
+        QCOMPARE(control.Execute(command.arg(1)), QString("ok"));
+        QCOMPARE(control.Execute(command.arg(2)), QString("ok"));
+        const auto serial = [](const QByteArray& chip) { return chip.mid(4, 6); };
+        QVERIFY(serial(board.ChipImage(1)) != serial(first));
+        QVERIFY(serial(board.ChipImage(2)) != serial(board.ChipImage(1)));
+    }
+
+    // A serial given puts that cartridge (back) in.
+    void cartridgeWithItsSerial()
+    {
+        SimBus bus;
+        SimInkSlotBoard board(0, 0);
+        SimControl control(bus);
+        SimInkSlotBoard::AddCommands(control, {&board});
         const QString command = "inkslot 0 2 cartridge Yellow 220 20 2030-01-31";
-        QCOMPARE(control.Execute(command), QString("ok"));
-        const QByteArray first = serial();
-        QCOMPARE(control.Execute(command), QString("ok"));
-        QVERIFY(serial() != first);
         QCOMPARE(control.Execute(command + " 0x123456789ABC"), QString("ok"));
-        QCOMPARE(serial(), QByteArray("bc9a78563412"));
+        QCOMPARE(board.ChipImage(2).mid(4, 6).toHex(), QByteArray("bc9a78563412"));
         QCOMPARE(control.Execute(command + " 0x1000000000000"),
                  QString("error: cartridge <colour> <size ml> <used ml> <yyyy-mm-dd> [<serial>]"));
         QVERIFY(control.Execute("inkslot").startsWith("error: usage: inkslot <board> <channel>"));
