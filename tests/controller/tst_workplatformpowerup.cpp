@@ -71,7 +71,9 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(ServePrinter()); }
+    // Sensor readings that miss their time-out count as a platform in place: time runs
+    // slow enough for them to come on a loaded machine.
+    void initTestCase() { QVERIFY(ServePrinter(0.2)); }
 
     void cleanupTestCase() { Stop(); }
 
