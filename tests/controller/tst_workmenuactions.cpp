@@ -155,10 +155,12 @@ private:
 
     static QString Stick() { return SysRoot::Path("/media/usbback"); }
 
+    static constexpr double TimeScale = 0.01;
+
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.01);
+        Clock::SetScale(TimeScale);
         QThreadPool::globalInstance()->setMaxThreadCount(32);
         Jobs::SetNetworkPort(0);
         TestSupport::WriteRootScript("/bin/sync", "#!/bin/sh\n");
@@ -312,7 +314,11 @@ private slots:
             printer->station1.SetWasteTank(7);
         });
         Answer();
+        // The readings wait for the boards' replies: at the program's own pace, so a loaded
+        // machine's scheduling delays stay far below their time-outs.
+        Clock::SetScale(1);
         Run(code);
+        Clock::SetScale(TimeScale);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, title);
         QVERIFY2(seen[0].text.contains(text), qPrintable(seen[0].text));
