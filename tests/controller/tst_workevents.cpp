@@ -3,12 +3,14 @@
 #include "core/menuaction.h"
 #include "devices/buttons.h"
 #include "devices/canid.h"
+#include "devices/carriage.h"
 #include "devices/mstation.h"
 #include "jobs/jobs.h"
 #include "modalanswer.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "sim/simprinter.h"
+#include "simworkrig.h"
 #include "testsupport.h"
 #include "widgets/largecounttimerbox.h"
 #include "widgets/messagebox.h"
@@ -16,46 +18,14 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
 using TestSupport::AnswerNextModal;
-using TestSupport::ReadRootFile;
+using TestSupport::Commands;
 
 namespace {
-
-const QString COMMAND_LOG = QStringLiteral("/var/log/commands.log");
-
-// The central widget: hands the controller's events to it, as the main window routes
-// them, and records what the screen areas would have been sent.
-class Central : public QWidget
-{
-public:
-    Work* work = nullptr;
-    QList<QPair<int, QVariant>> areaEvents; // type and value of the plain-valued events
-
-    bool event(QEvent* e) override
-    {
-        const int type = int(e->type());
-        if (!EventSender::isUserEvent(type))
-            return QWidget::event(e);
-        if (EventSender::IsWorkEvent(type) && work) {
-            work->ActionEvent(e);
-            return true;
-        }
-        if (auto* flag = dynamic_cast<ActionEvent<bool>*>(e))
-            areaEvents.append({type, flag->value});
-        else if (auto* number = dynamic_cast<ActionEvent<int>*>(e))
-            areaEvents.append({type, number->value});
-        EventSender::DeletePayload(e);
-        return true;
-    }
-
-    bool Received(int type, const QVariant& value) const
-    {
-        return areaEvents.contains({type, value});
-    }
-};
 
 // One box as the operator saw it.
 struct Seen
@@ -90,26 +60,17 @@ int Count(const QByteArray& text, const char* line)
     return text.count(line);
 }
 
-QByteArray Commands()
-{
-    return ReadRootFile(COMMAND_LOG);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Seen)
 
 // The controller on the simulated printer, driven by the events the rest of the program
 // posts to it.
-class TestWorkEvents : public QObject
+class TestWorkEvents : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
 private:
-    TestSupport::IdleGadget gadget; // Work starts the job receivers
-    std::unique_ptr<SimPrinter> printer;
-    std::unique_ptr<Central> central;
-    std::unique_ptr<Work> work;
     QList<Seen> seen;
 
     // Answers the next modal box: records it, then presses the button `pick` chooses.
@@ -159,35 +120,17 @@ private:
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.01);
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
-        Jobs::SetNetworkPort(0);
-        const QByteArray stub =
-            "#!/bin/sh\necho \"$0 $*\" >>\"$PRINTER_ROOT" + COMMAND_LOG.toLatin1() + "\"\n";
-        for (const char* program : {"/bin/date", "/sbin/hwclock", "/bin/sync", "/bin/hostname"})
-            TestSupport::WriteRootScript(program, stub);
-        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
-        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
-        printer = std::make_unique<SimPrinter>();
-        QCOMPARE(printer->Serve(), QString());
-        central = std::make_unique<Central>();
-        work = std::make_unique<Work>(central.get());
-        central->work = work.get();
-        QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+        TestSupport::StubCommands({"/bin/date", "/sbin/hwclock", "/bin/sync", "/bin/hostname"});
+        QVERIFY(Start(0.01, Events::Routed));
     }
 
-    void cleanupTestCase()
-    {
-        central->work = nullptr;
-        work.reset();
-        central.reset();
-    }
+    void cleanupTestCase() { Stop(); }
 
     void init()
     {
         seen.clear();
-        central->areaEvents.clear();
-        QFile::remove(SysRoot::Path(COMMAND_LOG));
+        central->values.clear();
+        TestSupport::ClearCommands();
         if (work->GetPrinterState() != PRINTER_IDLE)
             work->SetPrinterState(PRINTER_IDLE);
     }
@@ -281,7 +224,7 @@ private slots:
         QCOMPARE(AppSettings::Config().LIFETIME_PRINTCOUNT, quint64(0x80000001u));
         QVERIFY(central->Received(EVENT_REFRESH_MENUS, 0));
 
-        central->areaEvents.clear();
+        central->values.clear();
         Post(central.get(), Control(CTRL_CLEAR_PROJECT_PRINT));
         QTRY_VERIFY(central->Received(EVENT_REFRESH_MENUS, 0));
         QCOMPARE(AppSettings::Config().PROJECT_PRINTCOUNT, quint64(0));
@@ -517,6 +460,80 @@ private slots:
         // The re-homing box closes itself when the re-homing ends.
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
         QVERIFY(toCarriage() > before);
+    }
+
+    // A worker's failed platform move: the operator's choice reaches the waiting worker
+    // through the station; a Cancel left to count down gives up.
+    void platformFailureAsksTheOperator_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("countdown");
+        QTest::addColumn<bool>("carriageHome");
+        QTest::addColumn<QString>("button"); // none pressed when empty
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("not lowered, retry") << 1 << 0 << true << "Retry"
+                                            << "Maintenance Station did not lower."
+                                            << "retry";
+        QTest::newRow("not engaged, ignore") << 2 << 0 << true << "Ignore"
+                                             << "Maintenance Station did not engage."
+                                             << "ignore";
+        QTest::newRow("carriage away, cancel") << 2 << 0 << false << "Cancel"
+                                               << "Carriage is not home."
+                                               << "quit";
+        QTest::newRow("cancel counted down") << 1 << 1 << true << ""
+                                             << "Maintenance Station did not lower."
+                                             << "quit";
+    }
+    void platformFailureAsksTheOperator()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, countdown);
+        QFETCH(bool, carriageHome);
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        QFETCH(QString, answer);
+        Carriage* carriage = work->GetCarriage();
+        const int home = carriage->GetHomePos();
+        const auto restore = qScopeGuard([&] { carriage->SetHomePos(home); });
+        if (!carriageHome)
+            carriage->SetHomePos(home + 2 * int(AppSettings::Config().ENCODER_COUNT_PER_INCH));
+        // A stale answer of another kind, replaced by the operator's.
+        MStation* station = MStation::Instance();
+        if (answer == "retry")
+            station->RetryPlatformQuit();
+        else
+            station->RetryPlatformNow();
+        Seen shown;
+        QStringList labels;
+        AnswerNextModal([&](QWidget* modal) {
+            auto* box = dynamic_cast<MessageBox*>(modal);
+            if (!box)
+                return void(modal->close());
+            shown = {box->text(), box->informativeText()};
+            const QList<QAbstractButton*> buttons = box->buttons();
+            for (QAbstractButton* b : buttons)
+                labels << b->text().remove('&');
+            for (QAbstractButton* b : buttons)
+                if (!button.isEmpty() && b->text().remove('&') == button)
+                    return b->click();
+        });
+        Post(central.get(), Control(CTRL_PLATFORM_FAIL, kind, countdown));
+        QTRY_VERIFY(!labels.isEmpty());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(shown.title, QStringLiteral("**************************\nPlatform Error\n"
+                                             "**************************"));
+        QCOMPARE(shown.text, text);
+        QCOMPARE(labels.size(), 3); // Cancel in place of Diagnose once powered up
+        QCOMPARE(labels[0], QStringLiteral("Retry"));
+        QVERIFY2(labels.filter(QRegularExpression("^Cancel")).size() == 1 &&
+                     labels.contains("Ignore"),
+                 qPrintable(labels.join(", ")));
+        const QString given = station->DoRetryPlatformNow()      ? "retry"
+                              : station->DoRetryPlatformIgnore() ? "ignore"
+                              : station->DoRetryPlatformQuit()   ? "quit"
+                                                                 : "none";
+        QCOMPARE(given, answer);
     }
 
     void cancelBeforeThePrintThreadIsKept()

@@ -8,9 +8,10 @@
 #include "jobs/printfileprocessor.h"
 #include "jobstream.h"
 #include "operations/printcontrolthread.h"
-#include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "sim/simprinter.h"
+#include "simworkrig.h"
+#include "syslogcapture.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -21,29 +22,6 @@
 namespace {
 
 const char* const JOB = "/media/internal/shirt.tovarn";
-
-// Stands in for the main window's central widget: the controller's own events go to the
-// controller as the main window routes them; the others are recorded and freed.
-class ForwardingCentral : public QWidget
-{
-public:
-    Work* work = nullptr;
-    QList<QPair<int, int>> controlActions; // request and first parameter
-
-    bool event(QEvent* e) override
-    {
-        const int type = int(e->type());
-        if (!EventSender::isUserEvent(type))
-            return QWidget::event(e);
-        if (auto* control = dynamic_cast<PrinterControlEvent*>(e))
-            controlActions << qMakePair(control->value->ctrl_req, control->value->ctrl_param1);
-        if (work && EventSender::IsWorkEvent(type))
-            work->ActionEvent(e);
-        else
-            EventSender::DeletePayload(e);
-        return true;
-    }
-};
 
 // Answers the message boxes the controller runs: the box whose headline is a key gets
 // its button clicked; every headline seen is noted.
@@ -105,17 +83,12 @@ QAbstractButton* ButtonLabelled(QMessageBox* box, const QString& label)
 
 // The print start, its checks and the end of a print, on a controller built on the
 // in-process simulated printer.
-class TestWorkPrint : public QObject
+class TestWorkPrint : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
 private:
-    TestSupport::IdleGadget gadget; // Work starts the job receivers
-    std::unique_ptr<SimPrinter> printer;
-    std::unique_ptr<ForwardingCentral> central;
-    std::unique_ptr<Work> work;
     BoxAnswers boxes;
-    APP_SETTINGS_CONFIG saved;
 
     JobInfo& Shown() { return Jobs::GetJobInfo(); }
     static QString PrinterLog()
@@ -155,20 +128,10 @@ private:
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.02);
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
-        Jobs::SetNetworkPort(0);
-        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
-        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
         TestSupport::InstallShippedFile("nozzle/pattern.tovarn");
-        printer = std::make_unique<SimPrinter>();
-        QCOMPARE(printer->Serve(), QString());
-        central = std::make_unique<ForwardingCentral>();
-        work = std::make_unique<Work>(central.get());
-        central->work = work.get();
-        QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+        QVERIFY(Start(0.02, Events::Routed));
         AppSettings::Config().SKIP_CARTRIDGE_CHECK_WARNING = false;
-        saved = AppSettings::Config();
+        KeepSettings();
 
         JobStream::Options options;
         options.layers = 2;
@@ -177,7 +140,7 @@ private slots:
     }
     void init()
     {
-        AppSettings::Config() = saved;
+        RestoreSettings();
         boxes.Clear();
         boxes.Answer("Cover Open", QMessageBox::Ignore); // the lid's own box, when idle
         central->controlActions.clear();
@@ -197,11 +160,7 @@ private slots:
         QVERIFY(BackToIdle());
         SetLid(false);
     }
-    void cleanupTestCase()
-    {
-        work.reset();
-        central.reset();
-    }
+    void cleanupTestCase() { Stop(); }
 
     void printsTheShownJobAndCountsIt();
     void checksBeforeThePrint_data();
@@ -240,6 +199,7 @@ enum class Fault
     LidOpen,
     CartridgeEmpty,
     WasteTankFull,
+    WasteTankUnanswered,
     BadSupply,
     BadHead,
 };
@@ -270,6 +230,8 @@ void TestWorkPrint::checksBeforeThePrint_data()
                                          << "No" << false;
     QTest::newRow("waste tank full, yes") << Fault::WasteTankFull << "Attention"
                                           << "Yes" << true;
+    QTest::newRow("waste tank unanswered") << Fault::WasteTankUnanswered << ""
+                                           << "" << true;
     QTest::newRow("bad voltage, cancel") << Fault::BadSupply << "Voltage Error"
                                          << "Cancel" << false;
     QTest::newRow("bad voltage, ignore") << Fault::BadSupply << "Voltage Error"
@@ -286,6 +248,7 @@ void TestWorkPrint::checksBeforeThePrint()
     QFETCH(QString, box);
     QFETCH(QString, answer);
     QFETCH(bool, prints);
+    TestSupport::SysLogCapture syslog;
     switch (fault) {
     case Fault::LidOpen:
         SetLid(true);
@@ -296,6 +259,9 @@ void TestWorkPrint::checksBeforeThePrint()
         break;
     case Fault::WasteTankFull:
         printer->station1.SetWasteTank(0);
+        break;
+    case Fault::WasteTankUnanswered:
+        printer->station1.SetWasteTank(SimMaintenanceStation::NO_ANSWER);
         break;
     case Fault::BadSupply:
         SetSupplyGood(false);
@@ -332,6 +298,8 @@ void TestWorkPrint::checksBeforeThePrint()
         QVERIFY2(boxes.seen.contains(box), qPrintable(boxes.seen.join(", ")));
     if (fault == Fault::BadHead)
         QVERIFY(boxes.seen.contains("Cycle Amp"));
+    if (fault == Fault::WasteTankUnanswered)
+        QVERIFY(syslog.Has("waste tank state unreadable; taken as not full"));
     if (fault == Fault::LidOpen) // posted: it arrives once the event loop runs
         QTRY_VERIFY(central->controlActions.contains(
             qMakePair(int(CTRL_MENU_ACTION), int(ACTION_CMD_LID_OPEN))));
