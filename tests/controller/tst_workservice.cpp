@@ -130,7 +130,7 @@ private slots:
         QVERIFY(Start());
         connect(&watch, &QTimer::timeout, this, &TestWorkService::Watch);
         watch.start(5);
-        KeepSettings();
+        settings.Keep();
     }
 
     void init()
@@ -149,7 +149,7 @@ private slots:
 
     void cleanup()
     {
-        RestoreSettings();
+        settings.Restore();
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     }
 
