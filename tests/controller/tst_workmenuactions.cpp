@@ -334,12 +334,7 @@ private slots:
             printer->station1.SetWasteTank(7);
         });
         Answer();
-        // The readings wait for the boards' replies: at the program's own pace, so a loaded
-        // machine's scheduling delays stay far below their time-outs.
-        const double scale = Clock::Scale();
-        Clock::SetScale(1);
         Run(code);
-        Clock::SetScale(scale);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, title);
         QVERIFY2(seen[0].text.contains(text), qPrintable(seen[0].text));
