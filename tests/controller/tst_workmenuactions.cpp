@@ -19,8 +19,8 @@
 #include "scaledclock.h"
 #include "screens/dialogdisplay.h"
 #include "sim/box.h"
-#include "sim/simprinter.h"
 #include "sim/firmwarefile.h"
+#include "sim/simprinter.h"
 #include "simworkrig.h"
 #include "testsupport.h"
 #include "widgets/filebrowse.h"
@@ -41,6 +41,8 @@
 
 using TestSupport::AnswerNextModal;
 
+using TestSupport::PrinterLog;
+
 namespace {
 
 // What a modal box or text dialog showed.
@@ -49,12 +51,6 @@ struct Seen
     QString title;
     QString text;
 };
-
-QByteArray PrinterLog()
-{
-    QFile log(QDir(SysRoot::AppDir()).filePath("printerlog"));
-    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-}
 
 using Check = std::function<bool(SimPrinter&)>;
 
