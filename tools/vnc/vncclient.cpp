@@ -1,0 +1,57 @@
+#include "vncclient.h"
+
+#include <QHostAddress>
+
+namespace {
+
+const quint8 leftButton = 1;
+
+} // namespace
+
+VncClient::VncClient() : session(socket) {}
+
+bool VncClient::Connect(quint16 port, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(int(deadline.remainingTime()))) {
+        connectError = QString("cannot connect to port %1: %2").arg(port).arg(socket.errorString());
+        return false;
+    }
+    return session.Start(deadline);
+}
+
+QImage VncClient::Grab(int timeoutMs)
+{
+    if (!connectError.isEmpty() || !session.ReadScreen(QDeadlineTimer(timeoutMs)))
+        return {};
+    return session.Screen().copy();
+}
+
+bool VncClient::Tap(QPoint position)
+{
+    return Move(position) && Press(position) && Release(position);
+}
+
+bool VncClient::Press(QPoint position)
+{
+    buttons = leftButton;
+    return Move(position);
+}
+
+bool VncClient::Move(QPoint position)
+{
+    return connectError.isEmpty() &&
+           session.Pointer(position, buttons, QDeadlineTimer(defaultTimeoutMs));
+}
+
+bool VncClient::Release(QPoint position)
+{
+    buttons = 0;
+    return Move(position);
+}
+
+QString VncClient::Error() const
+{
+    return connectError.isEmpty() ? session.Error() : connectError;
+}
