@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/syslog.h"
 #include "printrig.h"
+#include "tests/jobs/jobfilebuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,22 +30,11 @@
 
 namespace {
 
+using JobFileBuilder::Block;
 constexpr int SWATH_FIRES = 3000;
 constexpr int HEADS = 6;
 constexpr qint64 MiB = 1024 * 1024;
 constexpr int ROUNDS = 3;
-
-QByteArray Int32(qint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray Block(char type, const QByteArray& data)
-{
-    return QByteArray(1, type) + Int32(data.size()) + data;
-}
 
 struct Swath
 {
@@ -75,10 +65,13 @@ int WriteJob(const QString& path, const Swath& swath, qint64 bytes)
                                       "</LayerSettings>")
                            .arg(swaths)
                            .toUtf8()));
-    const QByteArray header = Int32(0) + Int32(0) + Int32(60) + Int32(SWATH_FIRES + 20) +
-                              Int32(10) + Int32(10) + Int32(swath.uncompressed) +
-                              Int32(swath.payload.size());
-    const QByteArray block = Block(5, header + swath.payload);
+    JobFileBuilder::Swath fields;
+    fields.data = swath.payload;
+    fields.uncompressedDataLength = swath.uncompressed;
+    fields.postPrintMediaAdvance = 60;
+    fields.totalFires = SWATH_FIRES + 20;
+    fields.emptyFiresToBegin = fields.emptyFiresToEnd = 10;
+    const QByteArray block = JobFileBuilder::SwathBlock(fields);
     for (int i = 0; i < swaths; ++i)
         job.write(block);
     return swaths;

@@ -21,7 +21,7 @@ namespace {
 constexpr int IDLE_POLL_MS = 1000;
 
 // A long run keeps the newer half of its frames.
-constexpr size_t LOG_LIMIT = 200000;
+constexpr size_t DEFAULT_LOG_LIMIT = 200000;
 
 } // namespace
 
@@ -49,7 +49,8 @@ can_frame SimFrame::Make(int id, const QByteArray& data, bool remote)
 }
 
 SimBus::SimBus()
-    : wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), started(std::chrono::steady_clock::now())
+    : wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), logLimit(DEFAULT_LOG_LIMIT),
+      started(std::chrono::steady_clock::now())
 {
     thread = std::thread([this] { Loop(); });
 }
@@ -201,6 +202,28 @@ std::vector<SimFrame> SimBus::Log() const
 {
     std::lock_guard<std::mutex> lock(logMutex);
     return log;
+}
+
+std::vector<SimFrame> SimBus::Frames(qint64 from, size_t max) const
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    const auto first =
+        std::lower_bound(log.begin(), log.end(), from,
+                         [](const SimFrame& frame, qint64 index) { return frame.index < index; });
+    const auto end = first + std::ptrdiff_t(std::min(max, size_t(log.end() - first)));
+    return std::vector<SimFrame>(first, end);
+}
+
+qint64 SimBus::NextIndex() const
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    return nextIndex;
+}
+
+void SimBus::SetLogLimit(size_t limit)
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    logLimit = std::max<size_t>(limit, 2);
 }
 
 void SimBus::ClearLog()
@@ -355,8 +378,9 @@ void SimBus::Dispatch(const SimFrame& received, int fromClient, SimBoard* fromBo
                    .count();
     {
         std::lock_guard<std::mutex> lock(logMutex);
-        if (log.size() >= LOG_LIMIT)
-            log.erase(log.begin(), log.begin() + LOG_LIMIT / 2);
+        if (log.size() >= logLimit)
+            log.erase(log.begin(), log.begin() + std::ptrdiff_t(log.size() / 2));
+        entry.index = nextIndex++;
         log.push_back(entry);
     }
     logChanged.notify_all();

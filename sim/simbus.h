@@ -26,7 +26,8 @@ struct SimFrame
         Outside
     };
 
-    qint64 ms = 0; // since the bus started
+    qint64 index = 0; // running number on the bus, from 0; kept across ClearLog
+    qint64 ms = 0;    // since the bus started
     Source source = Source::Outside;
     QString from; // "client <n>", the board's name, or what injected it
     can_frame frame{};
@@ -90,7 +91,13 @@ public:
     QStringList Violations() const;
 
     std::vector<SimFrame> Log() const;
+    // At most `max` logged frames from the running number `from` on, oldest first.
+    std::vector<SimFrame> Frames(qint64 from, size_t max) const;
+    // The running number the next frame will get.
+    qint64 NextIndex() const;
     void ClearLog();
+    // Once the log holds `limit` frames it drops its older half (default 200000).
+    void SetLogLimit(size_t limit);
     // Waits until `done` holds for the frame log, or `timeoutMs` of real time passed.
     bool WaitFor(const std::function<bool(const std::vector<SimFrame>&)>& done,
                  int timeoutMs) const;
@@ -135,6 +142,8 @@ private:
     mutable std::mutex logMutex;
     mutable std::condition_variable logChanged;
     std::vector<SimFrame> log;
+    size_t logLimit;
+    qint64 nextIndex = 0;
     QStringList violations;
 
     const TimePoint started;

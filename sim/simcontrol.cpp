@@ -4,6 +4,8 @@
 #include "sim/simbus.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <poll.h>
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int SERVE_POLL_MS = 100;
 constexpr int MAX_LINE = 1024;
+constexpr size_t FRAMES_PER_REPLY = 2000;
 
 int ListenStream(const std::string& path)
 {
@@ -55,6 +58,11 @@ SimControl::SimControl(SimBus& bus) : bus(bus)
     Add("help", "help", [this](const QStringList&) { return Help(); });
     Add("frame", "frame <identifier> [<byte>...] (numbers decimal or 0x hexadecimal)",
         [this](const QStringList& arguments) { return InjectFrame(arguments); });
+    Add("frames",
+        QStringLiteral("frames [<from>]  (logged frames from that running number on: "
+                       "<number> <ms> <frame>, at most %1, then the number to ask from next)")
+            .arg(FRAMES_PER_REPLY),
+        [this](const QStringList& arguments) { return ListFrames(arguments); });
 }
 
 void SimControl::Add(const QString& command, const QString& usage, Handler handler)
@@ -108,6 +116,24 @@ QString SimControl::InjectFrame(const QStringList& arguments) const
     }
     bus.Send(SimFrame::Make(int(id), data), "control");
     return Ok();
+}
+
+QString SimControl::ListFrames(const QStringList& arguments) const
+{
+    long long from = 0;
+    if (arguments.size() > 1 ||
+        (arguments.size() == 1 && !ParseNumber(arguments[0], 0, LLONG_MAX, &from)))
+        return Error("usage: frames [<from>]");
+    const std::vector<SimFrame> frames = bus.Frames(from, FRAMES_PER_REPLY);
+    QStringList lines;
+    for (const SimFrame& frame : frames)
+        lines.append(
+            QStringLiteral("%1 %2 %3").arg(frame.index).arg(frame.ms).arg(frame.Describe()));
+    // Where to ask from next time; past the end of the log, its end.
+    const qint64 next =
+        frames.empty() ? std::min<qint64>(from, bus.NextIndex()) : frames.back().index + 1;
+    lines.append(QStringLiteral("next %1").arg(next));
+    return lines.join('\n');
 }
 
 bool SimControl::Serve(const std::string& path, const std::atomic<bool>& stop) const

@@ -11,7 +11,8 @@ class SimBus;
 
 // The command set that drives the simulated machine by hand: one command per line,
 // words separated by blanks, one reply line ("ok", "error: ..." or a command's text;
-// "help" answers one line per command). Boards add their own commands.
+// "help" answers one line per command, "frames" one per frame). Boards add their own
+// commands.
 class SimControl
 {
 public:
@@ -40,6 +41,7 @@ private:
 
     QString Help() const;
     QString InjectFrame(const QStringList& arguments) const;
+    QString ListFrames(const QStringList& arguments) const;
 
     SimBus& bus;
     QMap<QString, Command> commands;

@@ -137,6 +137,18 @@ void ShowApplicationError(const QELException& error)
     box.exec(0);
 }
 
+// Off the printer, runs side by side (tests, a second dev run) each take a job port of
+// their own from PRINTER_JOB_PORT.
+void TakeJobPortFromEnvironment()
+{
+    if (SysRoot::IsDevice())
+        return;
+    bool ok = false;
+    const uint port = qEnvironmentVariable("PRINTER_JOB_PORT").toUInt(&ok);
+    if (ok && port > 0 && port <= 65535)
+        Jobs::SetNetworkPort(quint16(port));
+}
+
 int RunMainWindow(MainWindow::ScreenSize layout)
 {
     logger() << Logger::info(QStringLiteral("Printer Application Start") +
@@ -222,6 +234,7 @@ void InstallSignalHandlers()
 void RunPrinter(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    TakeJobPortFromEnvironment();
     QThreadPool::globalInstance()->setMaxThreadCount(32);
     QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
 

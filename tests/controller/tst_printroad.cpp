@@ -7,10 +7,8 @@
 #include "jobs/helper.h"
 #include "jobstream.h"
 #include "operations/printcontrolthread.h"
-#include "platform/clock.h"
-#include "platform/sysroot.h"
 #include "sim/simprinter.h"
-#include "testsupport.h"
+#include "simworkrig.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -38,13 +36,11 @@ quint16 FreePort()
 
 // The whole road of a print on the simulated printer: a job made as jobtool makes it is
 // sent over TCP, listed, selected and printed by the PRINT key of the simulated panel.
-class TestPrintRoad : public QObject
+class TestPrintRoad : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
 private:
-    TestSupport::IdleGadget gadget;
-    std::unique_ptr<SimPrinter> printer;
     std::unique_ptr<MainWindow> window;
     quint16 port = 0;
 
@@ -53,22 +49,16 @@ private:
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.02);
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
         QDir().mkpath(Jobs::JobFolder());
         port = FreePort();
-        Jobs::SetNetworkPort(port);
-        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
-        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
-        printer = std::make_unique<SimPrinter>();
-        QCOMPARE(printer->Serve(), QString());
+        QVERIFY(ServePrinter(0.02, port));
         window = std::make_unique<MainWindow>(MainWindow::SCREEN_SIZE_1280x800);
         QTRY_COMPARE_WITH_TIMEOUT(work().GetPrinterState(), PRINTER_IDLE, 20000);
     }
     void cleanupTestCase()
     {
         window.reset();
-        printer.reset();
+        Stop();
     }
 
     void jobSentOverTcpIsPrintedByThePrintKey();

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "sim/simprinter.h"
+#include "simworkrig.h"
 #include "testsupport.h"
 #include "widgets/largecounttimerbox.h"
 #include "widgets/messagebox.h"
@@ -25,37 +26,6 @@ using TestSupport::ReadRootFile;
 namespace {
 
 const QString COMMAND_LOG = QStringLiteral("/var/log/commands.log");
-
-// The central widget: hands the controller's events to it, as the main window routes
-// them, and records what the screen areas would have been sent.
-class Central : public QWidget
-{
-public:
-    Work* work = nullptr;
-    QList<QPair<int, QVariant>> areaEvents; // type and value of the plain-valued events
-
-    bool event(QEvent* e) override
-    {
-        const int type = int(e->type());
-        if (!EventSender::isUserEvent(type))
-            return QWidget::event(e);
-        if (EventSender::IsWorkEvent(type) && work) {
-            work->ActionEvent(e);
-            return true;
-        }
-        if (auto* flag = dynamic_cast<ActionEvent<bool>*>(e))
-            areaEvents.append({type, flag->value});
-        else if (auto* number = dynamic_cast<ActionEvent<int>*>(e))
-            areaEvents.append({type, number->value});
-        EventSender::DeletePayload(e);
-        return true;
-    }
-
-    bool Received(int type, const QVariant& value) const
-    {
-        return areaEvents.contains({type, value});
-    }
-};
 
 // One box as the operator saw it.
 struct Seen
@@ -101,15 +71,11 @@ Q_DECLARE_METATYPE(Seen)
 
 // The controller on the simulated printer, driven by the events the rest of the program
 // posts to it.
-class TestWorkEvents : public QObject
+class TestWorkEvents : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
 private:
-    TestSupport::IdleGadget gadget; // Work starts the job receivers
-    std::unique_ptr<SimPrinter> printer;
-    std::unique_ptr<Central> central;
-    std::unique_ptr<Work> work;
     QList<Seen> seen;
 
     // Answers the next modal box: records it, then presses the button `pick` chooses.
@@ -159,34 +125,19 @@ private:
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.01);
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
-        Jobs::SetNetworkPort(0);
         const QByteArray stub =
             "#!/bin/sh\necho \"$0 $*\" >>\"$PRINTER_ROOT" + COMMAND_LOG.toLatin1() + "\"\n";
         for (const char* program : {"/bin/date", "/sbin/hwclock", "/bin/sync", "/bin/hostname"})
             TestSupport::WriteRootScript(program, stub);
-        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
-        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
-        printer = std::make_unique<SimPrinter>();
-        QCOMPARE(printer->Serve(), QString());
-        central = std::make_unique<Central>();
-        work = std::make_unique<Work>(central.get());
-        central->work = work.get();
-        QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+        QVERIFY(Start(0.01, Events::Routed));
     }
 
-    void cleanupTestCase()
-    {
-        central->work = nullptr;
-        work.reset();
-        central.reset();
-    }
+    void cleanupTestCase() { Stop(); }
 
     void init()
     {
         seen.clear();
-        central->areaEvents.clear();
+        central->values.clear();
         QFile::remove(SysRoot::Path(COMMAND_LOG));
         if (work->GetPrinterState() != PRINTER_IDLE)
             work->SetPrinterState(PRINTER_IDLE);
@@ -281,7 +232,7 @@ private slots:
         QCOMPARE(AppSettings::Config().LIFETIME_PRINTCOUNT, quint64(0x80000001u));
         QVERIFY(central->Received(EVENT_REFRESH_MENUS, 0));
 
-        central->areaEvents.clear();
+        central->values.clear();
         Post(central.get(), Control(CTRL_CLEAR_PROJECT_PRINT));
         QTRY_VERIFY(central->Received(EVENT_REFRESH_MENUS, 0));
         QCOMPARE(AppSettings::Config().PROJECT_PRINTCOUNT, quint64(0));

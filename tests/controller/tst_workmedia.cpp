@@ -2,10 +2,10 @@
 #include "core/appsettings.h"
 #include "jobs/jobs.h"
 #include "modalanswer.h"
-#include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "sim/simprinter.h"
 #include "sim/simsticks.h"
+#include "simworkrig.h"
 #include "syslogcapture.h"
 #include "testsupport.h"
 #include "widgets/messagebox.h"
@@ -31,30 +31,6 @@ const char* const NO_DEVICE_MOUNT_POINT = "Card_Reader";
 const char* const CARD_PARTITION = "mmcblk0p1";
 
 using UsbReport = QPair<int, int>; // device, event
-
-// The central widget: hands the controller its events and records the stick reports
-// meant for the menu area.
-class Central : public QWidget
-{
-public:
-    Work* work = nullptr;
-    QList<UsbReport> usbReports;
-
-    bool event(QEvent* e) override
-    {
-        const int type = int(e->type());
-        if (!EventSender::isUserEvent(type))
-            return QWidget::event(e);
-        if (EventSender::IsWorkEvent(type) && work) {
-            work->ActionEvent(e);
-            return true;
-        }
-        if (auto* usb = dynamic_cast<JobMenuUsbEvent*>(e))
-            usbReports.append({usb->value->device, usb->value->event});
-        EventSender::DeletePayload(e);
-        return true;
-    }
-};
 
 QByteArray StorageLamp()
 {
@@ -82,16 +58,12 @@ Q_DECLARE_METATYPE(UsbReport)
 
 // The controller following sticks plugged into and pulled from the simulated printer,
 // unmounting them, asking for media and checking the internal storage.
-class TestWorkMedia : public QObject
+class TestWorkMedia : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
-    TestSupport::IdleGadget gadget; // Work starts the job receivers
-    std::unique_ptr<SimPrinter> printer;
     SimSticks sticks;
     QString folders[SimSticks::SOCKETS];
-    std::unique_ptr<Central> central;
-    std::unique_ptr<Work> work;
 
     void Plug(SimSticks::Socket socket)
     {
@@ -104,14 +76,9 @@ class TestWorkMedia : public QObject
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.01);
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
-        Jobs::SetNetworkPort(0);
         TestSupport::InstallShippedScript("mount-stub", SimSticks::MOUNT_SCRIPT);
         for (const char* program : {"/bin/sync", "/sbin/fsck.vfat"})
             TestSupport::InstallShippedScript("command-stub", program);
-        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
-        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
         for (int socket = 0; socket < SimSticks::SOCKETS; ++socket) {
             folders[socket] = SysRoot::Path(QString("/stick%1").arg(socket));
             TestSupport::WriteRootFile(QString("/stick%1/job.tovarn").arg(socket), "job");
@@ -122,20 +89,10 @@ private slots:
                                        "0");
         for (AUTO_CIRCULATION_t& circulation : AppSettings::Config().AUTO_CIRCULATION)
             circulation.period = 0;
-        printer = std::make_unique<SimPrinter>();
-        QCOMPARE(printer->Serve(), QString());
-        central = std::make_unique<Central>();
-        work = std::make_unique<Work>(central.get());
-        central->work = work.get();
-        QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+        QVERIFY(Start(0.01, Events::Routed));
     }
 
-    void cleanupTestCase()
-    {
-        central->work = nullptr;
-        work.reset();
-        central.reset();
-    }
+    void cleanupTestCase() { Stop(); }
 
     void init()
     {

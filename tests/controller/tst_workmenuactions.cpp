@@ -15,11 +15,10 @@
 #include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
-#include "platform/clock.h"
 #include "platform/sysroot.h"
-#include "recordingcentral.h"
 #include "screens/dialogdisplay.h"
 #include "sim/simprinter.h"
+#include "simworkrig.h"
 #include "tests/devices/firmwarefile.h"
 #include "testsupport.h"
 #include "widgets/filebrowse.h"
@@ -91,16 +90,11 @@ private:
 Q_DECLARE_METATYPE(Check)
 
 // The operator actions on the simulated printer, run as the menus post them.
-class TestWorkMenuActions : public QObject
+class TestWorkMenuActions : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
 private:
-    TestSupport::IdleGadget gadget; // Work starts the job receivers
-    std::unique_ptr<SimPrinter> printer;
-    std::unique_ptr<RecordingCentral> central;
-    std::unique_ptr<Work> work;
-    APP_SETTINGS_CONFIG saved;
     QList<Seen> seen;
 
     // Answers the next modal widget: records what it shows, then presses the button
@@ -177,30 +171,14 @@ private:
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.01);
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
-        Jobs::SetNetworkPort(0);
         TestSupport::WriteRootScript("/bin/sync", "#!/bin/sh\n");
-        QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
-        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
         // An offered language besides English (the file need not load).
         TestSupport::WriteRootFile("/usr/local/bin/tovarn_ko.qm", QByteArray());
-        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
-        printer = std::make_unique<SimPrinter>();
-        QCOMPARE(printer->Serve(), QString());
-        central = std::make_unique<RecordingCentral>();
-        work = std::make_unique<Work>(central.get());
-        QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
-        saved = AppSettings::Config();
-        saved.BoardList.clear(); // the list belongs to the controller
+        QVERIFY(Start());
+        KeepSettings();
     }
 
-    void cleanupTestCase()
-    {
-        work.reset();
-        central.reset();
-        printer.reset();
-    }
+    void cleanupTestCase() { Stop(); }
 
     void init()
     {
@@ -209,12 +187,7 @@ private slots:
         QDir(Stick()).removeRecursively();
     }
 
-    void cleanup()
-    {
-        QList<BoardInfo*> boards = AppSettings::Config().BoardList;
-        AppSettings::Config() = saved;
-        AppSettings::Config().BoardList = boards;
-    }
+    void cleanup() { RestoreSettings(); }
 
     void codesWithoutActionAreLoggedTwice_data()
     {

@@ -10,11 +10,10 @@
 #include "modalanswer.h"
 #include "operations/cleanupthread.h"
 #include "operations/rehomethread.h"
-#include "platform/clock.h"
 #include "platform/sysroot.h"
-#include "recordingcentral.h"
 #include "remote/sarvente.h"
 #include "sim/simprinter.h"
+#include "simworkrig.h"
 #include "testsupport.h"
 #include "widgets/timerbox.h"
 
@@ -78,15 +77,11 @@ void Click(QMessageBox* box, QMessageBox::StandardButton button)
 } // namespace
 
 // The controller built on the in-process simulated printer, as the program builds it.
-class TestWorkPowerUp : public QObject
+class TestWorkPowerUp : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
 private:
-    TestSupport::IdleGadget gadget; // Work starts the job receivers
-    std::unique_ptr<SimPrinter> printer;
-    std::unique_ptr<RecordingCentral> central;
-    std::unique_ptr<Work> work;
     QList<int> exitCodes;
 
     // Spends the storage's write budget, so that the last change waits to be secured.
@@ -100,28 +95,16 @@ private:
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.01);
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
-        Jobs::SetNetworkPort(0);
-        QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
-        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
-        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
-        printer = std::make_unique<SimPrinter>();
-        QCOMPARE(printer->Serve(), QString());
-        central = std::make_unique<RecordingCentral>();
+        QVERIFY(ServePrinter());
         CleanUpThread::SetExitAction([this](int code) { exitCodes << code; });
     }
 
-    void cleanupTestCase()
-    {
-        work.reset();
-        central.reset();
-    }
+    void cleanupTestCase() { Stop(); }
 
     // Platform down, both axes homed, the encoder tested and set, heads capped, idle.
     void powersUpToIdleOnTheSimulatedMachine()
     {
-        work = std::make_unique<Work>(central.get());
+        BuildWork();
         QVERIFY(ESDCAN::IsCanPresent());
         QVERIFY(!work->GetCarriage()->IsNoHardware());
         QCOMPARE(work->GetPrinterState(), PRINTER_POWERUP);

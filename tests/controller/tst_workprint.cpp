@@ -8,9 +8,9 @@
 #include "jobs/printfileprocessor.h"
 #include "jobstream.h"
 #include "operations/printcontrolthread.h"
-#include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "sim/simprinter.h"
+#include "simworkrig.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -21,29 +21,6 @@
 namespace {
 
 const char* const JOB = "/media/internal/shirt.tovarn";
-
-// Stands in for the main window's central widget: the controller's own events go to the
-// controller as the main window routes them; the others are recorded and freed.
-class ForwardingCentral : public QWidget
-{
-public:
-    Work* work = nullptr;
-    QList<QPair<int, int>> controlActions; // request and first parameter
-
-    bool event(QEvent* e) override
-    {
-        const int type = int(e->type());
-        if (!EventSender::isUserEvent(type))
-            return QWidget::event(e);
-        if (auto* control = dynamic_cast<PrinterControlEvent*>(e))
-            controlActions << qMakePair(control->value->ctrl_req, control->value->ctrl_param1);
-        if (work && EventSender::IsWorkEvent(type))
-            work->ActionEvent(e);
-        else
-            EventSender::DeletePayload(e);
-        return true;
-    }
-};
 
 // Answers the message boxes the controller runs: the box whose headline is a key gets
 // its button clicked; every headline seen is noted.
@@ -105,17 +82,12 @@ QAbstractButton* ButtonLabelled(QMessageBox* box, const QString& label)
 
 // The print start, its checks and the end of a print, on a controller built on the
 // in-process simulated printer.
-class TestWorkPrint : public QObject
+class TestWorkPrint : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
 private:
-    TestSupport::IdleGadget gadget; // Work starts the job receivers
-    std::unique_ptr<SimPrinter> printer;
-    std::unique_ptr<ForwardingCentral> central;
-    std::unique_ptr<Work> work;
     BoxAnswers boxes;
-    APP_SETTINGS_CONFIG saved;
 
     JobInfo& Shown() { return Jobs::GetJobInfo(); }
     static QString PrinterLog()
@@ -155,20 +127,10 @@ private:
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.02);
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
-        Jobs::SetNetworkPort(0);
-        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
-        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
         TestSupport::InstallShippedFile("nozzle/pattern.tovarn");
-        printer = std::make_unique<SimPrinter>();
-        QCOMPARE(printer->Serve(), QString());
-        central = std::make_unique<ForwardingCentral>();
-        work = std::make_unique<Work>(central.get());
-        central->work = work.get();
-        QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+        QVERIFY(Start(0.02, Events::Routed));
         AppSettings::Config().SKIP_CARTRIDGE_CHECK_WARNING = false;
-        saved = AppSettings::Config();
+        KeepSettings();
 
         JobStream::Options options;
         options.layers = 2;
@@ -177,7 +139,7 @@ private slots:
     }
     void init()
     {
-        AppSettings::Config() = saved;
+        RestoreSettings();
         boxes.Clear();
         boxes.Answer("Cover Open", QMessageBox::Ignore); // the lid's own box, when idle
         central->controlActions.clear();
@@ -197,11 +159,7 @@ private slots:
         QVERIFY(BackToIdle());
         SetLid(false);
     }
-    void cleanupTestCase()
-    {
-        work.reset();
-        central.reset();
-    }
+    void cleanupTestCase() { Stop(); }
 
     void printsTheShownJobAndCountsIt();
     void checksBeforeThePrint_data();

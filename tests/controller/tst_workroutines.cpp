@@ -6,8 +6,8 @@
 #include "operations/cartridgemanager.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
-#include "recordingcentral.h"
 #include "sim/simprinter.h"
+#include "simworkrig.h"
 #include "syslogcapture.h"
 #include "testsupport.h"
 #include "widgets/largecounttimerbox.h"
@@ -30,15 +30,11 @@ const QString MS1 = "/usr/local/bin/MS1/";
 
 // The controller's cleaning, fill and circulation starts on the in-process simulated
 // printer, with the routines' scripts written by each test, on a clock 100 times faster.
-class TestWorkRoutines : public QObject
+class TestWorkRoutines : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
 private:
-    TestSupport::IdleGadget gadget; // Work starts the job receivers
-    std::unique_ptr<SimPrinter> printer;
-    std::unique_ptr<RecordingCentral> central;
-    std::unique_ptr<Work> work;
     std::unique_ptr<TestSupport::SysLogCapture> log;
 
     static QByteArray PrinterLog()
@@ -76,12 +72,6 @@ private slots:
 
 void TestWorkRoutines::initTestCase()
 {
-    Clock::SetScale(0.01);
-    QThreadPool::globalInstance()->setMaxThreadCount(32);
-    Jobs::SetNetworkPort(0);
-    QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
-    TestSupport::InstallShippedFile("HeadsConfiguration.xml");
-    TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
     APP_SETTINGS_CONFIG& config = AppSettings::Config();
     config.STANDBY_TIMER_SECS = 36000;
     config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 0;
@@ -92,11 +82,7 @@ void TestWorkRoutines::initTestCase()
     config.INK_USAGE[1].autoCleanCMYK = 0.125;
     config.INK_USAGE[0].fillWWLong = 2;
     config.INK_USAGE[0].fillCMYKLong = 1;
-    printer = std::make_unique<SimPrinter>();
-    QCOMPARE(printer->Serve(), QString());
-    central = std::make_unique<RecordingCentral>();
-    work = std::make_unique<Work>(central.get());
-    QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+    QVERIFY(Start());
 }
 
 void TestWorkRoutines::init()
@@ -109,8 +95,7 @@ void TestWorkRoutines::init()
 void TestWorkRoutines::cleanupTestCase()
 {
     log.reset();
-    work.reset();
-    central.reset();
+    Stop();
 }
 
 void TestWorkRoutines::namesFollowTheInks_data()

@@ -3,11 +3,9 @@
 #include "core/menuaction.h"
 #include "devices/canid.h"
 #include "devices/motion.h"
-#include "platform/clock.h"
-#include "platform/sysroot.h"
-#include "recordingcentral.h"
 #include "screens/platformverifydialog.h"
 #include "sim/simprinter.h"
+#include "simworkrig.h"
 #include "syslogcapture.h"
 #include "testsupport.h"
 #include "widgets/messagebox.h"
@@ -41,17 +39,12 @@ void PressStandard(MessageBox* box, QMessageBox::StandardButton which)
 } // namespace
 
 // The service routines the menus start, run by the controller on the simulated printer.
-class TestWorkService : public QObject
+class TestWorkService : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
 private:
-    TestSupport::IdleGadget gadget; // Work starts the job receivers
-    std::unique_ptr<SimPrinter> printer;
-    std::unique_ptr<RecordingCentral> central;
-    std::unique_ptr<Work> work;
     std::unique_ptr<TestSupport::SysLogCapture> log;
-    APP_SETTINGS_CONFIG saved;
 
     // Every modal widget that comes up is recorded and handed to `policy` once.
     QTimer watch;
@@ -129,25 +122,14 @@ private:
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.01);
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
-        Jobs::SetNetworkPort(0);
-        QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
-        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
-        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
         APP_SETTINGS_CONFIG& config = AppSettings::Config();
         config.STANDBY_TIMER_SECS = 36000;
         config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 0;
         config.CMYK_AUTO_HEAD_CLEAN = config.WHITE_AUTO_HEAD_CLEAN = 0;
-        printer = std::make_unique<SimPrinter>();
-        QCOMPARE(printer->Serve(), QString());
-        central = std::make_unique<RecordingCentral>();
-        work = std::make_unique<Work>(central.get());
-        QTRY_COMPARE_WITH_TIMEOUT(work->GetPrinterState(), PRINTER_IDLE, 20000);
+        QVERIFY(Start());
         connect(&watch, &QTimer::timeout, this, &TestWorkService::Watch);
         watch.start(5);
-        saved = AppSettings::Config();
-        saved.BoardList.clear(); // the list belongs to the controller
+        KeepSettings();
     }
 
     void init()
@@ -166,17 +148,14 @@ private slots:
 
     void cleanup()
     {
-        QList<BoardInfo*> boards = AppSettings::Config().BoardList;
-        AppSettings::Config() = saved;
-        AppSettings::Config().BoardList = boards;
+        RestoreSettings();
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     }
 
     void cleanupTestCase()
     {
         log.reset();
-        work.reset();
-        central.reset();
+        Stop();
     }
 
     void tableHeight_data()

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "printrig.h"
 #include "syslogcapture.h"
+#include "tests/jobs/jobfilebuilder.h"
 
 #include <QtTest>
 #include <functional>
@@ -14,21 +15,10 @@ Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
+using JobFileBuilder::Block;
 const char* const JOB_PATH = "/media/internal/print.tovarn";
 constexpr int SPIT_TRIGGER_COUNTS = 636; // 0.53 in
 constexpr int HEADS = 3;
-
-QByteArray Int32(qint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray Block(char type, const QByteArray& data)
-{
-    return QByteArray(1, type) + Int32(data.size()) + data;
-}
 
 // One layer of a test job. Every swath has 400 fire positions, 100 empty at its start
 // and 50 at its end: at 100 dpi and x 2 in its printed part runs from 3.0 to 5.5 in.
@@ -55,11 +45,16 @@ QByteArray LayerXml(const LayerSpec& layer)
 
 QByteArray SwathBlock(bool reverse, int advance, quint32 seed)
 {
+    JobFileBuilder::Swath swath;
     int uncompressed = 0;
-    const QByteArray payload = JobStream::SwathPayload(250, HEADS, seed, &uncompressed);
-    const QByteArray header = Int32(reverse ? 1 : 0) + Int32(0) + Int32(advance) + Int32(400) +
-                              Int32(100) + Int32(50) + Int32(uncompressed) + Int32(payload.size());
-    return Block(5, header + payload);
+    swath.data = JobStream::SwathPayload(250, HEADS, seed, &uncompressed);
+    swath.uncompressedDataLength = uncompressed;
+    swath.reverseFlag = reverse ? 1 : 0;
+    swath.postPrintMediaAdvance = advance;
+    swath.totalFires = 400;
+    swath.emptyFiresToBegin = 100;
+    swath.emptyFiresToEnd = 50;
+    return JobFileBuilder::SwathBlock(swath);
 }
 
 QByteArray Job(const QList<LayerSpec>& layers)

@@ -47,6 +47,15 @@ private slots:
             QVERIFY2(!line.isEmpty() && !line.contains("; "), line.constData());
         QCOMPARE(Run({root, "lid", "open"}).output, QByteArray("ok\n"));
 
+        // The frame log from outside: an injected frame, listed with its running number.
+        QCOMPARE(Run({root, "frame", "0x1", "0x2"}).status, 0);
+        const QByteArray frames = Run({root, "frames"}).output;
+        QVERIFY2(QRegularExpression("\n?\\d+ \\d+ control id=0x00000001 .*\\[02\\]\n")
+                     .match(QString::fromUtf8(frames))
+                     .hasMatch(),
+                 frames.constData());
+        QVERIFY(frames.trimmed().split('\n').last().startsWith("next "));
+
         ::kill(pid_t(first.processId()), SIGTERM);
         QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitCode(), 0);

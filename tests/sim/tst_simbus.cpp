@@ -209,6 +209,67 @@ private slots:
         QCOMPARE(replies, QByteArray("ok\nerror: unknown command; try help\n"));
         QVERIFY(!QFile::exists(QString::fromStdString(path)));
     }
+
+    // A bounded log drops its older frames but keeps their running numbers, so a reader
+    // that asks from where it stopped sees what it missed as a gap, never as old frames.
+    void frameLogIsBoundedAndNumbered()
+    {
+        SimBus bus;
+        bus.SetLogLimit(10);
+        for (int i = 0; i < 25; ++i)
+            bus.Send(SimFrame::Make(CanId::Make(3, 1, 7), QByteArray(1, char(i))), "test");
+        QVERIFY(bus.WaitFor(
+            [](const std::vector<SimFrame>& log) { return !log.empty() && log.back().index == 24; },
+            1000));
+        const std::vector<SimFrame> log = bus.Log();
+        QVERIFY(log.size() <= 10);
+        for (const SimFrame& frame : log)
+            QCOMPARE(frame.Data(), QByteArray(1, char(frame.index)));
+        QCOMPARE(bus.Frames(0, 3).front().index, log.front().index);
+        QCOMPARE(int(bus.Frames(0, 3).size()), 3);
+        QCOMPARE(int(bus.Frames(23, 100).size()), 2);
+        QVERIFY(bus.Frames(25, 100).empty());
+        bus.ClearLog();
+        bus.Send(SimFrame::Make(CanId::Make(3, 1, 7), {}), "test");
+        QVERIFY(bus.WaitFor([](const std::vector<SimFrame>& log) { return !log.empty(); }, 1000));
+        QCOMPARE(bus.Log().front().index, 25);
+    }
+
+    void framesCommandListsPages_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("all") << "frames" << 2000 << "next 2000";
+        QTest::newRow("from") << "frames 2003" << 2 << "next 2005";
+        QTest::newRow("at the end") << "frames 2005" << 0 << "next 2005";
+        QTest::newRow("past the end") << "frames 9000" << 0 << "next 2005";
+        QTest::newRow("not a number") << "frames x" << 0 << "error: usage: frames [<from>]";
+        QTest::newRow("two numbers") << "frames 1 2" << 0 << "error: usage: frames [<from>]";
+    }
+    void framesCommandListsPages()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, listed);
+        QFETCH(QString, last);
+        SimBus bus;
+        SimControl control(bus);
+        for (int i = 0; i < 2005; ++i)
+            bus.Send(SimFrame::Make(CanId::Make(3, 1, 7), "\x01\xab"), "control");
+        QVERIFY(
+            bus.WaitFor([](const std::vector<SimFrame>& log) { return log.size() == 2005; }, 5000));
+        const QStringList lines = control.Execute(line).split('\n');
+        QCOMPARE(lines.size(), listed + 1);
+        QCOMPARE(lines.last(), last);
+        if (listed > 0) {
+            const QString first = lines.first();
+            QVERIFY2(first.contains(QRegularExpression(
+                         "^\\d+ \\d+ control id=0x[0-9a-f]{8} \\(group 3 device 1 msg 7 param 0\\) "
+                         "\\[01 ab\\]$")),
+                     qPrintable(first));
+            QCOMPARE(first.section(' ', 0, 0), line == "frames" ? "0" : line.section(' ', 1));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSimBus)
