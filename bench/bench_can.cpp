@@ -2,11 +2,9 @@
 // over a loopback socket pair, and the CPU the open bus takes while idle.
 #include "devices/canid.h"
 #include "devices/esdcan.h"
-#include "platform/cansocket.h"
 #include "sim/simboard.h"
 #include "sim/simbus.h"
-
-#include <QThreadPool>
+#include "tests/support/simcanrig.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -37,25 +35,11 @@ public:
     }
 };
 
-struct Rig
+struct Rig : SimBusRig
 {
-    Rig()
-    {
-        // As the program does: the receiver holds one pool thread while others run.
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
-        bus.Attach(&board);
-        CanSocket::SetFactory([this] { return bus.Connect(); });
-        can = std::make_unique<ESDCAN>();
-        CanSocket::SetFactory(nullptr);
-    }
-    ~Rig()
-    {
-        can.reset();
-        bus.Detach(&board);
-    }
-    SimBus bus;
+    Rig() { Connect({&board}); }
+    ~Rig() { Disconnect(); }
     EchoBoard board;
-    std::unique_ptr<ESDCAN> can;
 };
 
 std::unique_ptr<Rig> rig;

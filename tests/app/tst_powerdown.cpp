@@ -30,9 +30,7 @@ private slots:
         TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
         QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
         QDir().mkpath(SysRoot::Path("/etc"));
-        for (const char* program : {"/bin/sync", "/bin/hostname"})
-            TestSupport::WriteRootScript(
-                program, "printf '%s\\n' \"$0 $*\" >>\"$PRINTER_ROOT/var/log/commands.log\"\n");
+        TestSupport::StubCommands({"/bin/sync", "/bin/hostname"});
         QCOMPARE(printer.Serve(), QString());
     }
 
@@ -57,7 +55,7 @@ private slots:
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
-        QVERIFY(TestSupport::ReadRootFile("/var/log/commands.log").contains("/bin/sync"));
+        QVERIFY(TestSupport::Commands().contains("/bin/sync"));
         QVERIFY(qAbs(printer.machine.Position(SimMachine::TABLE) - 23.5) < 0.001);
         QCOMPARE(printer.station1.Snapshot().platform, SimMaintenanceStation::Platform::Up);
         QVERIFY(Log().contains("Printer Application Quit"));

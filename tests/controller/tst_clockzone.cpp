@@ -191,12 +191,9 @@ private slots:
 
     void stubsUnderTheRootRecordTheDate()
     {
-        const QByteArray stub =
-            "#!/bin/sh\necho \"$0 $*\" >>\"$PRINTER_ROOT/var/log/commands.log\"\n";
-        TestSupport::WriteRootScript("/bin/date", stub);
-        TestSupport::WriteRootScript("/sbin/hwclock", stub);
+        TestSupport::StubCommands({"/bin/date", "/sbin/hwclock"});
         QVERIFY(DateTime::SetDateTime(2024, 3, 7, 9, 5, 7));
-        const QList<QByteArray> lines = ReadRootFile("/var/log/commands.log").split('\n');
+        const QList<QByteArray> lines = TestSupport::Commands().split('\n');
         QVERIFY(lines[0].endsWith("/bin/date -s 2024-3-7  9:05:07"));
         QVERIFY(lines[1].endsWith("/sbin/hwclock -w -l -f /dev/rtc1"));
     }

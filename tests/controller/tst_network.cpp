@@ -292,15 +292,12 @@ private slots:
 
     void stubsUnderTheRootRecordTheRestart()
     {
-        const QByteArray stub =
-            "#!/bin/sh\necho \"$0 $*\" >>\"$PRINTER_ROOT/var/log/commands.log\"\n";
-        TestSupport::WriteRootScript("/sbin/ifdown", stub);
-        TestSupport::WriteRootScript("/sbin/ifup", stub);
-        WriteRootFile("/var/log/commands.log", "");
+        TestSupport::StubCommands({"/sbin/ifdown", "/sbin/ifup"});
+        TestSupport::ClearCommands();
         WriteRootFile(FILE_PATH, SAMPLE);
         Network network("eth2");
         QCOMPARE(network.ApplyNetworkSettings(), Network::APPLY_RESTART);
-        const QList<QByteArray> lines = ReadRootFile("/var/log/commands.log").split('\n');
+        const QList<QByteArray> lines = TestSupport::Commands().split('\n');
         QVERIFY(lines[0].endsWith("/sbin/ifdown -f eth2"));
         QVERIFY(lines[1].endsWith("/sbin/ifup -f eth2"));
     }

@@ -21,11 +21,9 @@
 #include <memory>
 
 using TestSupport::AnswerNextModal;
-using TestSupport::ReadRootFile;
+using TestSupport::Commands;
 
 namespace {
-
-const QString COMMAND_LOG = QStringLiteral("/var/log/commands.log");
 
 // One box as the operator saw it.
 struct Seen
@@ -58,11 +56,6 @@ QByteArray PrinterLog()
 int Count(const QByteArray& text, const char* line)
 {
     return text.count(line);
-}
-
-QByteArray Commands()
-{
-    return ReadRootFile(COMMAND_LOG);
 }
 
 } // namespace
@@ -125,10 +118,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QByteArray stub =
-            "#!/bin/sh\necho \"$0 $*\" >>\"$PRINTER_ROOT" + COMMAND_LOG.toLatin1() + "\"\n";
-        for (const char* program : {"/bin/date", "/sbin/hwclock", "/bin/sync", "/bin/hostname"})
-            TestSupport::WriteRootScript(program, stub);
+        TestSupport::StubCommands({"/bin/date", "/sbin/hwclock", "/bin/sync", "/bin/hostname"});
         QVERIFY(Start(0.01, Events::Routed));
     }
 
@@ -138,7 +128,7 @@ private slots:
     {
         seen.clear();
         central->values.clear();
-        QFile::remove(SysRoot::Path(COMMAND_LOG));
+        TestSupport::ClearCommands();
         if (work->GetPrinterState() != PRINTER_IDLE)
             work->SetPrinterState(PRINTER_IDLE);
     }

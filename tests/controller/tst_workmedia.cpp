@@ -20,11 +20,11 @@
 #include <unistd.h>
 
 using TestSupport::AnswerNext;
+using TestSupport::Commands;
 using TestSupport::ReadRootFile;
 
 namespace {
 
-const QString COMMAND_LOG = QStringLiteral("/var/log/commands.log");
 // At start-up the internal storage's link leads to a mount point whose name is no kernel
 // name, so no check can run until a test points it at the card's partition.
 const char* const NO_DEVICE_MOUNT_POINT = "Card_Reader";
@@ -45,11 +45,6 @@ void Relink(const char* link, const char* target)
     QDir().mkpath(SysRoot::Path(QString("/media/") + target));
     if (symlink(target, path.constData()) != 0)
         qFatal("cannot link %s", path.constData());
-}
-
-QByteArray Commands()
-{
-    return ReadRootFile(COMMAND_LOG);
 }
 
 } // namespace
@@ -77,8 +72,7 @@ private slots:
     void initTestCase()
     {
         TestSupport::InstallShippedScript("mount-stub", SimSticks::MOUNT_SCRIPT);
-        for (const char* program : {"/bin/sync", "/sbin/fsck.vfat"})
-            TestSupport::InstallShippedScript("command-stub", program);
+        TestSupport::StubCommands({"/bin/sync", "/sbin/fsck.vfat"});
         for (int socket = 0; socket < SimSticks::SOCKETS; ++socket) {
             folders[socket] = SysRoot::Path(QString("/stick%1").arg(socket));
             TestSupport::WriteRootFile(QString("/stick%1/job.tovarn").arg(socket), "job");
@@ -97,7 +91,7 @@ private slots:
     void init()
     {
         central->usbReports.clear();
-        QFile::remove(SysRoot::Path(COMMAND_LOG));
+        TestSupport::ClearCommands();
     }
 
     void cleanup()

@@ -1,45 +1,20 @@
 #pragma once
 
 #include "devices/esdcan.h"
-#include "platform/cansocket.h"
-#include "sim/simboard.h"
-#include "sim/simbus.h"
+#include "simcanrig.h"
 
-#include <QDeadlineTimer>
-#include <QThreadPool>
 #include <initializer_list>
-#include <memory>
-#include <thread>
 #include <vector>
 
-// A simulated bus with the given boards and a bus object connected to it.
-struct BoardRig
+// A strict simulated bus with the given boards and a bus object connected to it.
+struct BoardRig : SimBusRig
 {
-    explicit BoardRig(std::initializer_list<SimBoard*> attached) : boards(attached)
+    explicit BoardRig(std::initializer_list<SimBoard*> boards)
     {
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
         bus.SetStrict(true);
-        for (SimBoard* board : boards)
-            bus.Attach(board);
-        CanSocket::SetFactory([this] { return bus.Connect(); });
-        can = std::make_unique<ESDCAN>();
-        CanSocket::SetFactory(nullptr);
+        Connect(boards);
     }
-    ~BoardRig()
-    {
-        can.reset();
-        for (SimBoard* board : boards)
-            bus.Detach(board);
-    }
-
-    // Waits until `count` reads wait for their frames.
-    bool AwaitReaders(int count)
-    {
-        QDeadlineTimer deadline(2000);
-        while (can->PendingReads() != count && !deadline.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return can->PendingReads() == count;
-    }
+    ~BoardRig() { Disconnect(); }
 
     // The data of the last frame the program sent in `log`.
     static QByteArray LastSent(const std::vector<SimFrame>& log)
@@ -50,10 +25,6 @@ struct BoardRig
         }
         return {};
     }
-
-    std::vector<SimBoard*> boards;
-    SimBus bus;
-    std::unique_ptr<ESDCAN> can;
 };
 
 // Non-hardware mode for the life of the object.

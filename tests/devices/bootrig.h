@@ -1,30 +1,24 @@
 #pragma once
 
-#include "devices/esdcan.h"
 #include "firmwarefile.h"
-#include "platform/cansocket.h"
 #include "platform/clock.h"
 #include "sim/simbootloader.h"
-#include "sim/simbus.h"
+#include "simcanrig.h"
 #include "testsupport.h"
 
 #include <QFile>
-#include <QThreadPool>
 #include <algorithm>
-#include <memory>
 
 // The simulated bus in strict mode with the boot loaders of groups 2, 3 and 4 and a bus
 // object connected to it. Boards: carriage motion (group 2 device 1, pages of 1024),
 // two ink-slot controllers (group 3 devices 0 and 1, pages of 512), a maintenance
 // station with an old boot loader (group 3 device 13), a power board with an old boot
 // loader (group 4 device 1).
-struct BootRig
+struct BootRig : SimBusRig
 {
     BootRig()
     {
         Clock::SetScale(0.05);
-        // As the program does: the receiver holds one pool thread while others run.
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
         motion.AddBoard(1, MotionTarget());
         ink.AddBoard(0, InkTarget());
         ink.AddBoard(1, InkTarget());
@@ -37,19 +31,10 @@ struct BootRig
         power.mcuCode = 5;
         power.blVersionHigh = 1;
         this->power.AddBoard(1, power);
-        for (SimBootLoader* loader : {&motion, &ink, &this->power})
-            bus.Attach(loader);
         bus.SetStrict(true);
-        CanSocket::SetFactory([this] { return bus.Connect(); });
-        can = std::make_unique<ESDCAN>();
-        CanSocket::SetFactory(nullptr);
+        Connect({&motion, &ink, &this->power});
     }
-    ~BootRig()
-    {
-        can.reset();
-        for (SimBootLoader* loader : {&motion, &ink, &power})
-            bus.Detach(loader);
-    }
+    ~BootRig() { Disconnect(); }
 
     static SimBootLoader::Target InkTarget()
     {
@@ -124,17 +109,7 @@ struct BootRig
         return seen;
     }
 
-    int FramesFromClient() const
-    {
-        int count = 0;
-        for (const SimFrame& frame : bus.Log())
-            count += frame.source == SimFrame::Source::Client;
-        return count;
-    }
-
-    SimBus bus;
     SimBootLoader motion{2};
     SimBootLoader ink{3};
     SimBootLoader power{4};
-    std::unique_ptr<ESDCAN> can;
 };

@@ -7,8 +7,7 @@
 #include "platform/sysroot.h"
 #include "sim/simboard.h"
 #include "sim/simbus.h"
-
-#include <QThreadPool>
+#include "simcanrig.h"
 
 #include <QtTest>
 #include <sys/resource.h>
@@ -81,22 +80,10 @@ private:
 };
 
 // The simulated bus with the test board and a bus object connected to it.
-struct Rig
+struct Rig : SimBusRig
 {
-    Rig()
-    {
-        // As the program does: the receiver holds one pool thread while others run.
-        QThreadPool::globalInstance()->setMaxThreadCount(32);
-        bus.Attach(&board);
-        CanSocket::SetFactory([this] { return bus.Connect(); });
-        can = std::make_unique<ESDCAN>();
-        CanSocket::SetFactory(nullptr);
-    }
-    ~Rig()
-    {
-        can.reset();
-        bus.Detach(&board);
-    }
+    Rig() { Connect({&board}); }
+    ~Rig() { Disconnect(); }
 
     // Sends a frame from another node.
     void Inject(int id, const QByteArray& data, canid_t flags = 0)
@@ -105,25 +92,7 @@ struct Rig
         frame.can_id |= flags;
         bus.Send(frame, "other node");
     }
-    // Waits until `count` reads are registered with the bus object.
-    bool AwaitReaders(int count)
-    {
-        QDeadlineTimer deadline(2000);
-        while (can->PendingReads() != count && !deadline.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return can->PendingReads() == count;
-    }
-    int FramesFromClient() const
-    {
-        int count = 0;
-        for (const SimFrame& frame : bus.Log())
-            count += frame.source == SimFrame::Source::Client;
-        return count;
-    }
-
-    SimBus bus;
     TestBoard board;
-    std::unique_ptr<ESDCAN> can;
 };
 
 struct Received

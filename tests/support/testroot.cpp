@@ -11,6 +11,9 @@
 
 namespace {
 
+// Where the shipped command stub logs its calls.
+const QString COMMAND_LOG = QStringLiteral("/var/log/commands.log");
+
 class TestRoot
 {
 public:
@@ -101,6 +104,22 @@ void InstallShippedScript(const QString& name, const QString& absolute)
     WriteRootFile(absolute, shipped.readAll());
     QFile::setPermissions(SysRoot::Path(absolute),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void StubCommands(const QStringList& programs)
+{
+    for (const QString& program : programs)
+        InstallShippedScript(QStringLiteral("command-stub"), program);
+}
+
+QByteArray Commands()
+{
+    return ReadRootFile(COMMAND_LOG);
+}
+
+void ClearCommands()
+{
+    QFile::remove(SysRoot::Path(COMMAND_LOG));
 }
 
 } // namespace TestSupport

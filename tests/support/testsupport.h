@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Every test program runs under a fresh platform root of its own, made before main
 // and removed at exit, so nothing a test does can reach the machine's own files.
@@ -23,6 +24,13 @@ void WriteRootScript(const QString& absolute, const QByteArray& body);
 // Installs a script of the source tree's scripts folder (a stub of a system program) at
 // the platform path `absolute` under the root.
 void InstallShippedScript(const QString& name, const QString& absolute);
+
+// Installs the shipped command stub at each platform path in `programs`: every call is
+// added to the command log, and the stub ends with status 0.
+void StubCommands(const QStringList& programs);
+// The calls the command stubs logged, a line each: the stub's path and the arguments.
+QByteArray Commands();
+void ClearCommands();
 
 // A printer gadget under the root that no host talks to, for tests that start the job
 // receivers without testing them: the USB receiver then opens it quietly.
