@@ -111,6 +111,8 @@ bool SimMaintenanceStation::OnFrame(const SimFrame& frame)
         break;
     default: {
         const int value = Reading(message);
+        if (value == NO_ANSWER)
+            break;
         const char reply[] = {char(value >> 8), char(value)};
         Send(frame.Id(), QByteArray(reply, sizeof reply));
     }
@@ -251,6 +253,8 @@ QString SimMaintenanceStation::Command(const QStringList& arguments)
     else if (what == "travel" && arguments.size() == 2 &&
              SimControl::ParseNumber(first, 0, 600000, &number))
         SetTravelMs(int(number));
+    else if (what == "waste" && arguments.size() == 2 && first == "silent")
+        SetWasteTank(NO_ANSWER);
     else if (what == "waste" && arguments.size() == 2 &&
              SimControl::ParseNumber(first, 0, 0xFFFF, &number))
         SetWasteTank(int(number));
@@ -264,8 +268,9 @@ QString SimMaintenanceStation::Command(const QStringList& arguments)
         SetPlatform(first == "up" ? Platform::Up : Platform::Down);
     else
         return SimControl::Error(
-            "usage: station <unit> fitted yes|no | stuck yes|no | travel <ms> | waste <value> "
-            "| wiring none|nc|no none|nc|no | dead up|down yes|no | platform up|down | state");
+            "usage: station <unit> fitted yes|no | stuck yes|no | travel <ms> "
+            "| waste <value>|silent | wiring none|nc|no none|nc|no | dead up|down yes|no "
+            "| platform up|down | state");
     return SimControl::Ok();
 }
 

@@ -41,6 +41,8 @@ public:
         int platformCommands = 0;
     };
 
+    static constexpr int NO_ANSWER = -1;
+
     // Unit 0 or 1 of the station at CAN device `device` (bit 0 is the unit).
     explicit SimMaintenanceStation(int device);
 
@@ -55,14 +57,16 @@ public:
     void SetStuck(bool stuck);
     // A dead sensor never detects the platform.
     void SetSensorDead(bool up, bool dead);
-    void SetWasteTank(int value); // 0 means full
+    // 0 means full; NO_ANSWER leaves the reading unanswered.
+    void SetWasteTank(int value);
     void SetSupply12V(int value);
     void SetPlatform(Platform platform);
 
     State Snapshot() const;
     int Unit() const { return Device() & 1; }
 
-    // "station <unit> fitted|travel|wiring|stuck|dead|waste|platform|state ..."
+    // "station <unit> fitted|travel|wiring|stuck|dead|waste|platform|state ..."; "waste
+    // silent" leaves the waste-tank reading unanswered.
     static void AddCommands(SimControl& control, const std::vector<SimMaintenanceStation*>& units);
 
 private:

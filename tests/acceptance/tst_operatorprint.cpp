@@ -1,4 +1,6 @@
 #include "liveprinter.h"
+#include "testsupport.h"
+#include "vncclient.h"
 
 #include <QtTest>
 
@@ -13,9 +15,31 @@ constexpr int STATION = 13;
 constexpr int MSG_HOME = 14;
 
 constexpr int POWER_UP_MS = 90000;
+constexpr int STEP_MS = 60000;
 
-// The running number of the first frame a client of the bus (the printer) sent to
-// `group`/`device` (with `message`, unless -1); -1 when there is none.
+// Where the operator touches the 1280x800 screen, and what a screenshot is checked on.
+namespace Screen {
+const QPoint BROWSE_TAB(160, 34);
+const QPoint INTERNAL_STORAGE(240, 113);
+// The job picker lists the newest job first, one row every 64 pixels.
+QPoint PickerRow(int row)
+{
+    return QPoint(310, 174 + 64 * row);
+}
+QRect PickerRowText(int row)
+{
+    return QRect(237, 160 + 64 * row, 260, 30);
+}
+const QPoint PICKER_SELECT(866, 668);
+const QRect PRINT_BUTTON(505, 565, 90, 90);
+const QPoint CYAN_LABEL(512, 716);
+const QRect JOB_NAME(640, 45, 640, 35);
+// A point on the preview's border, its colour from the job's seed.
+const QPoint PREVIEW(700, 140);
+} // namespace Screen
+
+// The running number of the first frame the printer (a client of the bus) sent to
+// `group`/`device` (with `message`, unless -1) from `from` on; -1 when there is none.
 qint64 FirstSent(const std::vector<LivePrinter::Frame>& frames, int group, int device,
                  int message = -1)
 {
@@ -27,23 +51,148 @@ qint64 FirstSent(const std::vector<LivePrinter::Frame>& frames, int group, int d
     return -1;
 }
 
+// Pixels of `area` darker than mid-grey: text, icons, active buttons.
+int DarkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    }
+    return dark;
+}
+
+// Pixels of `area` that differ between two screenshots.
+int ChangedPixels(const QImage& before, const QImage& after, const QRect& area)
+{
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    }
+    return changed;
+}
+
+// A number from a "key=value" or "key value" status text of devsim.
+double Field(const QString& text, const QString& key)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(key) + "[= ]([-0-9.]+)");
+    return pattern.match(text).captured(1).toDouble();
+}
+
+// The ink level of the cartridge `color` in a status reply; -1 when it is not there.
+double InkLevel(const QString& status, const QString& color)
+{
+    const QRegularExpression pattern("color=\"" + color +
+                                     "\" state=\"[A-Z]+\" level=\"([0-9.]+)\"");
+    const QRegularExpressionMatch match = pattern.match(status);
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 // The print road as an operator walks it, on the whole printer: the program, the simulated
 // machine and the test management box, each its own process, driven from outside only.
+// The steps run in order on one printer.
 class TestOperatorPrint : public QObject
 {
     Q_OBJECT
 
     LivePrinter printer;
+    VncClient screen;
+    QString jobs; // folder of the streams and expected job files the job tool makes
+
+    QString Internal(const QString& name) const
+    {
+        return printer.Root() + "/media/internal/" + name + ".tovarn";
+    }
+
+    // Makes a job, with the job file the printer must store for it.
+    bool MakeJob(const QString& name, const QStringList& options)
+    {
+        const QString made =
+            printer.MakeJob(jobs + "/" + name + ".stream", QStringList{"--name", name} + options,
+                            jobs + "/" + name + ".expected");
+        if (made.startsWith("error"))
+            qWarning("%s", qPrintable(made));
+        return made.startsWith("stream ");
+    }
+
+    bool StoredAsSent(const QString& name) const
+    {
+        return printer.WaitForLog("JOB, SAVED, " + Internal(name), STEP_MS) &&
+               ReadFile(Internal(name)) == ReadFile(jobs + "/" + name + ".expected");
+    }
+
+    // A screenshot, kept under the test's shot folder.
+    QImage Shot(const QString& name)
+    {
+        const QImage image = screen.Grab();
+        if (!image.isNull())
+            image.save(LivePrinter::ShotFolder() + "/operatorprint-" + name + ".png");
+        return image;
+    }
+
+    // A finger on the screen: the touch panel sees it (it wakes the printer) and the
+    // program gets the tap.
+    bool Touch(QPoint point)
+    {
+        return printer.Devsim("touch") == "ok" && printer.WaitForState("PRINTER_IDLE", STEP_MS) &&
+               screen.Tap(point);
+    }
+
+    // Picks the newest job of the internal storage in the job picker.
+    bool SelectNewestJob()
+    {
+        if (!Touch(Screen::BROWSE_TAB) || !Touch(Screen::INTERNAL_STORAGE))
+            return false;
+        QTest::qWait(500); // the picker opens
+        return Touch(Screen::PickerRow(0)) && Touch(Screen::PICKER_SELECT);
+    }
+
+    // A short press of the PRINT key on an awake printer.
+    bool PressPrint()
+    {
+        if (printer.State() == "PRINTER_STANDBY" &&
+            (printer.Devsim("touch") != "ok" || !printer.WaitForState("PRINTER_IDLE", STEP_MS)))
+            return false;
+        return printer.Devsim("key press") == "ok" && printer.Devsim("key release") == "ok";
+    }
+
+    // Waits until `text` is in the printer's log after its first `skip` characters.
+    bool WaitForNewLog(int skip, const QString& text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!printer.Log().mid(skip).contains(text)) {
+            if (timer.elapsed() > STEP_MS)
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
+
+    // The swaths the carriage's electronics printed since their last image reset.
+    int SwathsCompleted() { return int(Field(printer.Devsim("fpga state"), "swaths-completed")); }
 
 private slots:
-    void initTestCase() { QCOMPARE(printer.Start(), QString()); }
+    void initTestCase()
+    {
+        jobs = TestSupport::Root() + "/jobs";
+        QDir().mkpath(jobs);
+        QCOMPARE(printer.Start(), QString());
+    }
 
     void cleanupTestCase() { QCOMPARE(printer.Stop(), QString()); }
 
-    // Power-up: the station lowers the caps, both axes home, the heads are capped again
-    // and the printer reports idle.
+    // Power-up: the station lowers the caps, both axes home, the heads are capped again,
+    // the printer reports idle and shows its main screen.
     void powersUpToIdle()
     {
         QVERIFY2(printer.WaitForState("PRINTER_IDLE", POWER_UP_MS), qPrintable(printer.Log()));
@@ -55,7 +204,70 @@ private slots:
         QVERIFY(printer.Devsim("carriage state").contains("homed yes"));
         QVERIFY(printer.Devsim("table state").contains("homed yes"));
         QVERIFY(printer.Devsim("station 1 state").startsWith("platform up"));
-        QVERIFY(printer.Log().contains("Printer State: PRINTER_IDLE"));
+
+        QVERIFY2(screen.Connect(printer.VncPort()), qPrintable(screen.Error()));
+        const QImage idle = Shot("idle");
+        QCOMPARE(idle.size(), QSize(1280, 800));
+        QCOMPARE(QColor(idle.pixel(Screen::CYAN_LABEL)), QColor(Qt::cyan));
+        QVERIFY(DarkPixels(idle, QRect(Screen::BROWSE_TAB, QSize(4, 4))) > 0); // in front
+    }
+
+    // A job over the network and one over USB: each stored as sent, both in the picker.
+    void jobsArriveOverTcpAndUsb()
+    {
+        QVERIFY(MakeJob("tcpjob", {"--seed", "1"}));
+        QVERIFY(MakeJob("usbjob", {"--seed", "2"}));
+        const QString sent = printer.SendJob(jobs + "/tcpjob.stream");
+        QVERIFY2(sent.startsWith("sent "), qPrintable(sent));
+        QVERIFY(StoredAsSent("tcpjob"));
+        QCOMPARE(printer.Devsim("usb " + jobs + "/usbjob.stream"), QString("ok"));
+        QVERIFY(StoredAsSent("usbjob"));
+        QVERIFY(printer.State() == "PRINTER_IDLE" || printer.State() == "PRINTER_STANDBY");
+
+        QVERIFY(Touch(Screen::BROWSE_TAB));
+        QVERIFY(Touch(Screen::INTERNAL_STORAGE));
+        QImage picker;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (picker = screen.Grab(), DarkPixels(picker, Screen::PickerRowText(1)) > 0), STEP_MS);
+        Shot("picker");
+        QVERIFY(DarkPixels(picker, Screen::PickerRowText(0)) > 0);
+        QCOMPARE(DarkPixels(picker, Screen::PickerRowText(2)), 0);
+    }
+
+    // The older job (the one sent over TCP), chosen by touch and printed with the PRINT
+    // key: its swaths reach the carriage's electronics and its ink is booked.
+    void jobSelectedByTouchIsPrintedWithPrintKey()
+    {
+        QVERIFY(Touch(Screen::PickerRow(1)));
+        QVERIFY(Touch(Screen::PICKER_SELECT));
+        QVERIFY(printer.WaitForLog("JOB, SELECT, " + Internal("tcpjob"), STEP_MS));
+        QImage options;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (options = screen.Grab(), DarkPixels(options, Screen::PRINT_BUTTON) > 500), STEP_MS);
+        const QImage selected = Shot("selected");
+
+        const QString before = printer.Query("get status");
+        const qint64 firstFrame = printer.NextFrame();
+        const int logSize = printer.Log().size();
+        QVERIFY(PressPrint());
+        QVERIFY(printer.WaitForState("PRINTER_PRINTING", STEP_MS));
+        QVERIFY(WaitForNewLog(logSize, "Start Print " + Internal("tcpjob")));
+        QVERIFY(WaitForNewLog(logSize, "Print Done"));
+        QVERIFY(printer.WaitForState("PRINTER_IDLE", STEP_MS));
+        QCOMPARE(SwathsCompleted(), 2); // since the print's image reset
+
+        const QString after = printer.Query("get status");
+        QVERIFY2(InkLevel(after, "Cyan") < InkLevel(before, "Cyan"), qPrintable(after));
+        QCOMPARE(InkLevel(after, "White1"), InkLevel(before, "White1")); // no underbase
+        const std::vector<LivePrinter::Frame> frames = printer.Frames(firstFrame);
+        QVERIFY(FirstSent(frames, GROUP_MOTION, CARRIAGE) >= 0);
+        QVERIFY(FirstSent(frames, GROUP_INK, 0) >= 0); // the booked ink on the chips
+
+        // The job area moves on to the next job, the one sent over USB.
+        const QImage printed = Shot("printed");
+        QVERIFY(ChangedPixels(selected, printed, Screen::JOB_NAME) > 100);
+        QCOMPARE(printed.pixel(Screen::PREVIEW), printed.pixel(Screen::PREVIEW + QPoint(500, 0)));
+        QVERIFY(printed.pixel(Screen::PREVIEW) != selected.pixel(Screen::PREVIEW));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "core/menuaction.h"
 #include "devices/buttons.h"
 #include "devices/canid.h"
+#include "devices/carriage.h"
 #include "devices/mstation.h"
 #include "jobs/jobs.h"
 #include "modalanswer.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -458,6 +460,80 @@ private slots:
         // The re-homing box closes itself when the re-homing ends.
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
         QVERIFY(toCarriage() > before);
+    }
+
+    // A worker's failed platform move: the operator's choice reaches the waiting worker
+    // through the station; a Cancel left to count down gives up.
+    void platformFailureAsksTheOperator_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("countdown");
+        QTest::addColumn<bool>("carriageHome");
+        QTest::addColumn<QString>("button"); // none pressed when empty
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("not lowered, retry") << 1 << 0 << true << "Retry"
+                                            << "Maintenance Station did not lower."
+                                            << "retry";
+        QTest::newRow("not engaged, ignore") << 2 << 0 << true << "Ignore"
+                                             << "Maintenance Station did not engage."
+                                             << "ignore";
+        QTest::newRow("carriage away, cancel") << 2 << 0 << false << "Cancel"
+                                               << "Carriage is not home."
+                                               << "quit";
+        QTest::newRow("cancel counted down") << 1 << 1 << true << ""
+                                             << "Maintenance Station did not lower."
+                                             << "quit";
+    }
+    void platformFailureAsksTheOperator()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, countdown);
+        QFETCH(bool, carriageHome);
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        QFETCH(QString, answer);
+        Carriage* carriage = work->GetCarriage();
+        const int home = carriage->GetHomePos();
+        const auto restore = qScopeGuard([&] { carriage->SetHomePos(home); });
+        if (!carriageHome)
+            carriage->SetHomePos(home + 2 * int(AppSettings::Config().ENCODER_COUNT_PER_INCH));
+        // A stale answer of another kind, replaced by the operator's.
+        MStation* station = MStation::Instance();
+        if (answer == "retry")
+            station->RetryPlatformQuit();
+        else
+            station->RetryPlatformNow();
+        Seen shown;
+        QStringList labels;
+        AnswerNextModal([&](QWidget* modal) {
+            auto* box = dynamic_cast<MessageBox*>(modal);
+            if (!box)
+                return void(modal->close());
+            shown = {box->text(), box->informativeText()};
+            const QList<QAbstractButton*> buttons = box->buttons();
+            for (QAbstractButton* b : buttons)
+                labels << b->text().remove('&');
+            for (QAbstractButton* b : buttons)
+                if (!button.isEmpty() && b->text().remove('&') == button)
+                    return b->click();
+        });
+        Post(central.get(), Control(CTRL_PLATFORM_FAIL, kind, countdown));
+        QTRY_VERIFY(!labels.isEmpty());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(shown.title, QStringLiteral("**************************\nPlatform Error\n"
+                                             "**************************"));
+        QCOMPARE(shown.text, text);
+        QCOMPARE(labels.size(), 3); // Cancel in place of Diagnose once powered up
+        QCOMPARE(labels[0], QStringLiteral("Retry"));
+        QVERIFY2(labels.filter(QRegularExpression("^Cancel")).size() == 1 &&
+                     labels.contains("Ignore"),
+                 qPrintable(labels.join(", ")));
+        const QString given = station->DoRetryPlatformNow()      ? "retry"
+                              : station->DoRetryPlatformIgnore() ? "ignore"
+                              : station->DoRetryPlatformQuit()   ? "quit"
+                                                                 : "none";
+        QCOMPARE(given, answer);
     }
 
     void cancelBeforeThePrintThreadIsKept()

@@ -6,6 +6,7 @@
 #include "core/storage.h"
 #include "devices/canid.h"
 #include "devices/inkslotcontroller.h"
+#include "devices/mstation.h"
 #include "devices/powercontroller.h"
 #include "jobs/jobs.h"
 #include "keypads.h"
@@ -16,7 +17,9 @@
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
 #include "platform/sysroot.h"
+#include "remote/sarvente.h"
 #include "screens/dialogdisplay.h"
+#include "sim/box.h"
 #include "sim/simprinter.h"
 #include "simworkrig.h"
 #include "tests/devices/firmwarefile.h"
@@ -30,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
@@ -95,6 +99,7 @@ class TestWorkMenuActions : public QObject, public SimWorkRig
     Q_OBJECT
 
 private:
+    SimBox box; // the management box on the loopback network
     QList<Seen> seen;
 
     // Answers the next modal widget: records what it shows, then presses the button
@@ -139,6 +144,18 @@ private:
             box->accept();
     }
 
+    // Answers the next modal boxes in turn, one button each.
+    void AnswerInTurn(QStringList buttons)
+    {
+        if (buttons.isEmpty())
+            return;
+        const QString button = buttons.takeFirst();
+        AnswerNextModal([this, button, buttons](QWidget* modal) {
+            AnswerInTurn(buttons);
+            Press(modal, button);
+        });
+    }
+
     void Run(int code, int info1 = -1, int info2 = -1, double number = -1)
     {
         work->MenuActionEvent(code, info1, info2, number);
@@ -168,17 +185,49 @@ private:
         return restarted;
     }
 
+    // The program told the power board to switch off since the bus log was cleared.
+    bool PowerOffSent() const
+    {
+        const std::vector<SimFrame> frames = printer->bus.Log();
+        return std::any_of(frames.begin(), frames.end(), [](const SimFrame& frame) {
+            return frame.source == SimFrame::Source::Client &&
+                   CanId::Group(frame.Id()) == CanId::GROUP_POWER &&
+                   CanId::Message(frame.Id()) == PowerController::MSG_POWER_OFF;
+        });
+    }
+
+    // The remote client finds the box once the controller starts it after power-up.
+    void ServeManagementBox()
+    {
+        QVERIFY(box.Listen(QHostAddress::LocalHost));
+        Sarvente::Endpoints endpoints;
+        endpoints.discoveryPort = box.UdpPort();
+        endpoints.replyPort = 0;
+        endpoints.httpPort = box.HttpPort();
+        endpoints.localNetwork = [] {
+            return LocalNetwork{QStringLiteral("02:00:00:aa:bb:cc"),
+                                {QHostAddress::LocalHost},
+                                {QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/8"))}};
+        };
+        sarvente().SetEndpoints(endpoints);
+    }
+
 private slots:
     void initTestCase()
     {
         TestSupport::WriteRootScript("/bin/sync", "#!/bin/sh\n");
         // An offered language besides English (the file need not load).
         TestSupport::WriteRootFile("/usr/local/bin/tovarn_ko.qm", QByteArray());
+        ServeManagementBox();
         QVERIFY(Start());
         KeepSettings();
     }
 
-    void cleanupTestCase() { Stop(); }
+    void cleanupTestCase()
+    {
+        Stop();
+        sarvente().StopNow();
+    }
 
     void init()
     {
@@ -334,6 +383,30 @@ private slots:
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, title);
         QVERIFY2(seen[0].text.startsWith(start), qPrintable(seen[0].text));
+    }
+
+    // An answer that cannot be read counts as no box; the box's texts are shown as text.
+    void managementBoxInformation_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("answered") << QByteArray(R"({"version": "2.4.1", "serialNo": "BOX-0042"})")
+                                  << "ip = 127.0.0.1\nversion = 2.4.1\nserialNo = BOX-0042";
+        QTest::newRow("markup in the answer")
+            << QByteArray(R"({"version": "<b>2</b>", "serialNo": "A&B"})")
+            << "ip = 127.0.0.1\nversion = &lt;b&gt;2&lt;/b&gt;\nserialNo = A&amp;B";
+        QTest::newRow("unreadable answer") << QByteArray("<html>") << "No box found on network.";
+    }
+    void managementBoxInformation()
+    {
+        QFETCH(QByteArray, reply);
+        QTRY_VERIFY_WITH_TIMEOUT(sarvente().IsRegistered(), 10000);
+        box.SetReply(SimBox::Resource::BoxInfo, {200, reply, 0});
+        Answer();
+        Run(ACTION_CMD_SARVENTE_GETINFO);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Sarvente Info"));
+        QTEST(seen[0].text, "text");
     }
 
     // The refresh timer fills the box until the operator leaves it, then stops.
@@ -750,13 +823,63 @@ private slots:
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Platform Diagnose"));
         QVERIFY(!OnBus<bool>([&] { return printer->carriage.MotorEnabled(); }));
-        const auto powerOff = [](const SimFrame& frame) {
-            return frame.source == SimFrame::Source::Client &&
-                   CanId::Group(frame.Id()) == CanId::GROUP_POWER &&
-                   CanId::Message(frame.Id()) == PowerController::MSG_POWER_OFF;
+        QVERIFY(!PowerOffSent());
+    }
+
+    // Sensors that do not follow the platform: the operator is asked whether it moved. A
+    // moving platform with a broken sensor is lowered; one that does not move switches the
+    // printer off.
+    void platformDiagnosisOfABrokenStation_data()
+    {
+        QTest::addColumn<bool>("stuck"); // else the up sensor is dead
+        QTest::addColumn<QString>("moved");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("result");
+        const QString sensor = "Your Maintenance Station Sensor is not working. Please contact "
+                               "tech support at earliest convenience.";
+        const QString platform = "Your Maintenance Station platform is not working. Please "
+                                 "contact tech support at earliest convenience.";
+        QTest::newRow("dead sensor")
+            << false << "Yes" << sensor << int(Work::PLATFORM_DIAGNOSIS_WORKING);
+        QTest::newRow("stuck platform said to move")
+            << true << "Yes" << sensor << int(Work::PLATFORM_DIAGNOSIS_FAILED);
+        QTest::newRow("stuck platform")
+            << true << "No" << platform << int(Work::PLATFORM_DIAGNOSIS_POWERED_OFF);
+    }
+    void platformDiagnosisOfABrokenStation()
+    {
+        QFETCH(bool, stuck);
+        QFETCH(QString, moved);
+        QFETCH(QString, told);
+        QFETCH(int, result);
+        using Wiring = SimMaintenanceStation::Wiring;
+        SimMaintenanceStation& unit = printer->station1;
+        MStation* station = MStation::Instance();
+        const auto wire = [&](Wiring wiring, MS_SENSOR_MODE mode) {
+            unit.SetWiring(wiring, wiring);
+            AppSettings::Config().MS_SENSORS[station->GetUnit()] = {mode, mode};
+            station->CheckLimitState(true); // loads the sensor modes and verifies them
         };
-        const std::vector<SimFrame> frames = printer->bus.Log();
-        QVERIFY(std::none_of(frames.begin(), frames.end(), powerOff));
+        wire(Wiring::NormallyClosed, SENSOR_NC);
+        const auto restore = qScopeGuard([&] {
+            unit.SetStuck(false);
+            unit.SetSensorDead(true, false);
+            wire(Wiring::None, SENSOR_NONE);
+        });
+        unit.SetStuck(stuck);
+        unit.SetSensorDead(true, !stuck);
+        printer->bus.ClearLog();
+        AnswerInTurn({"OK", moved, "OK"});
+        QCOMPARE(work->DiagnosePlatformSensors(), result);
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[0].title, QStringLiteral("Platform Diagnose"));
+        QCOMPARE(seen[1].text,
+                 QStringLiteral("Did the Maintenance Station Platform move up and/or down?"));
+        QCOMPARE(seen[2].title, QStringLiteral("Platform Error"));
+        QCOMPARE(seen[2].text, told);
+        QVERIFY(!OnBus<bool>([&] { return printer->carriage.MotorEnabled(); }));
+        QCOMPARE(unit.Snapshot().platform == SimMaintenanceStation::Platform::Down, !stuck);
+        QCOMPARE(PowerOffSent(), result == Work::PLATFORM_DIAGNOSIS_POWERED_OFF);
     }
 
     void platformLimitsText()

@@ -11,6 +11,7 @@
 #include "platform/sysroot.h"
 #include "sim/simprinter.h"
 #include "simworkrig.h"
+#include "syslogcapture.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -198,6 +199,7 @@ enum class Fault
     LidOpen,
     CartridgeEmpty,
     WasteTankFull,
+    WasteTankUnanswered,
     BadSupply,
     BadHead,
 };
@@ -228,6 +230,8 @@ void TestWorkPrint::checksBeforeThePrint_data()
                                          << "No" << false;
     QTest::newRow("waste tank full, yes") << Fault::WasteTankFull << "Attention"
                                           << "Yes" << true;
+    QTest::newRow("waste tank unanswered") << Fault::WasteTankUnanswered << ""
+                                           << "" << true;
     QTest::newRow("bad voltage, cancel") << Fault::BadSupply << "Voltage Error"
                                          << "Cancel" << false;
     QTest::newRow("bad voltage, ignore") << Fault::BadSupply << "Voltage Error"
@@ -244,6 +248,7 @@ void TestWorkPrint::checksBeforeThePrint()
     QFETCH(QString, box);
     QFETCH(QString, answer);
     QFETCH(bool, prints);
+    TestSupport::SysLogCapture syslog;
     switch (fault) {
     case Fault::LidOpen:
         SetLid(true);
@@ -254,6 +259,9 @@ void TestWorkPrint::checksBeforeThePrint()
         break;
     case Fault::WasteTankFull:
         printer->station1.SetWasteTank(0);
+        break;
+    case Fault::WasteTankUnanswered:
+        printer->station1.SetWasteTank(SimMaintenanceStation::NO_ANSWER);
         break;
     case Fault::BadSupply:
         SetSupplyGood(false);
@@ -290,6 +298,8 @@ void TestWorkPrint::checksBeforeThePrint()
         QVERIFY2(boxes.seen.contains(box), qPrintable(boxes.seen.join(", ")));
     if (fault == Fault::BadHead)
         QVERIFY(boxes.seen.contains("Cycle Amp"));
+    if (fault == Fault::WasteTankUnanswered)
+        QVERIFY(syslog.Has("waste tank state unreadable; taken as not full"));
     if (fault == Fault::LidOpen)
         QVERIFY(central->controlActions.contains(
             qMakePair(int(CTRL_MENU_ACTION), int(ACTION_CMD_LID_OPEN))));

@@ -144,6 +144,12 @@ QString LivePrinter::Start()
     layout.start(LIVE_MAKE_DEVROOT, {root, LIVE_BUILD_DIR});
     if (!layout.waitForFinished(TOOL_MS) || layout.exitCode() != 0)
         return "make-devroot failed: " + QString::fromUtf8(layout.readAllStandardError());
+    // A sanitized printer reserves terabytes of address space; against this computer's
+    // total it would always be short of memory and ask for a restart after every print.
+    QFile meminfo(root + "/proc/meminfo");
+    if (!meminfo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        meminfo.write("MemTotal: 1099511627776 kB\n") < 0)
+        return "cannot write " + meminfo.fileName();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PRINTER_ROOT", root);
@@ -282,9 +288,13 @@ QString LivePrinter::RunTool(const QStringList& arguments) const
     return output;
 }
 
-QString LivePrinter::MakeJob(const QString& stream, const QStringList& options) const
+QString LivePrinter::MakeJob(const QString& stream, const QStringList& options,
+                             const QString& expectedJobFile) const
 {
-    return RunTool(QStringList{"make"} + options + QStringList{stream});
+    QStringList arguments = QStringList{"make"} + options + QStringList{stream};
+    if (!expectedJobFile.isEmpty())
+        arguments.append(expectedJobFile);
+    return RunTool(arguments);
 }
 
 QString LivePrinter::SendJob(const QString& stream) const

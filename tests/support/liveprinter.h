@@ -58,8 +58,10 @@ public:
     QString State() const;
     bool WaitForState(const QString& state, int ms) const;
 
-    // jobtool make with `options` into `stream`; jobtool's output, or an error text.
-    QString MakeJob(const QString& stream, const QStringList& options) const;
+    // jobtool make with `options` into `stream`, and the job file the printer must store
+    // for it into `expectedJobFile` unless empty; jobtool's output, or an error text.
+    QString MakeJob(const QString& stream, const QStringList& options,
+                    const QString& expectedJobFile = QString()) const;
     // jobtool send to the printer's job port; jobtool's output, or an error text.
     QString SendJob(const QString& stream) const;
 
