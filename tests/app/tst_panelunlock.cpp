@@ -1,31 +1,24 @@
 #include "app/menumakers.h"
 #include "controller/mainbbbwindow.h"
 #include "controller/work.h"
-#include "core/appsettings.h"
-#include "core/storage.h"
-#include "jobs/jobs.h"
 #include "menupages.h"
 #include "menus/advancedmenu.h"
 #include "menus/menudisplay.h"
 #include "modalanswer.h"
 #include "platform/clock.h"
-#include "platform/sysroot.h"
 #include "screens/botbanner.h"
-#include "sim/simprinter.h"
-#include "testsupport.h"
+#include "simworkrig.h"
 
 #include <QtTest>
 #include <memory>
 
 // The hidden Advanced menu from the simulated panel's PRINT key to the main menu: the key
 // reader, the controller's count of quick presses, the window's routing and the banner.
-class TestPanelUnlock : public QObject
+class TestPanelUnlock : public QObject, public SimWorkRig
 {
     Q_OBJECT
 
 private:
-    TestSupport::IdleGadget gadget; // the controller starts the job receivers
-    SimPrinter printer;
     std::unique_ptr<MainWindow> window;
 
     MenuDisplay* MainMenu() const
@@ -45,21 +38,15 @@ private:
     void QuickPresses(int count)
     {
         for (int i = 0; i < count; ++i) {
-            printer.panel.PrintKey(1);
-            printer.panel.PrintKey(0);
+            printer->panel.PrintKey(1);
+            printer->panel.PrintKey(0);
         }
     }
 
 private slots:
     void initTestCase()
     {
-        Clock::SetScale(0.01);
-        Jobs::SetNetworkPort(0);
-        TestSupport::WriteRootScript("/bin/sync", "#!/bin/sh\n");
-        QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
-        TestSupport::InstallShippedFile("HeadsConfiguration.xml");
-        TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
-        QCOMPARE(printer.Serve(), QString());
+        QVERIFY(ServePrinter());
         MenuDisplay::SetDialogMakers(MenuMakers());
         window = std::make_unique<MainWindow>(MainWindow::SCREEN_SIZE_1024x600);
         QTRY_COMPARE_WITH_TIMEOUT(window->GetWork()->GetPrinterState(), PRINTER_IDLE, 20000);
@@ -70,7 +57,7 @@ private slots:
     void cleanupTestCase()
     {
         window.reset();
-        Clock::SetScale(0.01);
+        Stop();
     }
 
     // The count comes from the settings; the same count again hides the entry.
