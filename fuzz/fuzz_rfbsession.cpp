@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ServerBytes server(QByteArray(reinterpret_cast<const char*>(data), int(size)));
     RfbSession session(server);
     if (session.Start(QDeadlineTimer(1000)))
-        while (session.ReadScreen(QDeadlineTimer(1000)))
+        while (session.ReadScreen(session.Screen().rect(), QDeadlineTimer(1000)))
             session.Pointer({1, 1}, 1, QDeadlineTimer(1000));
     return 0;
 }

@@ -355,15 +355,20 @@ QString SimBootLoader::FlashVersion(int device)
     QString version;
     Bus()->Call([&] {
         const auto found = boards.find(device);
-        if (found == boards.end() || !Signed(found->second))
-            return;
-        const QByteArray& flash = found->second.flash;
-        const uint32_t end = found->second.target.appEnd;
-        version = QString("%1.%2")
-                      .arg(uint8_t(flash[int(end - VERSION_HIGH_BELOW_END)]))
-                      .arg(uint8_t(flash[int(end - VERSION_LOW_BELOW_END)]));
+        if (found != boards.end())
+            version = VersionOf(found->second);
     });
     return version;
+}
+
+QString SimBootLoader::VersionOf(const Board& board) const
+{
+    if (!Signed(board))
+        return QString();
+    const uint32_t end = board.target.appEnd;
+    return QString("%1.%2")
+        .arg(uint8_t(board.flash[int(end - VERSION_HIGH_BELOW_END)]))
+        .arg(uint8_t(board.flash[int(end - VERSION_LOW_BELOW_END)]));
 }
 
 int SimBootLoader::WritesSeen()
@@ -414,9 +419,10 @@ QString SimBootLoader::Control(const QStringList& arguments)
         QStringList states;
         Bus()->Call([&] {
             for (const auto& entry : boards)
-                states << QString("%1:%2")
+                states << QString("%1:%2:%3")
                               .arg(entry.first)
-                              .arg(entry.second.running ? "application" : "bootloader");
+                              .arg(entry.second.running ? "application" : "bootloader")
+                              .arg(VersionOf(entry.second));
         });
         return states.join(' ');
     }

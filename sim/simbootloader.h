@@ -88,6 +88,8 @@ private:
     void SendInfo(Board& board);
     bool InApplicationArea(const Board& board, uint32_t address) const;
     bool Signed(const Board& board) const;
+    // The application version the board's flash holds; empty without a signature.
+    QString VersionOf(const Board& board) const;
     void Program(Board& board, uint32_t address, uint8_t byte);
     QString Control(const QStringList& arguments);
 

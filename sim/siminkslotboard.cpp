@@ -317,6 +317,11 @@ QString SimInkSlotBoard::Command(int channel, const QStringList& arguments)
             return SimControl::Error(
                 QString("used ml must be from 0 to %1").arg(maxUsedML, 0, 'f', 3));
         cartridge.sizeInML = int(size);
+        {
+            // The printer tells a swapped cartridge by its serial.
+            std::lock_guard<std::mutex> lock(mutex);
+            cartridge.serial = ++lastSerial;
+        }
         SetChipImage(channel, cartridge.Image());
         SetChip(channel, Chip::Present);
         return SimControl::Ok();

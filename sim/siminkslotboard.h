@@ -94,4 +94,6 @@ private:
     int supply5V = 408;   // about 5 V
     int supply12V = 1000; // about 12 V
     bool silent = false;
+    // Serial of the last cartridge put in by a command: each one is a cartridge of its own.
+    quint64 lastSerial = 1000;
 };

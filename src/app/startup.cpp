@@ -237,6 +237,8 @@ void RunPrinter(int argc, char** argv)
     TakeJobPortFromEnvironment();
     QThreadPool::globalInstance()->setMaxThreadCount(32);
     QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
+    if (QApplication::platformName() == QLatin1String("vnc"))
+        LCD::LcdInstance().ReportPointerReleases();
 
     int width = 0;
     int height = 0;

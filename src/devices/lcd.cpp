@@ -3,6 +3,8 @@
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fb.h>
@@ -120,6 +122,19 @@ void LCD::stop()
     stopSignal.Raise();
     wait();
     CloseDevice(touch_dev);
+}
+
+void LCD::ReportPointerReleases()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+// The window gets the release first; the widgets it passes it on to are not counted.
+bool LCD::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType())
+        emit touchEvent();
+    return false;
 }
 
 void LCD::run()

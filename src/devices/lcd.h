@@ -38,12 +38,17 @@ public:
     void StartMonitor();
     // Ends the touch monitor and closes the touch device for good.
     void stop();
+    // Off the printer the screen may be served by a platform plugin (VNC) whose pointer
+    // never reaches the touch device: from now on each pointer release on a window is
+    // reported as a touch too.
+    void ReportPointerReleases();
 
 signals:
     void touchEvent();
 
 protected:
     void run() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool ReadTouchPacket();

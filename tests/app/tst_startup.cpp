@@ -1,11 +1,13 @@
 #include "app/startup.h"
 #include "core/logger.h"
 #include "core/qelexception.h"
+#include "devices/lcd.h"
 #include "modalanswer.h"
 #include "platform/sysroot.h"
 #include "testsupport.h"
 #include "widgets/messagebox.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
 #include <csignal>
@@ -33,6 +35,30 @@ private:
     }
 
 private slots:
+    // A click on the window counts once, however many widgets it passes through.
+    void pointerReleasesReportedAsTouches()
+    {
+        LCD lcd;
+        QSignalSpy touches(&lcd, &LCD::touchEvent);
+        QWidget window;
+        QPushButton button("button", &window);
+        window.resize(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint onButton = button.geometry().center();
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onButton);
+        QCOMPARE(touches.count(), 0);
+
+        lcd.ReportPointerReleases();
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, onButton);
+        QTest::mouseMove(window.windowHandle(), onButton + QPoint(1, 1));
+        QCOMPARE(touches.count(), 0);
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, onButton + QPoint(1, 1));
+        QCOMPARE(touches.count(), 1);
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(190, 90));
+        QCOMPARE(touches.count(), 2);
+    }
+
     void screenLayouts_data()
     {
         QTest::addColumn<bool>("known");

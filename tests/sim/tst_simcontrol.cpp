@@ -55,6 +55,23 @@ private slots:
         QCOMPARE(board.ChipImage(1) != before, reply == "ok");
     }
 
+    // The printer tells a swapped cartridge only by the serial on its chip.
+    void eachCartridgeHasItsOwnSerial()
+    {
+        SimBus bus;
+        SimInkSlotBoard board(0, 0);
+        SimControl control(bus);
+        SimInkSlotBoard::AddCommands(control, {&board});
+        const QString command = "inkslot 0 %1 cartridge Cyan 220 10 2030-01-31";
+        QCOMPARE(control.Execute(command.arg(1)), QString("ok"));
+        const QByteArray first = board.ChipImage(1);
+        QCOMPARE(control.Execute(command.arg(1)), QString("ok"));
+        QCOMPARE(control.Execute(command.arg(2)), QString("ok"));
+        const auto serial = [](const QByteArray& chip) { return chip.mid(4, 6); };
+        QVERIFY(serial(board.ChipImage(1)) != serial(first));
+        QVERIFY(serial(board.ChipImage(2)) != serial(board.ChipImage(1)));
+    }
+
     // Board 8's odd side on carriage head 2, driven at DAC 400 by the amplifier.
     void headVoltageModel_data()
     {

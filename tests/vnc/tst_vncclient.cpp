@@ -164,12 +164,12 @@ private slots:
         DribbleDevice device(server, step);
         RfbSession session(device);
         const bool ok =
-            session.Start(QDeadlineTimer(5000)) && session.ReadScreen(QDeadlineTimer(5000));
+            session.Start(QDeadlineTimer(5000)) && session.ReadScreen(QRect(0, 0, 4, 2), QDeadlineTimer(5000));
         QVERIFY2(device.written.startsWith(reply), device.written.toHex().constData());
         if (!error.isEmpty()) {
             QVERIFY(!ok);
             QVERIFY2(session.Error().startsWith(error), qPrintable(session.Error()));
-            QVERIFY(!session.ReadScreen(QDeadlineTimer(5000)));
+            QVERIFY(!session.ReadScreen(QRect(0, 0, 4, 2), QDeadlineTimer(5000)));
             return;
         }
         QVERIFY2(ok, qPrintable(session.Error()));

@@ -67,17 +67,19 @@ bool RfbSession::Start(QDeadlineTimer until)
     return Write(format + encodings);
 }
 
-bool RfbSession::ReadScreen(QDeadlineTimer until)
+bool RfbSession::ReadScreen(QRect area, QDeadlineTimer until)
 {
     deadline = until;
     if (Failed())
         return false;
+    if (area.isEmpty() || !screen.rect().contains(area))
+        return Fail("asked for an area off the screen");
     QByteArray request(1, char(framebufferUpdateRequest));
     request.append('\0');
-    PutU16(&request, 0);
-    PutU16(&request, 0);
-    PutU16(&request, quint16(screen.width()));
-    PutU16(&request, quint16(screen.height()));
+    PutU16(&request, quint16(area.x()));
+    PutU16(&request, quint16(area.y()));
+    PutU16(&request, quint16(area.width()));
+    PutU16(&request, quint16(area.height()));
     if (!Write(request))
         return false;
     bool update = false;

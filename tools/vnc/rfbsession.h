@@ -21,8 +21,9 @@ public:
     explicit RfbSession(QIODevice& device);
 
     bool Start(QDeadlineTimer deadline);
-    // Asks for the whole screen and reads messages until the update has arrived.
-    bool ReadScreen(QDeadlineTimer deadline);
+    // Asks for an area of the screen and reads messages until the update has arrived.
+    // The server answers after it has taken in everything sent before.
+    bool ReadScreen(QRect area, QDeadlineTimer deadline);
     // A pointer event: buttons is the button mask (bit 0 = left button).
     bool Pointer(QPoint position, quint8 buttons, QDeadlineTimer deadline);
 

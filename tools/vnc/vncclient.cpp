@@ -23,7 +23,8 @@ bool VncClient::Connect(quint16 port, int timeoutMs)
 
 QImage VncClient::Grab(int timeoutMs)
 {
-    if (!connectError.isEmpty() || !session.ReadScreen(QDeadlineTimer(timeoutMs)))
+    if (!connectError.isEmpty() ||
+        !session.ReadScreen(session.Screen().rect(), QDeadlineTimer(timeoutMs)))
         return {};
     return session.Screen().copy();
 }
@@ -39,10 +40,14 @@ bool VncClient::Press(QPoint position)
     return Move(position);
 }
 
+// Each pointer event is followed by a one-pixel update: when it arrives the server has
+// delivered the event, so the next one reaches the program separately, as a finger's would
+// (a menu takes no press that comes together with the move onto its entry).
 bool VncClient::Move(QPoint position)
 {
-    return connectError.isEmpty() &&
-           session.Pointer(position, buttons, QDeadlineTimer(defaultTimeoutMs));
+    const QDeadlineTimer deadline(defaultTimeoutMs);
+    return connectError.isEmpty() && session.Pointer(position, buttons, deadline) &&
+           session.ReadScreen(QRect(0, 0, 1, 1), deadline);
 }
 
 bool VncClient::Release(QPoint position)
