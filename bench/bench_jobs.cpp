@@ -7,8 +7,6 @@
 #include "tests/jobs/jobfilebuilder.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -34,13 +32,7 @@ protected:
 
 QByteArray Preview()
 {
-    QImage image(240, 160, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return JobFileBuilder::PreviewPng(240, 160, Qt::darkCyan);
 }
 
 QStringList WriteJobs()
@@ -52,13 +44,7 @@ QStringList WriteJobs()
     QStringList paths;
     for (int n = 0; n < JobCount; ++n) {
         const QString path = Jobs::JobFolder() + QStringLiteral("/job%1.tovarn").arg(n);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            std::abort();
-        file.write(job);
-        file.flush();
-        file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + n),
-                         QFileDevice::FileModificationTime);
+        JobFileBuilder::WriteJobFile(path, job, -n);
         paths << path;
     }
     return paths;

@@ -19,8 +19,6 @@
 #include "widgets/imagearea.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -33,13 +31,7 @@ namespace {
 
 QByteArray Preview(int n)
 {
-    QImage image(480, 360, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((n * 37) % 360, 200, 220));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return JobFileBuilder::PreviewPng(480, 360, QColor::fromHsv((n * 37) % 360, 200, 220));
 }
 
 // `count` jobs in a folder of their own, oldest first.
@@ -49,15 +41,11 @@ QStringList WriteJobs(const QString& folder, int count)
     QStringList paths;
     for (int n = 0; n < count; ++n) {
         const QString path = folder + QStringLiteral("/job%1.tovarn").arg(n, 4, 10, QChar('0'));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            std::abort();
-        file.write(JobFileBuilder::Head(Preview(n)) +
-                   JobFileBuilder::Block(4, JobFileBuilder::LayerXml(1)) +
-                   JobFileBuilder::SwathBlock({}));
-        file.flush();
-        file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + n),
-                         QFileDevice::FileModificationTime);
+        JobFileBuilder::WriteJobFile(path,
+                                     JobFileBuilder::Head(Preview(n)) +
+                                         JobFileBuilder::Block(4, JobFileBuilder::LayerXml(1)) +
+                                         JobFileBuilder::SwathBlock({}),
+                                     -n);
         paths << path;
     }
     return paths;

@@ -11,6 +11,7 @@
 #include "screens/inkstatus.h"
 #include "screens/jobarea.h"
 #include "screens/menuarea.h"
+#include "tests/jobs/jobfilebuilder.h"
 #include "testsupport.h"
 #include "widgets/imagearea.h"
 
@@ -35,23 +36,12 @@ public:
 // A stored job with a preview of its own colour, `age` seconds old.
 QString WriteJob(int index, int age)
 {
-    QImage preview(160, 120, QImage::Format_RGB32);
-    preview.fill(QColor::fromHsv((index * 37) % 360, 200, 220));
-    QBuffer bytes;
-    bytes.open(QIODevice::WriteOnly);
-    preview.save(&bytes, "PNG");
     JobStream::Options options;
     options.name = QString("job%1").arg(index, 2, 10, QChar('0'));
-    options.preview = bytes.data();
+    options.preview =
+        JobFileBuilder::PreviewPng(160, 120, QColor::fromHsv((index * 37) % 360, 200, 220));
     const QString path = Jobs::JobFolder() + "/" + options.name + ".tovarn";
-    QDir().mkpath(Jobs::JobFolder());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(JobStream::Build(options).jobFile);
-    file.flush();
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 - age),
-                     QFileDevice::FileModificationTime);
+    JobFileBuilder::WriteJobFile(path, JobStream::Build(options).jobFile, age);
     return path;
 }
 

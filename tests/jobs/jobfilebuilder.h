@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QString>
 #include <QtEndian>
 #include <optional>
@@ -83,6 +90,31 @@ inline QByteArray LayerXml(int swathcount, const QString& waveform = QStringLite
         .arg(hdpi, waveform)
         .arg(swathcount)
         .toUtf8();
+}
+
+// A preview picture: a PNG file of `width` by `height` pixels in `color`.
+inline QByteArray PreviewPng(int width, int height, const QColor& color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// Writes `bytes` as a stored job at `path`, last changed `age` seconds before a fixed
+// moment, so that the older job sorts first.
+inline void WriteJobFile(const QString& path, const QByteArray& bytes, int age = 0)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.flush();
+    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 - age),
+                     QFileDevice::FileModificationTime);
 }
 
 // The three head blocks: user settings, print settings and the preview.

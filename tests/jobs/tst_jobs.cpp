@@ -82,14 +82,7 @@ QString WriteJob(const QString& name, int age = 0, const JobStream::Options& bas
     JobStream::Options options = base;
     options.name = name;
     const QString path = JobPath(name);
-    QFile file(path);
-    QDir().mkpath(Jobs::JobFolder());
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(JobStream::Build(options).jobFile);
-    file.flush();
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 - age),
-                     QFileDevice::FileModificationTime);
+    JobFileBuilder::WriteJobFile(path, JobStream::Build(options).jobFile, age);
     return path;
 }
 

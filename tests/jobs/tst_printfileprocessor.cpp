@@ -13,17 +13,6 @@ using namespace JobFileBuilder;
 
 namespace {
 
-QByteArray PngPreview()
-{
-    QImage image(16, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 quint32 Crc32(const QByteArray& bytes)
 {
     quint32 crc = 0xFFFFFFFF;
@@ -90,7 +79,7 @@ Swath NumberedSwath(int n)
 // Two layers: three swaths, then two.
 QByteArray TwoLayerJob()
 {
-    QByteArray job = Head(PngPreview()) + Block(4, LayerXml(3, "5"));
+    QByteArray job = Head(PreviewPng(16, 8, Qt::red)) + Block(4, LayerXml(3, "5"));
     for (int n = 0; n < 3; ++n)
         job += SwathBlock(NumberedSwath(n));
     job += Block(4, LayerXml(2, "1", "1200"));
@@ -224,7 +213,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("job");
         QTest::addColumn<bool>("hasPreview");
-        QTest::newRow("head only") << Head(PngPreview()) << true;
+        QTest::newRow("head only") << Head(PreviewPng(16, 8, Qt::red)) << true;
         QTest::newRow("empty preview") << Head() << false;
         QTest::newRow("ends before preview")
             << Block(1, UserSettingsXml()) + Block(2, PrintSettingsXml()) << false;
@@ -322,7 +311,7 @@ private slots:
     void readsJobStillBeingWritten()
     {
         const QByteArray job = TwoLayerJob();
-        const int headSize = Head(PngPreview()).size();
+        const int headSize = Head(PreviewPng(16, 8, Qt::red)).size();
         const QString path = WriteJob("growing", job.left(headSize + 10));
 
         std::atomic<PrintfileProcessor*> reader{nullptr};
@@ -367,7 +356,8 @@ private slots:
     void cancelEndsAWaitingRead()
     {
         const QByteArray job = TwoLayerJob();
-        const int firstSwathEnd = Head(PngPreview()).size() + Block(4, LayerXml(3, "5")).size() +
+        const int firstSwathEnd = Head(PreviewPng(16, 8, Qt::red)).size() +
+                                  Block(4, LayerXml(3, "5")).size() +
                                   SwathBlock(NumberedSwath(0)).size();
         const QString path = WriteJob("cancel", job.left(firstSwathEnd + 40));
         PrintfileProcessor reader(path, true);
@@ -413,7 +403,7 @@ private slots:
     void waitEndsWhenTheFileIsRemoved()
     {
         Clock::SetScale(0.01);
-        const QByteArray head = Head(PngPreview()) + Block(4, LayerXml(3, "5"));
+        const QByteArray head = Head(PreviewPng(16, 8, Qt::red)) + Block(4, LayerXml(3, "5"));
         const QByteArray swath = SwathBlock(NumberedSwath(0));
         const QString path = WriteJob("gone", head + swath.left(3));
         PrintfileProcessor reader(path, true);
@@ -438,13 +428,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("job");
         QTest::addColumn<bool>("found");
-        const QByteArray tail = Block(2, PrintSettingsXml()) + Block(3, PngPreview());
+        const QByteArray tail = Block(2, PrintSettingsXml()) + Block(3, PreviewPng(16, 8, Qt::red));
         QTest::newRow("whole job") << TwoLayerJob() << true;
         QTest::newRow("settings do not parse") << Block(1, "<oops") + tail << true;
         QTest::newRow("first block too long") << BlockHeader(1, 5000) + tail << false;
         QTest::newRow("negative length") << BlockHeader(1, -5) + tail << false;
-        QTest::newRow("preview cut") << Head(PngPreview()).left(200) << false;
-        QTest::newRow("empty preview") << Head() + Block(3, PngPreview()) << false;
+        QTest::newRow("preview cut") << Head(PreviewPng(16, 8, Qt::red)).left(200) << false;
+        QTest::newRow("empty preview") << Head() + Block(3, PreviewPng(16, 8, Qt::red)) << false;
         QTest::newRow("preview too large") << Head(Png(100000, 2, false)) << false;
         QTest::newRow("empty file") << QByteArray() << false;
     }

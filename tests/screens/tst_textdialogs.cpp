@@ -10,18 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-namespace {
-
-QPushButton* Button(QWidget& dialog, const QString& text)
-{
-    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
-} // namespace
+using TestSupport::Button;
 
 // The text display dialog and the About dialog over a main window of 1280 by 800.
 class TestTextDialogs : public QObject

@@ -26,6 +26,15 @@ void Poll(QPointer<QWidget> before, std::function<void(QWidget*)> answer, int wa
 
 } // namespace
 
+QPushButton* Button(QWidget& dialog, const QString& text)
+{
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
 void AnswerNextModal(std::function<void(QWidget*)> answer)
 {
     QPointer<QWidget> before = QApplication::activeModalWidget();

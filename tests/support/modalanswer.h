@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 
@@ -19,5 +20,8 @@ template <typename T> void AnswerNext(std::function<void(T*)> answer)
             qWarning("AnswerNext: the modal widget is a %s", modal->metaObject()->className());
     });
 }
+
+// The push button in `dialog` labelled `text`; null when there is none.
+QPushButton* Button(QWidget& dialog, const QString& text);
 
 } // namespace TestSupport

@@ -1,3 +1,4 @@
+#include "modalanswer.h"
 #include "platform/sysroot.h"
 #include "testsupport.h"
 #include "widgets/filebrowse.h"
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+
+using TestSupport::Button;
 
 namespace {
 
@@ -36,15 +39,6 @@ QTreeWidgetItem* Find(FileTree& tree, const QString& name)
     const QList<QTreeWidgetItem*> found =
         tree.findItems(name, Qt::MatchExactly | Qt::MatchRecursive, FileTree::NAME_COLUMN);
     return found.value(0);
-}
-
-QPushButton* Button(QWidget& dialog, const QString& text)
-{
-    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
 }
 
 } // namespace
