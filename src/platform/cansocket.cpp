@@ -1,11 +1,11 @@
 #include "platform/cansocket.h"
 
+#include "platform/openseam.h"
 #include "platform/sysroot.h"
 
 #include <cstring>
 #include <linux/can.h>
 #include <linux/can/raw.h>
-#include <mutex>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -16,16 +16,10 @@
 namespace CanSocket {
 namespace {
 
-std::mutex& FactoryMutex()
+OpenSeam<>& Seam()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-Factory& InstalledFactory()
-{
-    static Factory factory;
-    return factory;
+    static OpenSeam<> seam;
+    return seam;
 }
 
 int OpenRawInterface()
@@ -73,18 +67,13 @@ int ConnectSimulatedBus()
 
 int Open()
 {
-    {
-        std::lock_guard<std::mutex> lock(FactoryMutex());
-        if (InstalledFactory())
-            return InstalledFactory()();
-    }
-    return SysRoot::IsDevice() ? OpenRawInterface() : ConnectSimulatedBus();
+    return Seam().Open(
+        [] { return SysRoot::IsDevice() ? OpenRawInterface() : ConnectSimulatedBus(); });
 }
 
 void SetFactory(Factory factory)
 {
-    std::lock_guard<std::mutex> lock(FactoryMutex());
-    InstalledFactory() = std::move(factory);
+    Seam().Set(std::move(factory));
 }
 
 bool InterfacePresent()

@@ -1,27 +1,21 @@
 #include "platform/printergadget.h"
 
+#include "platform/openseam.h"
 #include "platform/sysroot.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <termios.h>
 #include <unistd.h>
 
 namespace PrinterGadget {
 namespace {
 
-std::mutex& FactoryMutex()
+OpenSeam<>& Seam()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-Factory& InstalledFactory()
-{
-    static Factory factory;
-    return factory;
+    static OpenSeam<> seam;
+    return seam;
 }
 
 int OpenDevice()
@@ -51,18 +45,12 @@ void CloseKeepingErrno(int fd)
 
 int Open()
 {
-    {
-        std::lock_guard<std::mutex> lock(FactoryMutex());
-        if (InstalledFactory())
-            return InstalledFactory()();
-    }
-    return OpenDevice();
+    return Seam().Open(OpenDevice);
 }
 
 void SetFactory(Factory factory)
 {
-    std::lock_guard<std::mutex> lock(FactoryMutex());
-    InstalledFactory() = std::move(factory);
+    Seam().Set(std::move(factory));
 }
 
 bool MakeRaw(int fd)

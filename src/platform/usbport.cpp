@@ -1,12 +1,12 @@
 #include "platform/usbport.h"
 
+#include "platform/openseam.h"
 #include "platform/sysroot.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/usbdevice_fs.h>
-#include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -21,16 +21,10 @@ namespace {
 // Time-out of the set-up requests, which carry none of their own.
 constexpr unsigned SETUP_TIMEOUT_MS = 1000;
 
-std::mutex& FactoryMutex()
+OpenSeam<const std::string&>& Seam()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-Factory& InstalledFactory()
-{
-    static Factory factory;
-    return factory;
+    static OpenSeam<const std::string&> seam;
+    return seam;
 }
 
 int ConnectSimulatedNode(const std::string& path)
@@ -120,18 +114,18 @@ UsbWireRequest Make(Op op, uint32_t endpoint, uint32_t request, uint32_t value, 
     return UsbWireRequest{op, endpoint, request, value, index, length, timeoutMs};
 }
 
+int OpenDevice(const std::string& path)
+{
+    const std::string resolved = SysRoot::Path(path);
+    return SysRoot::IsDevice() ? open(resolved.c_str(), O_RDWR | O_CLOEXEC)
+                               : ConnectSimulatedNode(resolved);
+}
+
 } // namespace
 
 int Open(const std::string& path)
 {
-    {
-        std::lock_guard<std::mutex> lock(FactoryMutex());
-        if (InstalledFactory())
-            return InstalledFactory()(path);
-    }
-    const std::string resolved = SysRoot::Path(path);
-    return SysRoot::IsDevice() ? open(resolved.c_str(), O_RDWR | O_CLOEXEC)
-                               : ConnectSimulatedNode(resolved);
+    return Seam().Open(OpenDevice, path);
 }
 
 void Close(int fd)
@@ -142,8 +136,7 @@ void Close(int fd)
 
 void SetFactory(Factory factory)
 {
-    std::lock_guard<std::mutex> lock(FactoryMutex());
-    InstalledFactory() = std::move(factory);
+    Seam().Set(std::move(factory));
 }
 
 int SetConfiguration(int fd, unsigned configuration)

@@ -3,6 +3,7 @@
 #include "jobs/jobs.h"
 #include "platform/clock.h"
 
+#include <QDialogButtonBox>
 #include <QLayout>
 #include <QTimer>
 
@@ -119,14 +120,25 @@ void MessageBox::ApplyParentSize()
 {
     if (!parentWidget())
         return;
-    const int maxWidth = qMax(minWidth, maxSize.width());
-    const int width = qBound(minWidth, this->width(), maxWidth);
     QLayout* boxLayout = layout();
+    const int leastWidth = qMax(minWidth, ButtonsWidth());
+    const int maxWidth = qMax(leastWidth, maxSize.width());
+    const int width = qBound(leastWidth, this->width(), maxWidth);
     const int height = boxLayout->hasHeightForWidth() ? boxLayout->totalHeightForWidth(width)
                                                       : boxLayout->totalMinimumSize().height();
-    setMinimumSize(minWidth, 0);
+    setMinimumSize(leastWidth, 0);
     setMaximumSize(maxWidth, maxSize.height());
     resize(width, qMin(height, maxSize.height()));
+}
+
+// A row of buttons wider than the limit widens the box rather than being cut off.
+int MessageBox::ButtonsWidth() const
+{
+    const auto* buttons = findChild<QDialogButtonBox*>();
+    if (!buttons)
+        return 0;
+    const QMargins margins = layout()->contentsMargins();
+    return buttons->minimumSizeHint().width() + margins.left() + margins.right();
 }
 
 QMessageBox::StandardButton MessageBox::messageBox(QWidget* parent, const QString& title,

@@ -52,6 +52,7 @@ private:
     void ShowHeadline(int offset);
     void ShowBody(int offset);
     void ApplyParentSize();
+    int ButtonsWidth() const;
 
     QString textString;
     QString infoTextString;

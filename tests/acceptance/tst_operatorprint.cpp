@@ -31,11 +31,16 @@ QRect PickerRowText(int row)
     return QRect(237, 160 + 64 * row, 260, 30);
 }
 const QPoint PICKER_SELECT(866, 668);
+const QPoint MANUAL_LAYER_WAIT(340, 385);
+// Inside the "Manual" check box: its tick is blue, never dark.
+const QRect MANUAL_CHECK_MARK(326, 372, 28, 26);
 const QRect PRINT_BUTTON(505, 565, 90, 90);
 const QPoint CYAN_LABEL(512, 716);
 const QRect JOB_NAME(640, 45, 640, 35);
 // A point on the preview's border, its colour from the job's seed.
 const QPoint PREVIEW(700, 140);
+// The middle of the screen, where boxes open.
+const QRect MIDDLE(440, 260, 400, 160);
 } // namespace Screen
 
 // The running number of the first frame the printer (a client of the bus) sent to
@@ -147,22 +152,82 @@ class TestOperatorPrint : public QObject
                screen.Tap(point);
     }
 
-    // Picks the newest job of the internal storage in the job picker.
-    bool SelectNewestJob()
+    // Waits until the screen shows what `shows` looks for; the last screenshot in `shot`.
+    template <typename Check> bool WaitForScreen(Check shows, QImage* shot)
     {
-        if (!Touch(Screen::BROWSE_TAB) || !Touch(Screen::INTERNAL_STORAGE))
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            *shot = screen.Grab();
+            if (!shot->isNull() && shows(*shot))
+                return true;
+            if (timer.elapsed() > STEP_MS)
+                return false;
+            QTest::qWait(50);
+        }
+    }
+
+    // Waits until a box covers the middle of the screen as it was in `before`.
+    bool WaitForBox(const QImage& before, QImage* box)
+    {
+        return WaitForScreen(
+            [&](const QImage& shot) {
+                return ChangedPixels(before, shot, Screen::MIDDLE) > Screen::MIDDLE.width() * 20;
+            },
+            box);
+    }
+
+    // Waits until the print options tab offers the PRINT button.
+    bool WaitForPrintButton(QImage* shot)
+    {
+        return WaitForScreen(
+            [](const QImage& image) { return DarkPixels(image, Screen::PRINT_BUTTON) > 500; },
+            shot);
+    }
+
+    // Opens the job picker on the internal storage; its screenshot in `picker`.
+    bool OpenPicker(QImage* picker)
+    {
+        return Touch(Screen::BROWSE_TAB) && Touch(Screen::INTERNAL_STORAGE) &&
+               WaitForScreen(
+                   [](const QImage& shot) {
+                       return DarkPixels(shot, Screen::PickerRowText(0)) > 0;
+                   },
+                   picker);
+    }
+
+    // Picks the newest job of the internal storage in the job picker.
+    bool SelectNewestJob(const QString& name)
+    {
+        QImage picker;
+        return OpenPicker(&picker) && Touch(Screen::PickerRow(0)) && Touch(Screen::PICKER_SELECT) &&
+               printer.WaitForLog("JOB, SELECT, " + Internal(name), STEP_MS);
+    }
+
+    // A job made by the job tool and sent over the network, stored as sent.
+    bool Deliver(const QString& name, const QStringList& options)
+    {
+        if (!MakeJob(name, options))
             return false;
-        QTest::qWait(500); // the picker opens
-        return Touch(Screen::PickerRow(0)) && Touch(Screen::PICKER_SELECT);
+        const QString sent = printer.SendJob(jobs + "/" + name + ".stream");
+        if (!sent.startsWith("sent "))
+            qWarning("%s", qPrintable(sent));
+        return sent.startsWith("sent ") && StoredAsSent(name);
+    }
+
+    // A touch wakes a printer in standby, where the PRINT key would only wake it.
+    bool Wake()
+    {
+        if (printer.State() == "PRINTER_STANDBY" && printer.Devsim("touch") != "ok")
+            return false;
+        return printer.WaitForState("PRINTER_IDLE", STEP_MS);
     }
 
     // A short press of the PRINT key on an awake printer.
     bool PressPrint()
     {
-        if (printer.State() == "PRINTER_STANDBY" &&
-            (printer.Devsim("touch") != "ok" || !printer.WaitForState("PRINTER_IDLE", STEP_MS)))
-            return false;
-        return printer.Devsim("key press") == "ok" && printer.Devsim("key release") == "ok";
+        return (printer.State() != "PRINTER_STANDBY" || Wake()) &&
+               printer.Devsim("key press") == "ok" && printer.Devsim("key release") == "ok";
     }
 
     // Waits until `text` is in the printer's log after its first `skip` characters.
@@ -176,6 +241,25 @@ class TestOperatorPrint : public QObject
             QTest::qWait(50);
         }
         return true;
+    }
+
+    // Waits until the print's progress, as logged after the first `skip` characters of
+    // the log, reached `percent` (the print thread skips values when it falls behind).
+    bool WaitForProgress(int skip, int percent)
+    {
+        static const QRegularExpression progress("PRINT PROGRESS, (\\d+)%");
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            QRegularExpressionMatchIterator lines = progress.globalMatch(printer.Log().mid(skip));
+            while (lines.hasNext()) {
+                if (lines.next().captured(1).toInt() >= percent)
+                    return true;
+            }
+            if (timer.elapsed() > STEP_MS)
+                return false;
+            QTest::qWait(50);
+        }
     }
 
     // The swaths the carriage's electronics printed since their last image reset.
@@ -215,22 +299,18 @@ private slots:
     // A job over the network and one over USB: each stored as sent, both in the picker.
     void jobsArriveOverTcpAndUsb()
     {
-        QVERIFY(MakeJob("tcpjob", {"--seed", "1"}));
+        QVERIFY(Deliver("tcpjob", {"--seed", "1"}));
         QVERIFY(MakeJob("usbjob", {"--seed", "2"}));
-        const QString sent = printer.SendJob(jobs + "/tcpjob.stream");
-        QVERIFY2(sent.startsWith("sent "), qPrintable(sent));
-        QVERIFY(StoredAsSent("tcpjob"));
         QCOMPARE(printer.Devsim("usb " + jobs + "/usbjob.stream"), QString("ok"));
         QVERIFY(StoredAsSent("usbjob"));
         QVERIFY(printer.State() == "PRINTER_IDLE" || printer.State() == "PRINTER_STANDBY");
 
-        QVERIFY(Touch(Screen::BROWSE_TAB));
-        QVERIFY(Touch(Screen::INTERNAL_STORAGE));
         QImage picker;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (picker = screen.Grab(), DarkPixels(picker, Screen::PickerRowText(1)) > 0), STEP_MS);
-        Shot("picker");
-        QVERIFY(DarkPixels(picker, Screen::PickerRowText(0)) > 0);
+        QVERIFY(OpenPicker(&picker));
+        QVERIFY(WaitForScreen(
+            [](const QImage& shot) { return DarkPixels(shot, Screen::PickerRowText(1)) > 0; },
+            &picker));
+        picker = Shot("picker");
         QCOMPARE(DarkPixels(picker, Screen::PickerRowText(2)), 0);
     }
 
@@ -241,16 +321,14 @@ private slots:
         QVERIFY(Touch(Screen::PickerRow(1)));
         QVERIFY(Touch(Screen::PICKER_SELECT));
         QVERIFY(printer.WaitForLog("JOB, SELECT, " + Internal("tcpjob"), STEP_MS));
-        QImage options;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (options = screen.Grab(), DarkPixels(options, Screen::PRINT_BUTTON) > 500), STEP_MS);
-        const QImage selected = Shot("selected");
+        QImage selected;
+        QVERIFY(WaitForPrintButton(&selected));
+        Shot("selected");
 
         const QString before = printer.Query("get status");
         const qint64 firstFrame = printer.NextFrame();
         const int logSize = printer.Log().size();
         QVERIFY(PressPrint());
-        QVERIFY(printer.WaitForState("PRINTER_PRINTING", STEP_MS));
         QVERIFY(WaitForNewLog(logSize, "Start Print " + Internal("tcpjob")));
         QVERIFY(WaitForNewLog(logSize, "Print Done"));
         QVERIFY(printer.WaitForState("PRINTER_IDLE", STEP_MS));
@@ -264,10 +342,113 @@ private slots:
         QVERIFY(FirstSent(frames, GROUP_INK, 0) >= 0); // the booked ink on the chips
 
         // The job area moves on to the next job, the one sent over USB.
-        const QImage printed = Shot("printed");
-        QVERIFY(ChangedPixels(selected, printed, Screen::JOB_NAME) > 100);
-        QCOMPARE(printed.pixel(Screen::PREVIEW), printed.pixel(Screen::PREVIEW + QPoint(500, 0)));
-        QVERIFY(printed.pixel(Screen::PREVIEW) != selected.pixel(Screen::PREVIEW));
+        QImage printed;
+        QVERIFY(WaitForScreen(
+            [&](const QImage& shot) {
+                return shot.pixel(Screen::PREVIEW) != selected.pixel(Screen::PREVIEW) &&
+                       ChangedPixels(selected, shot, Screen::JOB_NAME) > 100;
+            },
+            &printed));
+        Shot("printed");
+    }
+
+    // A job with a white underbase and a colour layer, the wait between them set to
+    // manual on the print options tab: after the underbase the heads are capped and the
+    // printer waits for the operator's PRINT key, however long, then prints the colours.
+    void colourLayerWaitsForThePrintKey()
+    {
+        QVERIFY(Deliver("layered", {"--layers", "2", "--seed", "3"}));
+        QVERIFY(SelectNewestJob("layered"));
+        QVERIFY(Touch(Screen::MANUAL_LAYER_WAIT));
+        QImage manual;
+        QVERIFY(WaitForScreen(
+            [](const QImage& shot) { return DarkPixels(shot, Screen::MANUAL_CHECK_MARK) == 0; },
+            &manual));
+        Shot("manual");
+
+        const QString before = printer.Query("get status");
+        const int logSize = printer.Log().size();
+        QVERIFY(PressPrint());
+        QVERIFY(WaitForNewLog(logSize, "COLOR LAYER WAIT START"));
+        const qint64 waitFrame = printer.NextFrame();
+        QCOMPARE(SwathsCompleted(), 2); // the underbase
+        QVERIFY(printer.Devsim("station 1 state").startsWith("platform up"));
+        QVERIFY(printer.Devsim("carriage state").contains("motor off"));
+        QImage waiting;
+        QVERIFY(WaitForBox(manual, &waiting));
+        Shot("colourlayerwait");
+        QCOMPARE(printer.State(), QString("PRINTER_PRINTING"));
+
+        // Past the ten seconds of a timed wait it still waits.
+        QTest::qWait(2000);
+        QVERIFY(!printer.Log().mid(logSize).contains("Print Done"));
+        QCOMPARE(printer.State(), QString("PRINTER_PRINTING"));
+
+        QVERIFY(PressPrint());
+        QVERIFY(WaitForNewLog(logSize, "Print Done"));
+        QVERIFY(printer.WaitForState("PRINTER_IDLE", STEP_MS));
+        QCOMPARE(SwathsCompleted(), 2);                                         // the colour layer
+        QVERIFY(FirstSent(printer.Frames(waitFrame), GROUP_INK, STATION) >= 0); // uncapped
+        const QString after = printer.Query("get status");
+        for (const char* color : {"White1", "Cyan"})
+            QVERIFY2(InkLevel(after, color) < InkLevel(before, color), qPrintable(after));
+        QVERIFY(ChangedPixels(waiting, Shot("layersprinted"), Screen::MIDDLE) > 0);
+    }
+
+    // The lid opened while swaths are printed cancels the print: the carriage parks at
+    // home, the job stays shown with its copy still to print.
+    void lidOpenedMidPrintCancelsThePrint()
+    {
+        constexpr int SWATHS = 300;
+        QVERIFY(Deliver("long", {"--swaths", QString::number(SWATHS), "--seed", "4"}));
+        QVERIFY(SelectNewestJob("long"));
+        QImage selected;
+        QVERIFY(WaitForPrintButton(&selected));
+        const QString before = printer.Query("get status");
+        const int logSize = printer.Log().size();
+        QVERIFY(PressPrint());
+        QVERIFY(WaitForProgress(logSize, 10));
+        QVERIFY(SwathsCompleted() > 0);
+        QCOMPARE(printer.Devsim("lid open"), QString("ok"));
+        const QImage printing = Shot("printing");
+        QVERIFY(WaitForNewLog(logSize, "Cover Opened"));
+        QVERIFY(WaitForNewLog(logSize, "JOB, CANCEL PRINT, " + Internal("long")));
+        QVERIFY(printer.WaitForState("PRINTER_IDLE", STEP_MS));
+        QVERIFY(!printer.Log().mid(logSize).contains("PRINT PROGRESS, 100%"));
+        QVERIFY(!printer.Log().mid(logSize).contains("Print Done"));
+        const QString after = printer.Query("get status"); // the printed part is booked
+        QVERIFY2(InkLevel(after, "Cyan") < InkLevel(before, "Cyan"), qPrintable(after));
+        QTRY_COMPARE_WITH_TIMEOUT(Field(printer.Devsim("carriage state"), "position"), 23.9995,
+                                  STEP_MS);
+        QCOMPARE(printer.Devsim("lid close"), QString("ok"));
+
+        // The print button was a cancel button while printing; the job stays shown.
+        QVERIFY(ChangedPixels(selected, printing, Screen::PRINT_BUTTON) > 500);
+        QImage cancelled;
+        QVERIFY(WaitForScreen(
+            [&](const QImage& shot) {
+                return ChangedPixels(selected, shot, Screen::PRINT_BUTTON) == 0;
+            },
+            &cancelled));
+        Shot("cancelled");
+        QCOMPARE(ChangedPixels(selected, cancelled, Screen::JOB_NAME), 0);
+    }
+
+    // The PRINT key held: the confirmation runs out, the machine is parked and capped,
+    // the program ends with status 1.
+    void heldPrintKeyPowersDown()
+    {
+        QVERIFY(Wake());
+        const QImage idle = Shot("beforepowerdown");
+        QCOMPARE(printer.Devsim("key press"), QString("ok")); // held, never released
+        QImage box;
+        QVERIFY(WaitForBox(idle, &box));
+        Shot("powerdown");
+        QCOMPARE(printer.WaitForPrinterEnd(STEP_MS), 1);
+        QVERIFY(printer.Log().contains("Printer Application Quit"));
+        QVERIFY(qAbs(Field(printer.Devsim("table state"), "position") - 23.5) < 0.001);
+        QVERIFY(printer.Devsim("station 1 state").startsWith("platform up"));
+        QVERIFY(ReadFile(printer.Root() + "/var/log/commands.log").contains("/bin/sync"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "contexttranslator.h"
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
 #include "controller/work.h"
@@ -17,21 +18,9 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTranslator>
 #include <QtTest>
 
 namespace {
-
-// Marks every text with its translation context, so a retranslation shows.
-class ContextTranslator : public QTranslator
-{
-public:
-    QString translate(const char* context, const char* source, const char*, int) const override
-    {
-        return QString("%1|%2").arg(context, source);
-    }
-    bool isEmpty() const override { return false; }
-};
 
 // A stored job with a preview of its own colour, `age` seconds old.
 QString WriteJob(int index, int age)

@@ -1,3 +1,4 @@
+#include "contexttranslator.h"
 #include "controller/central.h"
 #include "controller/heldworkevents.h"
 #include "controller/mainbbbwindow.h"
@@ -10,7 +11,6 @@
 #include "widgets/messagebox.h"
 #include "widgets/screenarea.h"
 
-#include <QTranslator>
 #include <QtTest>
 
 using TestSupport::AnswerNext;
@@ -39,17 +39,6 @@ MainWindow::AreaMakers Recording(QStringList& log, bool withJobArea = true)
         areas.jobArea = nullptr;
     return areas;
 }
-
-// Gives every window title its translation context, so a retranslation shows.
-class ContextTranslator : public QTranslator
-{
-public:
-    QString translate(const char* context, const char* source, const char*, int) const override
-    {
-        return QString("%1|%2").arg(context, source);
-    }
-    bool isEmpty() const override { return false; }
-};
 
 // Records the events it is sent, as the central widget would receive them again.
 class Receiver : public QObject

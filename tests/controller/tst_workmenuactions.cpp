@@ -220,7 +220,7 @@ private slots:
         TestSupport::WriteRootFile("/usr/local/bin/tovarn_ko.qm", QByteArray());
         ServeManagementBox();
         QVERIFY(Start());
-        KeepSettings();
+        settings.Keep();
     }
 
     void cleanupTestCase()
@@ -236,7 +236,7 @@ private slots:
         QDir(Stick()).removeRecursively();
     }
 
-    void cleanup() { RestoreSettings(); }
+    void cleanup() { settings.Restore(); }
 
     void codesWithoutActionAreLoggedTwice_data()
     {

@@ -131,7 +131,7 @@ private slots:
         TestSupport::InstallShippedFile("nozzle/pattern.tovarn");
         QVERIFY(Start(0.02, Events::Routed));
         AppSettings::Config().SKIP_CARTRIDGE_CHECK_WARNING = false;
-        KeepSettings();
+        settings.Keep();
 
         JobStream::Options options;
         options.layers = 2;
@@ -140,7 +140,7 @@ private slots:
     }
     void init()
     {
-        RestoreSettings();
+        settings.Restore();
         boxes.Clear();
         boxes.Answer("Cover Open", QMessageBox::Ignore); // the lid's own box, when idle
         central->controlActions.clear();

@@ -129,7 +129,7 @@ private slots:
         QVERIFY(Start());
         connect(&watch, &QTimer::timeout, this, &TestWorkService::Watch);
         watch.start(5);
-        KeepSettings();
+        settings.Keep();
     }
 
     void init()
@@ -148,7 +148,7 @@ private slots:
 
     void cleanup()
     {
-        RestoreSettings();
+        settings.Restore();
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     }
 

@@ -3,6 +3,7 @@
 #include "controller/workstaterules.h"
 #include "core/appsettings.h"
 #include "core/menuaction.h"
+#include "keptsettings.h"
 #include "platform/clock.h"
 #include "recordingcentral.h"
 #include "syslogcapture.h"
@@ -31,7 +32,7 @@ private:
     TestSupport::IdleGadget gadget; // Work starts the job receivers
     std::unique_ptr<RecordingCentral> central;
     std::unique_ptr<Work> work;
-    APP_SETTINGS_CONFIG saved;
+    KeptSettings settings;
 
     Timers Running() const
     {
@@ -40,14 +41,6 @@ private:
             if (work->IsTimerRunning(Work::WorkTimer(t)))
                 running << Work::WorkTimer(t);
         return running;
-    }
-
-    // The saved settings, with the board list the controller owns.
-    void RestoreSettings()
-    {
-        const QList<BoardInfo*> boards = AppSettings::Config().BoardList;
-        AppSettings::Config() = saved;
-        AppSettings::Config().BoardList = boards;
     }
 
 private slots:
@@ -61,7 +54,7 @@ private slots:
         config.CMYK_AUTO_HEAD_CLEAN = 8;
         config.WHITE_AUTO_HEAD_CLEAN = 8;
         config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 3600;
-        saved = config;
+        settings.Keep();
         central = std::make_unique<RecordingCentral>();
         work = std::make_unique<Work>(central.get());
         QTRY_COMPARE(work->GetPrinterState(), PRINTER_IDLE);
@@ -69,7 +62,7 @@ private slots:
 
     void init()
     {
-        RestoreSettings();
+        settings.Restore();
         work->SetPrinterState(PRINTER_IDLE);
         central->Clear();
     }
@@ -173,7 +166,7 @@ private slots:
                 cleans << t;
         QCOMPARE(cleans, running);
         QTest::qWait(20); // a zero-interval timer would fire here
-        RestoreSettings();
+        settings.Restore();
         work->StartHeadCleanTimers();
     }
 

@@ -3,8 +3,8 @@
 #include "devices/canid.h"
 #include "devices/canlib.h"
 #include "platform/cansocket.h"
-#include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "syslogcapture.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -46,17 +46,6 @@ struct PairedLayer
     int ends[2];
     NTCAN_HANDLE handle = -1;
     int opened = -1;
-};
-
-struct SysLogCapture
-{
-    SysLogCapture()
-    {
-        SetSysLogSink(
-            [this](int, const std::string& line) { lines.append(QString::fromStdString(line)); });
-    }
-    ~SysLogCapture() { SetSysLogSink(nullptr); }
-    QStringList lines;
 };
 
 } // namespace
@@ -194,14 +183,14 @@ private slots:
         if (present)
             TestSupport::WriteRootFile("/etc/candebug", content);
         PairedLayer layer;
-        SysLogCapture capture;
+        TestSupport::SysLogCapture capture;
         CMSG frames[2] = {};
         frames[0].id = CanId::Make(2, 1, 10) | CMSG_EXTENDED_ID;
         frames[1].id = CanId::Make(3, 13, 6) | CMSG_EXTENDED_ID;
         int32_t count = 2;
         canWrite(layer.handle, frames, &count);
         std::vector<int> groups;
-        for (const QString& line : capture.lines)
+        for (const QString& line : capture.Lines())
             groups.push_back(line.section("group=0x", 1).section(' ', 0, 0).toInt(nullptr, 16));
         QCOMPARE(groups, traced);
         QFile::remove(SysRoot::Path("/etc/candebug"));
@@ -211,16 +200,16 @@ private slots:
     {
         TestSupport::WriteRootFile("/etc/candebug", "");
         PairedLayer layer;
-        SysLogCapture capture;
+        TestSupport::SysLogCapture capture;
         layer.Put(Frame(0x04204001 | CAN_EFF_FLAG, {0x41, 0x00, 0x7E}));
         CMSG frame{};
         int32_t count = 1;
         canTake(layer.handle, &frame, &count, 100);
         QFile::remove(SysRoot::Path("/etc/candebug"));
-        QCOMPARE(capture.lines.size(), 2);
-        QCOMPARE(capture.lines[0],
+        QCOMPARE(capture.Lines().size(), 2);
+        QCOMPARE(capture.Lines()[0],
                  QString("CAN rx: id=0x84204001 group=0x2 device=0x1 msg=0x2 param=0x1"));
-        QCOMPARE(capture.lines[1],
+        QCOMPARE(capture.Lines()[1],
                  QString(11, ' ') + "0x41 0x00 0x7E " + QString(13 * 5, ' ') + "    A.~");
     }
 
@@ -282,11 +271,11 @@ private slots:
 
     void otherFramesAreNoBroadcast()
     {
-        SysLogCapture capture;
+        TestSupport::SysLogCapture capture;
         const uint8_t data[8] = {};
         QVERIFY(!CanBroadcastEvent(CanId::Make(15, 2, 0), data, 8)); // another device
         QVERIFY(!CanBroadcastEvent(CanId::Make(4, 1, 5), data, 0));
-        QCOMPARE(capture.lines, QStringList{"Ignoring Power Down msg."});
+        QCOMPARE(capture.Lines(), QStringList{"Ignoring Power Down msg."});
     }
 };
 

@@ -1,11 +1,9 @@
 #include "core/appsettings.h"
 #include "core/qelexception.h"
 #include "devices/carriage.h"
-#include "platform/clock.h"
-#include "platform/syslog.h"
+#include "fpgarig.h"
 #include "platform/usbport.h"
 #include "sim/simfpga.h"
-#include "testsupport.h"
 
 #include <QtTest>
 #include <atomic>
@@ -41,7 +39,7 @@ const QVector<CarriageHead> TWO_HEADS = {{"K1", "black", 3, 9, 0.5}, {"W1", "whi
 
 } // namespace
 
-class TestCarriage : public QObject
+class TestCarriage : public QObject, public FpgaRig
 {
     Q_OBJECT
 
@@ -68,7 +66,6 @@ private slots:
 private:
     std::unique_ptr<Carriage> MakeCarriage(const QVector<CarriageHead>& heads = TWO_HEADS);
 
-    std::unique_ptr<SimFpga> sim;
     InfoCollector collector;
     std::atomic<double> inches{0.0};
     QList<QPair<int, bool>> vppRequests;
@@ -76,20 +73,15 @@ private:
 
 void TestCarriage::initTestCase()
 {
-    Clock::SetScale(0.001);
-    SetSysLogSink([](int, const std::string&) {});
-    AppSettings::Config().ENCODER_COUNT_PER_INCH = 1200.0;
+    PrepareCarriage(700);
     AppSettings::Config().CALIBRATION_RIGHT_LEFT_ADJUSTMENT = 0.25;
-    TestSupport::WriteRootFile("/usr/local/bin/fpga/tovarnqfcarriagecontroller_v100.bin",
-                               SimFpga::MakeBitstream(QByteArray(700, 'c')));
 }
 
 void TestCarriage::init()
 {
-    sim.reset(new SimFpga);
+    ConnectFpga();
     sim->SetCountsPerInch(1200.0);
     sim->SetPositionSource([this] { return inches.load(); });
-    UsbPort::SetFactory([this](const std::string&) { return sim->Connect(); });
     inches = 0.0;
     vppRequests.clear();
     collector.Take();
@@ -97,9 +89,8 @@ void TestCarriage::init()
 
 void TestCarriage::cleanup()
 {
-    QVERIFY2(sim->Violations().isEmpty(), qPrintable(sim->Violations().join("; ")));
-    UsbPort::SetFactory(nullptr);
-    sim.reset();
+    const QString violations = DisconnectFpga();
+    QVERIFY2(violations.isEmpty(), qPrintable(violations));
 }
 
 std::unique_ptr<Carriage> TestCarriage::MakeCarriage(const QVector<CarriageHead>& heads)

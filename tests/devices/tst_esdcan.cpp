@@ -3,11 +3,11 @@
 #include "devices/esdcan.h"
 #include "platform/cansocket.h"
 #include "platform/clock.h"
-#include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "sim/simboard.h"
 #include "sim/simbus.h"
 #include "simcanrig.h"
+#include "syslogcapture.h"
 
 #include <QtTest>
 #include <sys/resource.h>
@@ -115,25 +115,6 @@ public:
         return true;
     }
     std::vector<Received> events;
-};
-
-struct SysLogCapture
-{
-    SysLogCapture()
-    {
-        SetSysLogSink([this](int, const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.append(QString::fromStdString(line));
-        });
-    }
-    ~SysLogCapture() { SetSysLogSink(nullptr); }
-    bool Contains(const QString& text)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return lines.contains(text);
-    }
-    std::mutex mutex;
-    QStringList lines;
 };
 
 QByteArray Bytes(const uint8_t* data, int length)
@@ -247,12 +228,12 @@ private slots:
     void lateReplyMissesTimedOutWaiter()
     {
         Rig rig;
-        SysLogCapture capture;
+        TestSupport::SysLogCapture capture;
         rig.board.Script(rig.bus, 150, QByteArray("\x11\x22"));
         uint8_t reply[2] = {};
         QVERIFY(!rig.can->SendDataReadData(Id(MSG_SCRIPTED), nullptr, 0, reply, 2, 30));
-        QVERIFY(capture.Contains("ESDCAN::ReadData: timeout id=0x6A02000 group=0x3 device=0x5 "
-                                 "msg=0x1 param=0x0"));
+        QVERIFY(capture.Has("ESDCAN::ReadData: timeout id=0x6A02000 group=0x3 device=0x5 "
+                            "msg=0x1 param=0x0"));
         // The late reply arrives while nobody waits: dropped, and the withdrawn buffer
         // stays untouched.
         QVERIFY(rig.bus.WaitFor(
@@ -365,13 +346,13 @@ private slots:
     void powerDownNoticeIgnoredBesideAWaiter()
     {
         Rig rig;
-        SysLogCapture capture;
+        TestSupport::SysLogCapture capture;
         uint8_t reply = 0;
         bool got = false;
         std::thread reader([&] { got = rig.can->ReadData(Id(MSG_ANSWER), &reply, 1, 2000); });
         QVERIFY(rig.AwaitReaders(1));
         rig.Inject(CanId::Make(4, 1, 5), QByteArray("\x01"));
-        QTRY_VERIFY(capture.Contains("Ignoring Power Down msg."));
+        QTRY_VERIFY(capture.Has("Ignoring Power Down msg."));
         rig.Inject(Id(MSG_ANSWER), QByteArray("\x09"));
         reader.join();
         QVERIFY(got);

@@ -1,8 +1,6 @@
 #include "core/appsettings.h"
 #include "devices/carriage.h"
-#include "platform/clock.h"
-#include "platform/syslog.h"
-#include "platform/usbport.h"
+#include "fpgarig.h"
 #include "sim/simfpga.h"
 #include "testsupport.h"
 
@@ -21,7 +19,7 @@ uint16_t Sample(const QByteArray& waveform, int i)
 
 } // namespace
 
-class TestHeadWaveforms : public QObject
+class TestHeadWaveforms : public QObject, public FpgaRig
 {
     Q_OBJECT
 
@@ -38,19 +36,14 @@ private slots:
 private:
     std::unique_ptr<Carriage> MakeCarriage();
 
-    std::unique_ptr<SimFpga> sim;
     QObject receiver;
 };
 
 void TestHeadWaveforms::initTestCase()
 {
-    Clock::SetScale(0.001);
-    SetSysLogSink([](int, const std::string&) {});
-    AppSettings::Config().ENCODER_COUNT_PER_INCH = 1200.0;
+    PrepareCarriage(100);
     AppSettings::Config().INK_BASE.black = 7.0;
     AppSettings::Config().DEFAULT_WAVEFORM = "3";
-    TestSupport::WriteRootFile("/usr/local/bin/fpga/tovarnqfcarriagecontroller_v100.bin",
-                               SimFpga::MakeBitstream(QByteArray(100, 'c')));
     TestSupport::WriteRootFile("/usr/local/bin/waveform/3/K1",
                                "15423\n1\n2\n3\n4\n5\n6\n7\n8\n9\n");
     TestSupport::WriteRootFile("/usr/local/bin/waveform/3/K1.waveinput", "21.5,3.0,4\n");
@@ -59,16 +52,14 @@ void TestHeadWaveforms::initTestCase()
 
 void TestHeadWaveforms::init()
 {
-    sim.reset(new SimFpga);
+    ConnectFpga();
     sim->SetSwathMs(0);
-    UsbPort::SetFactory([this](const std::string&) { return sim->Connect(); });
 }
 
 void TestHeadWaveforms::cleanup()
 {
-    QVERIFY2(sim->Violations().isEmpty(), qPrintable(sim->Violations().join("; ")));
-    UsbPort::SetFactory(nullptr);
-    sim.reset();
+    const QString violations = DisconnectFpga();
+    QVERIFY2(violations.isEmpty(), qPrintable(violations));
 }
 
 std::unique_ptr<Carriage> TestHeadWaveforms::MakeCarriage()

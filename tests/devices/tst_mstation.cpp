@@ -2,13 +2,12 @@
 #include "devices/canid.h"
 #include "devices/mstation.h"
 #include "platform/clock.h"
-#include "platform/syslog.h"
 #include "sim/simmaintenancestation.h"
 #include "simcanrig.h"
+#include "syslogcapture.h"
 
 #include <QtTest>
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 using Wiring = SimMaintenanceStation::Wiring;
@@ -36,15 +35,9 @@ class TestMStation : public QObject
     SimCanRig rig;
     SimMaintenanceStation unit0{12};
     SimMaintenanceStation unit1{13};
-    std::mutex logMutex;
-    QStringList logLines;
+    TestSupport::SysLogCapture log;
 
-    QStringList Log()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        return logLines;
-    }
-    bool Logged(const QString& text) { return Log().contains(text); }
+    bool Logged(const QString& text) { return log.Has(text); }
 
     // Frames the program sent to the station on `message` since the log was cleared.
     std::vector<SimFrame> SentOn(int message, size_t atLeast = 0)
@@ -68,15 +61,10 @@ private slots:
         Clock::SetScale(0.2); // reply time-outs of 200 ms stay clear of a loaded machine
         rig.bus.Attach(&unit0);
         rig.bus.Attach(&unit1);
-        SetSysLogSink([this](int, const std::string& line) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            logLines << QString::fromStdString(line);
-        });
     }
 
     void cleanupTestCase()
     {
-        SetSysLogSink(nullptr);
         rig.bus.Detach(&unit1);
         rig.bus.Detach(&unit0);
     }
@@ -98,8 +86,7 @@ private slots:
         unit0.SetFitted(false);
         unit1.SetFitted(true);
         rig.bus.ClearLog();
-        std::lock_guard<std::mutex> lock(logMutex);
-        logLines.clear();
+        log.Clear();
     }
 
     void probeFindsTheFittedUnit_data()

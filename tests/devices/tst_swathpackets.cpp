@@ -2,12 +2,10 @@
 #include "devices/canid.h"
 #include "devices/carriage.h"
 #include "devices/packbitscompression.h"
+#include "fpgarig.h"
 #include "jobstream.h"
-#include "platform/clock.h"
-#include "platform/syslog.h"
 #include "platform/usbport.h"
 #include "sim/simfpga.h"
-#include "testsupport.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -67,7 +65,7 @@ QByteArray Decode(const QByteArray& wire)
 
 } // namespace
 
-class TestSwathPackets : public QObject
+class TestSwathPackets : public QObject, public FpgaRig
 {
     Q_OBJECT
 
@@ -94,32 +92,25 @@ private:
     // The OUT data of every image transfer since the last call.
     QList<QByteArray> ImageTransfers();
 
-    std::unique_ptr<SimFpga> sim;
     QObject receiver;
 };
 
 void TestSwathPackets::initTestCase()
 {
-    Clock::SetScale(0.001);
-    SetSysLogSink([](int, const std::string&) {});
-    AppSettings::Config().ENCODER_COUNT_PER_INCH = 1200.0;
+    PrepareCarriage(100);
     AppSettings::Config().CALIBRATION_RIGHT_LEFT_ADJUSTMENT = 0.0;
-    TestSupport::WriteRootFile("/usr/local/bin/fpga/tovarnqfcarriagecontroller_v100.bin",
-                               SimFpga::MakeBitstream(QByteArray(100, 'c')));
 }
 
 void TestSwathPackets::init()
 {
-    sim.reset(new SimFpga);
+    ConnectFpga();
     sim->SetSwathMs(0);
-    UsbPort::SetFactory([this](const std::string&) { return sim->Connect(); });
 }
 
 void TestSwathPackets::cleanup()
 {
-    QVERIFY2(sim->Violations().isEmpty(), qPrintable(sim->Violations().join("; ")));
-    UsbPort::SetFactory(nullptr);
-    sim.reset();
+    const QString violations = DisconnectFpga();
+    QVERIFY2(violations.isEmpty(), qPrintable(violations));
 }
 
 std::unique_ptr<Carriage> TestSwathPackets::MakeCarriage()

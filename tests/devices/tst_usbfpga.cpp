@@ -1,5 +1,6 @@
 #include "core/qelexception.h"
 #include "devices/usbfpga.h"
+#include "fpgarig.h"
 #include "platform/clock.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
@@ -43,7 +44,7 @@ QByteArray SwathPacket(int fires)
 
 } // namespace
 
-class TestUsbFpga : public QObject
+class TestUsbFpga : public QObject, public FpgaRig
 {
     Q_OBJECT
 
@@ -74,7 +75,6 @@ private:
     std::unique_ptr<UsbFpga> LoadedFpga();
     std::vector<SimUsbTransfer> Transfers(uint32_t op, uint32_t endpoint) const;
 
-    std::unique_ptr<SimFpga> sim;
     QStringList syslog;
 };
 
@@ -87,18 +87,15 @@ void TestUsbFpga::initTestCase()
 
 void TestUsbFpga::init()
 {
-    sim.reset(new SimFpga);
-    UsbPort::SetFactory(
-        [this](const std::string& path) { return path == "/dev/carriage" ? sim->Connect() : -1; });
+    ConnectFpga("/dev/carriage");
     syslog.clear();
     TestSupport::WriteRootFile(BITSTREAM, SimFpga::MakeBitstream(QByteArray(3000, 'b')));
 }
 
 void TestUsbFpga::cleanup()
 {
-    QVERIFY2(sim->Violations().isEmpty(), qPrintable(sim->Violations().join("; ")));
-    UsbPort::SetFactory(nullptr);
-    sim.reset();
+    const QString violations = DisconnectFpga();
+    QVERIFY2(violations.isEmpty(), qPrintable(violations));
 }
 
 std::unique_ptr<UsbFpga> TestUsbFpga::LoadedFpga()

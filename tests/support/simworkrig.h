@@ -1,9 +1,9 @@
 #pragma once
 
 #include "controller/work.h"
-#include "core/appsettings.h"
 #include "core/storage.h"
 #include "jobs/jobs.h"
+#include "keptsettings.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "recordingcentral.h"
@@ -83,25 +83,9 @@ protected:
         printer.reset();
     }
 
-    // Keeps the settings as they are now for RestoreSettings; the board list stays the
-    // controller's.
-    void KeepSettings()
-    {
-        savedSettings = AppSettings::Config();
-        savedSettings.BoardList.clear();
-    }
-    void RestoreSettings()
-    {
-        const QList<BoardInfo*> boards = AppSettings::Config().BoardList;
-        AppSettings::Config() = savedSettings;
-        AppSettings::Config().BoardList = boards;
-    }
-
     TestSupport::IdleGadget gadget; // the controller starts the job receivers
     std::unique_ptr<SimPrinter> printer;
     std::unique_ptr<RecordingCentral> central;
     std::unique_ptr<Work> work;
-
-private:
-    APP_SETTINGS_CONFIG savedSettings;
+    KeptSettings settings;
 };

@@ -26,6 +26,11 @@ public:
         return lines;
     }
     bool Has(const QString& line) const { return Lines().contains(line); }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.clear();
+    }
 
 private:
     mutable std::mutex mutex;

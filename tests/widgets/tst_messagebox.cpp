@@ -91,6 +91,28 @@ private slots:
         QVERIFY(body->width() < 640);
     }
 
+    // A box over a dialog narrower than the screen widens for buttons that need it.
+    void buttonsWiderThanTheLimitStayInTheBox()
+    {
+        QWidget dialog;
+        dialog.resize(960, 600);
+        MessageBox box(&dialog);
+        box.setStyleSheet("QPushButton { min-width: 180px; }");
+        box.setWindowTitle("Please Check Ink Cartridge(s)");
+        box.setInformativeText("One or more ink carts are not in a ready state.");
+        box.setIcon(QMessageBox::Critical);
+        const QList<QAbstractButton*> buttons{box.addButton(QMessageBox::Retry),
+                                              box.addButton(QMessageBox::Cancel),
+                                              box.addButton("Ignore", QMessageBox::ApplyRole)};
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCoreApplication::processEvents();
+        for (QAbstractButton* button : buttons) {
+            const QRect inBox(button->mapTo(&box, QPoint()), button->size());
+            QVERIFY2(box.rect().contains(inBox), qPrintable(button->text()));
+        }
+    }
+
     void textsAreFormattedWithTheIconMargin_data()
     {
         QTest::addColumn<int>("icon");
