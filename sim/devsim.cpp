@@ -99,6 +99,21 @@ QString SendOverGadget(int master, const QString& streamPath)
     return SimControl::Ok();
 }
 
+// The caller's paths in a command: a relative one is made absolute against the caller's
+// folder, since the devsim that serves the root runs in a folder of its own.
+QByteArrayList WithAbsolutePaths(QByteArrayList words)
+{
+    int path = -1;
+    if (words.size() == 2 && words[0] == "usb")
+        path = 1;
+    else if (words.size() == 4 && words[0] == "stick" && words[1] == "plug")
+        path = 3;
+    if (path > 0)
+        words[path] =
+            QFile::encodeName(QDir::current().absoluteFilePath(QFile::decodeName(words[path])));
+    return words;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,7 +127,7 @@ int main(int argc, char** argv)
         QByteArrayList words;
         for (int i = 2; i < argc; ++i)
             words.append(argv[i]);
-        return SendCommand(words.join(' ') + '\n');
+        return SendCommand(WithAbsolutePaths(words).join(' ') + '\n');
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -142,8 +157,7 @@ int main(int argc, char** argv)
     printer.AddCommands(control);
     SimSticks sticks;
     sticks.AddCommands(control);
-    control.Add("usb",
-                "usb <absolute stream path>  (a print stream sent over the USB printer gadget)",
+    control.Add("usb", "usb <stream path>  (a print stream sent over the USB printer gadget)",
                 [gadgetMaster](const QStringList& arguments) {
                     if (arguments.size() != 1)
                         return SimControl::Error("usage: usb <stream file>");

@@ -9,10 +9,20 @@ namespace {
 // Bus addresses of the simulated machine, as its boards answer them.
 constexpr int GROUP_MOTION = 2;
 constexpr int GROUP_INK = 3;
+constexpr int GROUP_POWER = 4;
+constexpr int POWER_BOARD = 1;
 constexpr int CARRIAGE = 1;
 constexpr int TABLE = 2;
 constexpr int STATION = 13;
+constexpr int MSG_SET_DESTINATION = 2; // motion boards
 constexpr int MSG_HOME = 14;
+constexpr int MSG_PLATFORM_ENGAGE = 4; // the station: heads capped
+constexpr int MSG_PLATFORM_HOME = 5;   // the station: caps lowered
+constexpr int MSG_LID_STATE = 11;      // the power board
+// Who put a frame on the bus: the printer program, or the carriage's electronics
+// carrying the moves of an image stream.
+const char* const PRINTER = "client ";
+const char* const CARRIAGE_ELECTRONICS = "fpga";
 
 constexpr int POWER_UP_MS = 90000;
 constexpr int STEP_MS = 60000;
@@ -43,13 +53,13 @@ const QPoint PREVIEW(700, 140);
 const QRect MIDDLE(440, 260, 400, 160);
 } // namespace Screen
 
-// The running number of the first frame the printer (a client of the bus) sent to
-// `group`/`device` (with `message`, unless -1) from `from` on; -1 when there is none.
-qint64 FirstSent(const std::vector<LivePrinter::Frame>& frames, int group, int device,
-                 int message = -1)
+// The running number of the first frame `from` (a prefix) sent to `group`/`device`, with
+// `message` unless -1; -1 when there is none.
+qint64 FirstSent(const std::vector<LivePrinter::Frame>& frames, const char* from, int group,
+                 int device, int message = -1)
 {
     for (const LivePrinter::Frame& frame : frames) {
-        if (frame.from.startsWith("client ") && frame.group == group && frame.device == device &&
+        if (frame.from.startsWith(from) && frame.group == group && frame.device == device &&
             (message < 0 || frame.message == message))
             return frame.index;
     }
@@ -281,10 +291,10 @@ private slots:
     {
         QVERIFY2(printer.WaitForState("PRINTER_IDLE", POWER_UP_MS), qPrintable(printer.Log()));
         const std::vector<LivePrinter::Frame> frames = printer.Frames();
-        const qint64 lowered = FirstSent(frames, GROUP_INK, STATION);
+        const qint64 lowered = FirstSent(frames, PRINTER, GROUP_INK, STATION, MSG_PLATFORM_HOME);
         QVERIFY(lowered >= 0);
-        QVERIFY(FirstSent(frames, GROUP_MOTION, CARRIAGE, MSG_HOME) > lowered);
-        QVERIFY(FirstSent(frames, GROUP_MOTION, TABLE, MSG_HOME) > lowered);
+        QVERIFY(FirstSent(frames, PRINTER, GROUP_MOTION, CARRIAGE, MSG_HOME) > lowered);
+        QVERIFY(FirstSent(frames, PRINTER, GROUP_MOTION, TABLE, MSG_HOME) > lowered);
         QVERIFY(printer.Devsim("carriage state").contains("homed yes"));
         QVERIFY(printer.Devsim("table state").contains("homed yes"));
         QVERIFY(printer.Devsim("station 1 state").startsWith("platform up"));
@@ -338,8 +348,9 @@ private slots:
         QVERIFY2(InkLevel(after, "Cyan") < InkLevel(before, "Cyan"), qPrintable(after));
         QCOMPARE(InkLevel(after, "White1"), InkLevel(before, "White1")); // no underbase
         const std::vector<LivePrinter::Frame> frames = printer.Frames(firstFrame);
-        QVERIFY(FirstSent(frames, GROUP_MOTION, CARRIAGE) >= 0);
-        QVERIFY(FirstSent(frames, GROUP_INK, 0) >= 0); // the booked ink on the chips
+        // The swaths' moves went out with the image stream; the booked ink on the chips.
+        QVERIFY(FirstSent(frames, CARRIAGE_ELECTRONICS, GROUP_MOTION, CARRIAGE) >= 0);
+        QVERIFY(FirstSent(frames, PRINTER, GROUP_INK, 0) >= 0);
 
         // The job area moves on to the next job, the one sent over USB.
         QImage printed;
@@ -387,8 +398,9 @@ private slots:
         QVERIFY(PressPrint());
         QVERIFY(WaitForNewLog(logSize, "Print Done"));
         QVERIFY(printer.WaitForState("PRINTER_IDLE", STEP_MS));
-        QCOMPARE(SwathsCompleted(), 2);                                         // the colour layer
-        QVERIFY(FirstSent(printer.Frames(waitFrame), GROUP_INK, STATION) >= 0); // uncapped
+        QCOMPARE(SwathsCompleted(), 2); // the colour layer
+        QVERIFY(FirstSent(printer.Frames(waitFrame), PRINTER, GROUP_INK, STATION,
+                          MSG_PLATFORM_HOME) >= 0); // uncapped
         const QString after = printer.Query("get status");
         for (const char* color : {"White1", "Cyan"})
             QVERIFY2(InkLevel(after, color) < InkLevel(before, color), qPrintable(after));
@@ -409,6 +421,7 @@ private slots:
         QVERIFY(PressPrint());
         QVERIFY(WaitForProgress(logSize, 10));
         QVERIFY(SwathsCompleted() > 0);
+        const qint64 lidFrame = printer.NextFrame();
         QCOMPARE(printer.Devsim("lid open"), QString("ok"));
         const QImage printing = Shot("printing");
         QVERIFY(WaitForNewLog(logSize, "Cover Opened"));
@@ -421,6 +434,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Field(printer.Devsim("carriage state"), "position"), 23.9995,
                                   STEP_MS);
         QCOMPARE(printer.Devsim("lid close"), QString("ok"));
+        const std::vector<LivePrinter::Frame> frames = printer.Frames(lidFrame);
+        QVERIFY(FirstSent(frames, PRINTER, GROUP_POWER, POWER_BOARD, MSG_LID_STATE) >= 0);
+        QVERIFY(FirstSent(frames, PRINTER, GROUP_MOTION, CARRIAGE, MSG_SET_DESTINATION) >= 0);
 
         // The print button was a cancel button while printing; the job stays shown.
         QVERIFY(ChangedPixels(selected, printing, Screen::PRINT_BUTTON) > 500);
@@ -440,6 +456,7 @@ private slots:
     {
         QVERIFY(Wake());
         const QImage idle = Shot("beforepowerdown");
+        const qint64 keyFrame = printer.NextFrame();
         QCOMPARE(printer.Devsim("key press"), QString("ok")); // held, never released
         QImage box;
         QVERIFY(WaitForBox(idle, &box));
@@ -449,6 +466,9 @@ private slots:
         QVERIFY(qAbs(Field(printer.Devsim("table state"), "position") - 23.5) < 0.001);
         QVERIFY(printer.Devsim("station 1 state").startsWith("platform up"));
         QVERIFY(ReadFile(printer.Root() + "/var/log/commands.log").contains("/bin/sync"));
+        const std::vector<LivePrinter::Frame> frames = printer.Frames(keyFrame);
+        QVERIFY(FirstSent(frames, PRINTER, GROUP_MOTION, TABLE, MSG_SET_DESTINATION) >= 0);
+        QVERIFY(FirstSent(frames, PRINTER, GROUP_INK, STATION, MSG_PLATFORM_ENGAGE) >= 0);
     }
 };
 

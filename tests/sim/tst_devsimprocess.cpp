@@ -56,6 +56,16 @@ private slots:
                  frames.constData());
         QVERIFY(frames.trimmed().split('\n').last().startsWith("next "));
 
+        // A folder named relative to the caller's folder, not to devsim's.
+        TestSupport::InstallShippedScript("mount-stub", "/etc/udev/scripts/mount.sh");
+        QVERIFY(QDir().mkpath(root + "/sticks/front"));
+        QProcess caller;
+        caller.setWorkingDirectory(root + "/sticks");
+        caller.start(DEVSIM_PROGRAM, {root, "stick", "plug", "front", "front"});
+        QVERIFY(caller.waitForFinished(30000));
+        QVERIFY(caller.readAllStandardOutput().startsWith("ok: sda1"));
+        QCOMPARE(QFileInfo(root + "/media/sda1").symLinkTarget(), root + "/sticks/front");
+
         ::kill(pid_t(first.processId()), SIGTERM);
         QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitCode(), 0);

@@ -171,7 +171,26 @@ QString LivePrinter::Start()
                               QStringLiteral("vnc:size=1280x800:port=%1").arg(vncPort));
     printerEnvironment.insert("PRINTER_JOB_PORT", QString::number(jobPort));
     printerEnvironment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    return StartProgram(printer, LIVE_PRINTER_PROGRAM, {}, printerEnvironment);
+    failure = StartProgram(printer, LIVE_PRINTER_PROGRAM, {}, printerEnvironment);
+    if (failure.isEmpty())
+        failure = WaitForScreen();
+    return failure;
+}
+
+// The screen on its port: a port taken meanwhile by another program would leave the
+// printer without one, and a VNC client would meet the other program.
+QString LivePrinter::WaitForScreen() const
+{
+    const QString serving = QStringLiteral("QVncServer created on port %1").arg(vncPort);
+    if (!WaitUntil(
+            [&] {
+                return printer.process->state() != QProcess::Running ||
+                       ReadText(printer.errorFile).contains(serving);
+            },
+            START_MS) ||
+        printer.process->state() != QProcess::Running)
+        return "the printer serves no screen: " + ReadText(printer.errorFile);
+    return QString();
 }
 
 QString LivePrinter::StartProgram(Program& program, const QString& path,
@@ -352,6 +371,11 @@ QString LivePrinter::Stop()
     QString problems = Ended(printer, EXIT_BY_SIGNAL);
     if (Log().contains("BACKTRACE"))
         problems += "the printer logged a backtrace\n";
+    const QString systemLog = ReadText(root + "/var/log/messages");
+    for (const char* failure : {"Failed to bind udp port", "Failed to listen on tcp port"}) {
+        if (systemLog.contains(failure))
+            problems += QStringLiteral("the printer's job port was taken: %1\n").arg(failure);
+    }
     problems += Ended(devbox, 0);
     problems += Ended(devsim, 0);
     return problems;

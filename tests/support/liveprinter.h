@@ -93,6 +93,7 @@ private:
     QString StartProgram(Program& program, const QString& path, const QStringList& arguments,
                          const QProcessEnvironment& environment);
     QString WaitForDevsim(const Program& devsim) const;
+    QString WaitForScreen() const;
     QString StartDevbox(QProcessEnvironment* printerEnvironment);
     QString RunTool(const QStringList& arguments) const;
     QString Ended(Program& program, int expectedStatus) const;
