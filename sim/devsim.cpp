@@ -140,6 +140,9 @@ int main(int argc, char** argv)
     }
     SimPrinter printer;
     printer.CoupleHeadVoltages();
+    // Nothing in a run reads the carriage's transfer log, which would keep the image data
+    // of thousands of transfers.
+    printer.fpga.SetLogging(false);
     const QString failure = printer.Serve();
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "devsim: %s\n", qPrintable(failure));
