@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "sim/simbootloader.h"
 #include "sim/simbus.h"
-#include "tests/devices/firmwarefile.h"
+#include "sim/firmwarefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,14 @@
 
 #include "devices/canid.h"
 #include "devices/pagecrc.h"
+#include "sim/firmwarefile.h"
 #include "sim/simcontrol.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -380,10 +385,7 @@ int SimBootLoader::WritesSeen()
 
 void SimBootLoader::AddCommands(SimControl& control)
 {
-    control.Add(QString("bootloader%1").arg(Group()),
-                QString("bootloader%1 fail-write <n> [<times>] | corrupt-write <address> | "
-                        "corrupt-read <address> | silent on|off | refuse on|off | state")
-                    .arg(Group()),
+    control.Add(QString("bootloader%1").arg(Group()), Usage(),
                 [this](const QStringList& arguments) { return Control(arguments); });
 }
 
@@ -415,6 +417,8 @@ QString SimBootLoader::Control(const QStringList& arguments)
             SetRefuseEnter(onOff == "on");
         return SimControl::Ok();
     }
+    if (what == "image" && (arguments.size() == 3 || arguments.size() == 4))
+        return WriteImage(arguments);
     if (what == "state" && arguments.size() == 1) {
         QStringList states;
         Bus()->Call([&] {
@@ -426,6 +430,49 @@ QString SimBootLoader::Control(const QStringList& arguments)
         });
         return states.join(' ');
     }
-    return SimControl::Error("usage: bootloader<group> fail-write|corrupt-write|corrupt-read|"
-                             "silent|refuse|state ...");
+    return SimControl::Error("usage: " + Usage());
+}
+
+QString SimBootLoader::Usage() const
+{
+    return QString("bootloader%1 fail-write <n> [<times>] | corrupt-write <address> | "
+                   "corrupt-read <address> | silent on|off | refuse on|off | state | "
+                   "image <device> <absolute .hex path> [<major>.<minor>]  (a firmware file "
+                   "for that board, version 2.0 unless given)")
+        .arg(Group());
+}
+
+// A firmware file the board accepts: its processor, page size and application area.
+QString SimBootLoader::WriteImage(const QStringList& arguments)
+{
+    long long device = 0;
+    const QStringList version = arguments.value(3, "2.0").split('.');
+    long long high = 0;
+    long long low = 0;
+    if (!SimControl::ParseNumber(arguments[1], 0, 15, &device) || version.size() != 2 ||
+        !SimControl::ParseNumber(version[0], 0, 255, &high) ||
+        !SimControl::ParseNumber(version[1], 0, 255, &low) || !QDir::isAbsolutePath(arguments[2]))
+        return SimControl::Error("usage: " + Usage());
+    std::optional<Target> target;
+    Bus()->Call([&] {
+        const auto found = boards.find(int(device));
+        if (found != boards.end())
+            target = found->second.target;
+    });
+    if (!target)
+        return SimControl::Error(QString("no board %1 in group %2").arg(device).arg(Group()));
+    FirmwareFile::Image image;
+    image.mcuCode = target->mcuCode;
+    image.pageSizeCode = target->pageSizeCode;
+    image.start = target->appStart;
+    image.end = target->appEnd;
+    image.versionHigh = uint8_t(high);
+    image.versionLow = uint8_t(low);
+    image.device = uint8_t(device);
+    QDir().mkpath(QFileInfo(arguments[2]).path());
+    QSaveFile file(arguments[2]);
+    if (!file.open(QIODevice::WriteOnly) || file.write(FirmwareFile::Hex(image)) < 0 ||
+        !file.commit())
+        return SimControl::Error("cannot write " + arguments[2]);
+    return SimControl::Ok();
 }

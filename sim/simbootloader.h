@@ -66,7 +66,7 @@ public:
     QString FlashVersion(int device);
     int WritesSeen();
 
-    // "bootloader <group> fail-write|corrupt-write|corrupt-read|silent|refuse|state ..."
+    // "bootloader<group> fail-write|corrupt-write|corrupt-read|silent|refuse|state|image ..."
     void AddCommands(SimControl& control);
 
 private:
@@ -92,6 +92,8 @@ private:
     QString VersionOf(const Board& board) const;
     void Program(Board& board, uint32_t address, uint8_t byte);
     QString Control(const QStringList& arguments);
+    QString Usage() const;
+    QString WriteImage(const QStringList& arguments);
 
     std::map<int, Board> boards; // by device, bus thread only
     int active = -1;             // the board in its boot loader that answers

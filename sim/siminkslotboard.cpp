@@ -23,6 +23,19 @@ enum Message
 };
 
 constexpr int BLOCK = 8;
+constexpr long long MAX_SERIAL = 0xFFFFFFFFFFFFLL; // 6 bytes on the chip
+
+const char* const CARTRIDGE_USAGE =
+    "cartridge <colour> <size ml> <used ml> <yyyy-mm-dd> [<serial>]";
+
+QString Usage()
+{
+    return QStringLiteral("inkslot <board> <channel> chip present|absent|busy|buserror | "
+                          "writestatus <status> | ") +
+           CARTRIDGE_USAGE +
+           "  (board 0 channels 0-2 take Cyan, Magenta and Yellow chips, board 1 Black, White "
+           "and White. Without a serial a new cartridge goes in)";
+}
 
 // The cartridge chip as the slot's EEPROM holds it: 128 bytes, numbers little-endian.
 // The head (0-63) as the cartridge is made, then the fields the printer checks against
@@ -301,24 +314,29 @@ QString SimInkSlotBoard::Command(int channel, const QStringList& arguments)
         SetWriteStatus(channel, int(number));
         return SimControl::Ok();
     }
-    if (what == "cartridge" && arguments.size() == 5) {
+    if (what == "cartridge" && (arguments.size() == 5 || arguments.size() == 6)) {
         Cartridge cartridge;
         cartridge.color = arguments[1].toLatin1();
         long long size = 0;
+        long long serial = 0;
         bool usedOk = false;
         cartridge.inkUsedML = arguments[3].toDouble(&usedOk);
         cartridge.expiry = QDate::fromString(arguments[4], Qt::ISODate);
         if (!SimControl::ParseNumber(arguments[2], 0, 0xFFFF, &size) || !usedOk ||
-            !cartridge.expiry.isValid())
-            return SimControl::Error("cartridge <colour> <size ml> <used ml> <yyyy-mm-dd>");
+            !cartridge.expiry.isValid() ||
+            (arguments.size() == 6 &&
+             !SimControl::ParseNumber(arguments[5], 0, MAX_SERIAL, &serial)))
+            return SimControl::Error(CARTRIDGE_USAGE);
         // The chip counts used ink in whole microlitres in 32 bits.
         const double maxUsedML = std::numeric_limits<uint32_t>::max() / 1000.0;
         if (!(cartridge.inkUsedML >= 0 && cartridge.inkUsedML <= maxUsedML))
             return SimControl::Error(
                 QString("used ml must be from 0 to %1").arg(maxUsedML, 0, 'f', 3));
         cartridge.sizeInML = int(size);
-        {
-            // The printer tells a swapped cartridge by its serial.
+        if (arguments.size() == 6) {
+            cartridge.serial = quint64(serial);
+        } else {
+            // A new cartridge: the printer tells a swapped one by its serial.
             std::lock_guard<std::mutex> lock(mutex);
             cartridge.serial = ++lastSerial;
         }
@@ -326,21 +344,18 @@ QString SimInkSlotBoard::Command(int channel, const QStringList& arguments)
         SetChip(channel, Chip::Present);
         return SimControl::Ok();
     }
-    return SimControl::Error("usage: inkslot <board> <channel> chip present|absent|busy|buserror "
-                             "| writestatus <status> "
-                             "| cartridge <colour> <size ml> <used ml> <yyyy-mm-dd>");
+    return SimControl::Error("usage: " + Usage());
 }
 
 void SimInkSlotBoard::AddCommands(SimControl& control, const std::vector<SimInkSlotBoard*>& boards)
 {
-    control.Add("inkslot", "inkslot <board> <channel> chip|writestatus|cartridge ...",
-                [boards](const QStringList& arguments) {
-                    long long channel = 0;
-                    if (!SimControl::ParseNumber(arguments.value(1), 0, CHANNELS - 1, &channel))
-                        return SimControl::Error("bad channel " + arguments.value(1));
-                    for (SimInkSlotBoard* slotBoard : boards)
-                        if (arguments.value(0) == QString::number(slotBoard->board))
-                            return slotBoard->Command(int(channel), arguments.mid(2));
-                    return SimControl::Error("no ink slot board " + arguments.value(0));
-                });
+    control.Add("inkslot", Usage(), [boards](const QStringList& arguments) {
+        long long channel = 0;
+        if (!SimControl::ParseNumber(arguments.value(1), 0, CHANNELS - 1, &channel))
+            return SimControl::Error("usage: " + Usage());
+        for (SimInkSlotBoard* slotBoard : boards)
+            if (arguments.value(0) == QString::number(slotBoard->board))
+                return slotBoard->Command(int(channel), arguments.mid(2));
+        return SimControl::Error("no ink slot board " + arguments.value(0));
+    });
 }

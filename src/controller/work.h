@@ -235,6 +235,8 @@ public:
     int GetUsbCount() const;
     // For an opened lid: cancels a running clean, circulation or fill, pauses an exercise.
     void CancelRunningOperationForLid();
+    // Asks for the cover-open box, which shows when the printer is idle.
+    void PostLidOpenBox();
     // Offers the platform error box until the platform engages or the operator stops.
     void RetryPlatformEngage();
 

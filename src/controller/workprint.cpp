@@ -400,6 +400,9 @@ void Work::PrintDone()
     }
     if (!pattern)
         jobs.OneCopyPrinted(stopped);
+    // A print stopped by the lid: back in idle the operator learns why.
+    if (stopped && interlockSwitch->LidOpen() && !lidOpenMessageBox.IsOpen())
+        PostLidOpenBox();
     UpdateCartridgeStates();
     if (CheckCurrentMemoryUsage())
         eventSender.PostEvent(

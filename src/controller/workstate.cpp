@@ -303,6 +303,12 @@ bool Work::ShouldAuxOutputBeOn(int controller, int auxOutput)
     }
 }
 
+void Work::PostLidOpenBox()
+{
+    eventSender.PostEvent(new PrinterControlEvent(
+        new ControlEventInfo(CTRL_MENU_ACTION, ACTION_CMD_LID_OPEN, -1, -1)));
+}
+
 void Work::LidStateChange(bool open)
 {
     SysLog(LOG_DEBUG, "Lid is %s", open ? "opened" : "closed");
@@ -315,8 +321,7 @@ void Work::LidStateChange(bool open)
     }
     if (lidOpenMessageBox.IsOpen())
         return;
-    eventSender.PostEvent(new PrinterControlEvent(
-        new ControlEventInfo(CTRL_MENU_ACTION, ACTION_CMD_LID_OPEN, -1, -1)));
+    PostLidOpenBox();
     logger() << Logger::info(tr("Cover Opened"));
     switch (GetPrinterState()) {
     case PRINTER_JOB_WAIT:

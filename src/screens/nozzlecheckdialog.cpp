@@ -37,9 +37,6 @@ NozzleCheckDialog::NozzleCheckDialog(QWidget* parent)
         setGeometry(QRect(QPoint(w / 8, h / 8), QPoint(7 * w / 8 - 1, 7 * h / 8 - 1)));
         setMaximumSize(6 * w / 8, 6 * h / 8);
         setMinimumWidth(6 * w / 8);
-        for (QGroupBox* group : {nozzleCheckGroup, cleanGroup})
-            group->setMinimumSize(6 * w / 8 / 2, 3 * (6 * h / 8) / 4);
-        nozzleCheckLabel->setMinimumWidth(6 * w / 8 / 2 - 10);
     }
 
     nozzleCheckLabel->setWordWrap(true);
@@ -70,6 +67,8 @@ NozzleCheckDialog::NozzleCheckDialog(QWidget* parent)
     layout->addWidget(cleanGroup, 0, 1);
     layout->addWidget(closeButton, 1, 0, 1, 2);
     setLayout(layout);
+    if (parent)
+        FitGroups(parent->size());
 
     connect(printCheckButton, &QPushButton::clicked, this, &NozzleCheckDialog::PrintCheckClicked);
     connect(CMYKWWButton, &QPushButton::clicked, this, &NozzleCheckDialog::CMYKWWCleanClicked);
@@ -79,6 +78,20 @@ NozzleCheckDialog::NozzleCheckDialog(QWidget* parent)
 }
 
 NozzleCheckDialog::~NozzleCheckDialog() = default;
+
+// Each group takes half the dialog, less the margins and spacing around it, so that
+// neither is cut off at the dialog's edge.
+void NozzleCheckDialog::FitGroups(const QSize& screen)
+{
+    const QMargins margins = layout->contentsMargins();
+    const int width =
+        (6 * screen.width() / 8 - margins.left() - margins.right() - layout->horizontalSpacing()) /
+        2;
+    for (QGroupBox* group : {nozzleCheckGroup, cleanGroup})
+        group->setMinimumSize(width, 3 * (6 * screen.height() / 8) / 4);
+    const QMargins inner = nozzleCheckLayout->contentsMargins();
+    nozzleCheckLabel->setMinimumWidth(width - inner.left() - inner.right());
+}
 
 void NozzleCheckDialog::PrintCheckClicked(bool)
 {

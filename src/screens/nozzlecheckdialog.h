@@ -30,6 +30,7 @@ public slots:
 private:
     // Posts `action` as a MENU ACTION request.
     void SendEvent(int action);
+    void FitGroups(const QSize& screen);
 
     EventSender event;
     QGridLayout* layout;

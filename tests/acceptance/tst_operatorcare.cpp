@@ -1,5 +1,5 @@
-#include "../devices/firmwarefile.h"
 #include "liveprinter.h"
+#include "sim/firmwarefile.h"
 #include "testsupport.h"
 #include "vncclient.h"
 

@@ -397,6 +397,8 @@ void TestWorkPrint::lidOpenedWhilePrinting()
     QVERIFY(BackToIdle());
     QVERIFY(Thread()->PrintStoppedByUser());
     QCOMPARE(Shown().GetCopiesCompleted(), 0);
+    // Refused while printing, the cover box shows once the printer is idle.
+    QTRY_VERIFY(boxes.seen.contains("Cover Open"));
 }
 
 void TestWorkPrint::nozzlePatternCountsNothing()

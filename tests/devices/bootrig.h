@@ -1,7 +1,7 @@
 #pragma once
 
-#include "firmwarefile.h"
 #include "platform/clock.h"
+#include "sim/firmwarefile.h"
 #include "sim/simbootloader.h"
 #include "simcanrig.h"
 #include "testsupport.h"

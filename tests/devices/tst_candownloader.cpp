@@ -2,6 +2,7 @@
 #include "devices/bootloader.h"
 #include "devices/candownloader.h"
 #include "devices/canid.h"
+#include "sim/simcontrol.h"
 
 #include <QtTest>
 #include <thread>
@@ -149,6 +150,48 @@ private slots:
         QCOMPARE(progress.Texts().contains("Read back verify OK"), readback);
         QCOMPARE(progress.Texts().last(), QString("Firmware update done"));
         QVERIFY(!downloader.IsOldBootloader());
+    }
+
+    // The simulated machine writes firmware files its boards take, for runs by hand.
+    void imageCommand_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("reply");   // how the answer starts
+        QTest::addColumn<QString>("version"); // empty: nothing to download
+        QTest::newRow("motion board, version given") << 2 << "1 %1 3.1"
+                                                     << "ok"
+                                                     << "3.1";
+        QTest::newRow("ink-slot board, default version") << 3 << "0 %1"
+                                                         << "ok"
+                                                         << "2.0";
+        QTest::newRow("no such board") << 3 << "5 %1"
+                                       << "error: no board 5 in group 3" << QString();
+        QTest::newRow("relative path") << 3 << "0 firmware.hex"
+                                       << "error: usage: bootloader3 fail-write" << QString();
+        QTest::newRow("bad version") << 3 << "0 %1 2"
+                                     << "error: usage: bootloader3 fail-write" << QString();
+    }
+    void imageCommand()
+    {
+        QFETCH(int, group);
+        QFETCH(QString, arguments);
+        QFETCH(QString, reply);
+        QFETCH(QString, version);
+        SimBootLoader& loader = group == 2 ? rig->motion : rig->ink;
+        SimControl control(rig->bus);
+        loader.AddCommands(control);
+        const QString file = TestSupport::Root() + "/stick/board.hex";
+        const QString answer = control.Execute(QString("bootloader%1 image ").arg(group) +
+                                               QString(arguments).replace("%1", file));
+        QVERIFY2(answer.startsWith(reply), qPrintable(answer));
+        if (version.isEmpty())
+            return;
+        const int device = arguments.section(' ', 0, 0).toInt();
+        CANDownloader downloader(rig->can.get());
+        QCOMPARE(downloader.DownloadFirmware(file, group, device, true), BootLoader::ERR_NONE);
+        QVERIFY(rig->AwaitResets(1));
+        QCOMPARE(loader.FlashVersion(device), version);
     }
 
     void progressTexts()

@@ -1,6 +1,6 @@
 #include "devices/hexfile.h"
 #include "devices/pagecrc.h"
-#include "firmwarefile.h"
+#include "sim/firmwarefile.h"
 #include "testsupport.h"
 
 #include <QtTest>

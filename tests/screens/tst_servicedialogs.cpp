@@ -8,6 +8,7 @@
 #include "screens/platformverifydialog.h"
 #include "testsupport.h"
 
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -99,6 +100,29 @@ private slots:
         Click(dialog, "closeButton");
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), 1);
+    }
+
+    // Both groups lie wholly inside the dialog on every screen size.
+    void nozzleCheckFitsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("1024x600") << QSize(1024, 600);
+    }
+    void nozzleCheckFitsTheScreen()
+    {
+        QFETCH(QSize, screen);
+        QWidget window;
+        window.resize(screen);
+        NozzleCheckDialog dialog(&window);
+        dialog.show();
+        dialog.QWidget::layout()->activate();
+        const QRect inside = dialog.rect();
+        for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+            const QRect area(group->mapTo(&dialog, QPoint()), group->size());
+            QVERIFY2(inside.contains(area), qPrintable(group->title()));
+        }
     }
 
     void tableHeightButtons_data()

@@ -16,7 +16,8 @@ private slots:
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("used");
         QTest::addColumn<QString>("reply");
-        const QString usage = "error: cartridge <colour> <size ml> <used ml> <yyyy-mm-dd>";
+        const QString usage =
+            "error: cartridge <colour> <size ml> <used ml> <yyyy-mm-dd> [<serial>]";
         const QString usedRange = "error: used ml must be from 0 to 4294967.295";
         QTest::newRow("in range") << "220"
                                   << "12.5"
@@ -70,6 +71,21 @@ private slots:
         const auto serial = [](const QByteArray& chip) { return chip.mid(4, 6); };
         QVERIFY(serial(board.ChipImage(1)) != serial(first));
         QVERIFY(serial(board.ChipImage(2)) != serial(board.ChipImage(1)));
+    }
+
+    // A serial given puts that cartridge (back) in.
+    void cartridgeWithItsSerial()
+    {
+        SimBus bus;
+        SimInkSlotBoard board(0, 0);
+        SimControl control(bus);
+        SimInkSlotBoard::AddCommands(control, {&board});
+        const QString command = "inkslot 0 2 cartridge Yellow 220 20 2030-01-31";
+        QCOMPARE(control.Execute(command + " 0x123456789ABC"), QString("ok"));
+        QCOMPARE(board.ChipImage(2).mid(4, 6).toHex(), QByteArray("bc9a78563412"));
+        QCOMPARE(control.Execute(command + " 0x1000000000000"),
+                 QString("error: cartridge <colour> <size ml> <used ml> <yyyy-mm-dd> [<serial>]"));
+        QVERIFY(control.Execute("inkslot").startsWith("error: usage: inkslot <board> <channel>"));
     }
 
     // Board 8's odd side on carriage head 2, driven at DAC 400 by the amplifier.

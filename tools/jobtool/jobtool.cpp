@@ -1,12 +1,6 @@
 // jobtool: builds print streams and their expected job files, sends a stream to a printer
 // over TCP, asks it a query over UDP, or plays the USB host on the printer gadget's
-// stand-in under a platform root.
-//
-//   jobtool make [options] <stream> [<expected job file>]
-//   jobtool seeds <folder>
-//   jobtool send [--host H] [--port P] <stream>
-//   jobtool query [--host H] [--port P] <text>
-//   jobtool usb [--root R] [--replies N] [--idle MS] <stream>
+// stand-in under a platform root (`usage` below lists the commands).
 
 #include "jobstream.h"
 #include "platform/printergadget.h"
@@ -24,6 +18,14 @@
 #include <unistd.h>
 
 namespace {
+
+const char* const usage =
+    "usage: jobtool <command> [--help]\n"
+    "  make [options] <stream> [<expected job file>]  build a print stream\n"
+    "  send [--host H] [--port P] <stream>            send it to the printer over TCP\n"
+    "  query [--host H] [--port P] <text>             ask a query over UDP, e.g. 'get status'\n"
+    "  usb [--root R] [--replies N] [--idle MS] <stream>  play the USB host under a root\n"
+    "  seeds <folder>                                 write the fuzzers' seed streams";
 
 const quint16 printerPort = 46947;
 const int networkTimeoutMs = 10000;
@@ -62,10 +64,11 @@ int Make(const QStringList& arguments)
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addPositionalArgument("stream", "File to write the print stream to.");
-    parser.addPositionalArgument("expected", "File to write the expected job file to.");
+    parser.addPositionalArgument("expected", "File to write the expected job file to.",
+                                 "[expected]");
     parser.addOptions({
         {"name", "Job name.", "name", "testjob"},
-        {"layers", "Ink layers.", "count", "1"},
+        {"layers", "Ink layers (from 2: a white underbase, then colour).", "count", "1"},
         {"swaths", "Swaths per layer.", "count", "2"},
         {"fires", "Fire positions per swath.", "count", "64"},
         {"heads", "Print heads (fire records per position).", "count", "2"},
@@ -252,7 +255,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
     if (arguments.size() < 2)
-        return Fail("usage: jobtool make|seeds|send|query|usb [--help]");
+        return Fail(usage);
+    if (arguments[1] == "--help" || arguments[1] == "-h") {
+        std::printf("%s\n", usage);
+        return 0;
+    }
     const QString command = arguments.takeAt(1);
     arguments[0] += " " + command;
     if (command == "make")
@@ -265,5 +272,5 @@ int main(int argc, char** argv)
         return Query(arguments);
     if (command == "usb")
         return Usb(arguments);
-    return Fail("usage: jobtool make|seeds|send|query|usb [--help]");
+    return Fail(usage);
 }

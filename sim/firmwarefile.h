@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-// Builds Intel HEX firmware files for tests and benchmarks.
+// Builds Intel HEX firmware files for the simulated boards, the tests and benchmarks.
 namespace FirmwareFile {
 
 // One record with its checksum.
