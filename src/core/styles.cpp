@@ -33,6 +33,7 @@ const char DefaultCombo[] =
     "QComboBox { min-height: 52px; padding: 2px 14px; border: 2px solid #4C4646; "
     "border-radius: 8px; background-color: white; } "
     "QComboBox::drop-down { width: 52px; border-left: 2px solid #4C4646; } "
+    "QComboBox::down-arrow { image: url(:/images/combo_down_arrow.png); } "
     "QComboBox QAbstractItemView { selection-background-color: #4C4646; "
     "selection-color: white; } "
     "QComboBox QAbstractItemView::item { min-height: 52px; }";

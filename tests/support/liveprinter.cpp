@@ -156,7 +156,7 @@ QString LivePrinter::Start()
     environment.insert("PRINTER_TIME_SCALE", QString::number(timeScale));
     QString failure = StartProgram(devsim, LIVE_DEVSIM_PROGRAM, {root}, environment);
     if (failure.isEmpty())
-        failure = WaitForDevsim(devsim);
+        failure = WaitForDevsim();
     QProcessEnvironment printerEnvironment = environment;
     if (failure.isEmpty())
         failure = StartDevbox(&printerEnvironment);
@@ -170,7 +170,9 @@ QString LivePrinter::Start()
     printerEnvironment.insert("QT_QPA_PLATFORM",
                               QStringLiteral("vnc:size=1280x800:port=%1").arg(vncPort));
     printerEnvironment.insert("PRINTER_JOB_PORT", QString::number(jobPort));
-    printerEnvironment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    // Its ends by signal or power-down are no place for a leak report.
+    printerEnvironment.insert("ASAN_OPTIONS",
+                              printerEnvironment.value("ASAN_OPTIONS") + ":detect_leaks=0");
     failure = StartProgram(printer, LIVE_PRINTER_PROGRAM, {}, printerEnvironment);
     if (failure.isEmpty())
         failure = WaitForScreen();
@@ -182,14 +184,17 @@ QString LivePrinter::Start()
 QString LivePrinter::WaitForScreen() const
 {
     const QString serving = QStringLiteral("QVncServer created on port %1").arg(vncPort);
-    if (!WaitUntil(
-            [&] {
-                return printer.process->state() != QProcess::Running ||
-                       ReadText(printer.errorFile).contains(serving);
-            },
-            START_MS) ||
-        printer.process->state() != QProcess::Running)
-        return "the printer serves no screen: " + ReadText(printer.errorFile);
+    return WaitWhileRunning(
+        printer, [&] { return ReadText(printer.errorFile).contains(serving); },
+        "the printer serves no screen");
+}
+
+QString LivePrinter::WaitWhileRunning(const Program& program, const std::function<bool()>& ready,
+                                      const QString& failure) const
+{
+    const auto running = [&] { return program.process->state() == QProcess::Running; };
+    if (!WaitUntil([&] { return !running() || ready(); }, START_MS) || !running())
+        return failure + ": " + ReadText(program.errorFile);
     return QString();
 }
 
@@ -209,17 +214,10 @@ QString LivePrinter::StartProgram(Program& program, const QString& path,
     return QString();
 }
 
-QString LivePrinter::WaitForDevsim(const Program& devsim) const
+QString LivePrinter::WaitForDevsim() const
 {
-    const bool serving = WaitUntil(
-        [&] {
-            return devsim.process->state() != QProcess::Running ||
-                   !Devsim("help").startsWith("error");
-        },
-        START_MS);
-    if (!serving || devsim.process->state() != QProcess::Running)
-        return "devsim did not serve: " + ReadText(devsim.errorFile);
-    return QString();
+    return WaitWhileRunning(
+        devsim, [&] { return !Devsim("help").startsWith("error"); }, "devsim did not serve");
 }
 
 // devbox writes the printer's settings for reaching it once it serves.
@@ -230,14 +228,10 @@ QString LivePrinter::StartDevbox(QProcessEnvironment* printerEnvironment)
     QString failure = StartProgram(devbox, LIVE_DEVBOX_PROGRAM, {root}, *printerEnvironment);
     if (!failure.isEmpty())
         return failure;
-    if (!WaitUntil(
-            [&] {
-                return devbox.process->state() != QProcess::Running ||
-                       QFileInfo(settings).size() > 0;
-            },
-            START_MS) ||
-        devbox.process->state() != QProcess::Running)
-        return "devbox did not serve: " + ReadText(devbox.errorFile);
+    failure = WaitWhileRunning(
+        devbox, [&] { return QFileInfo(settings).size() > 0; }, "devbox did not serve");
+    if (!failure.isEmpty())
+        return failure;
     for (const QString& line : ReadText(settings).split('\n', Qt::SkipEmptyParts))
         printerEnvironment->insert(line.section('=', 0, 0), line.section('=', 1));
     return QString();

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,7 +93,10 @@ private:
 
     QString StartProgram(Program& program, const QString& path, const QStringList& arguments,
                          const QProcessEnvironment& environment);
-    QString WaitForDevsim(const Program& devsim) const;
+    // Waits until `ready` while `program` runs; `failure` and its error output if not.
+    QString WaitWhileRunning(const Program& program, const std::function<bool()>& ready,
+                             const QString& failure) const;
+    QString WaitForDevsim() const;
     QString WaitForScreen() const;
     QString StartDevbox(QProcessEnvironment* printerEnvironment);
     QString RunTool(const QStringList& arguments) const;

@@ -192,7 +192,9 @@ int Query(const QStringList& arguments)
     socket.writeDatagram(parser.positionalArguments()[0].toLatin1(), host,
                          quint16(parser.value("port").toUInt()));
     if (!socket.waitForReadyRead(networkTimeoutMs))
-        return Fail("no reply");
+        return Fail(QString("no reply from %1 port %2 within %3 s: is the printer running?")
+                        .arg(host.toString(), parser.value("port"))
+                        .arg(networkTimeoutMs / 1000));
     QByteArray reply(int(socket.pendingDatagramSize()), Qt::Uninitialized);
     socket.readDatagram(reply.data(), reply.size());
     std::printf("%s\n", QString::fromLatin1(reply).toLocal8Bit().constData());
