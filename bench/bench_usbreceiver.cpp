@@ -10,6 +10,7 @@
 #include "platform/printergadget.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "tests/jobs/jobfilebuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,18 +39,6 @@ qint64 JobBytes()
     return qint64(env ? std::atoi(env) : 1024) << 20;
 }
 
-QByteArray Little32(qint32 value)
-{
-    QByteArray bytes(4, Qt::Uninitialized);
-    qToLittleEndian<qint32>(value, bytes.data());
-    return bytes;
-}
-
-QByteArray Block(quint8 command, const QByteArray& data)
-{
-    return char(command) + Little32(data.size()) + data;
-}
-
 // The job's stream, made piece by piece so the host side holds one swath at most.
 class JobSource
 {
@@ -58,13 +47,13 @@ public:
     {
         for (int i = 0; i < swathBytes; ++i)
             payload[i] = char(i * 131 + i / 256);
-        payload.replace(28, 4, Little32(swathBytes - 32));
-        nameBlock = Block(CMD_JOB_NAME, "benchjob");
-        head = nameBlock + Block(CMD_JOB_USER_SETTINGS, "<UserSettings/>") +
-               Block(CMD_JOB_PRINT_SETTINGS, "<PrintSettings/>") +
-               Block(CMD_JOB_IMAGE_PREVIEW, QByteArray()) +
-               Block(CMD_JOB_LAYER_SETTINGS, "<LayerSettings/>");
-        swathHeader = char(CMD_JOB_SWATH_DATA) + Little32(swathBytes);
+        payload.replace(28, 4, JobFileBuilder::Int32(swathBytes - 32));
+        nameBlock = JobFileBuilder::Block(CMD_JOB_NAME, "benchjob");
+        head = nameBlock + JobFileBuilder::Block(CMD_JOB_USER_SETTINGS, "<UserSettings/>") +
+               JobFileBuilder::Block(CMD_JOB_PRINT_SETTINGS, "<PrintSettings/>") +
+               JobFileBuilder::Block(CMD_JOB_IMAGE_PREVIEW, QByteArray()) +
+               JobFileBuilder::Block(CMD_JOB_LAYER_SETTINGS, "<LayerSettings/>");
+        swathHeader = JobFileBuilder::BlockHeader(CMD_JOB_SWATH_DATA, swathBytes);
     }
 
     // Writes the whole stream to `fd`; false when the other side failed.

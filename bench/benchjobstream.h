@@ -1,6 +1,8 @@
 #pragma once
 
 // A print job to send over TCP, as a list of pieces that share one swath payload.
+#include "tests/jobs/jobfilebuilder.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QtEndian>
@@ -37,7 +39,7 @@ public:
         }
         QCryptographicHash md5(QCryptographicHash::Md5);
         auto dataBlock = [&](quint8 command, const char* data, int length) {
-            const QByteArray header = Header(command, length);
+            const QByteArray header = JobFileBuilder::BlockHeader(command, length);
             md5.addData(header);
             md5.addData(data, length);
             Add(header);
@@ -57,7 +59,8 @@ public:
         for (qint64 stored = 0; stored < jobBytes; stored += 5 + swathBytes)
             dataBlock(5, payload.data(), swathBytes);
         const QByteArray digest = md5.result().toHex();
-        head = Block(255, "bench") + Block(32, QByteArray(1, '\0') + digest);
+        head = JobFileBuilder::Block(255, "bench") +
+               JobFileBuilder::Block(32, QByteArray(1, '\0') + digest);
         tail = QByteArray(1, char(254));
     }
 
@@ -99,16 +102,6 @@ private:
         size_t size;
     };
 
-    static QByteArray Header(quint8 command, int length)
-    {
-        QByteArray header(5, char(command));
-        qToLittleEndian<qint32>(length, header.data() + 1);
-        return header;
-    }
-    static QByteArray Block(quint8 command, const QByteArray& data)
-    {
-        return Header(command, data.size()) + data;
-    }
     void Add(const QByteArray& bytes)
     {
         headers.push_back(bytes);

@@ -185,18 +185,18 @@ class TestOperatorCare : public QObject
 
     QString Cyan() const { return CartridgeState(printer.Query("get status"), "Cyan"); }
 
-    // From the main screen to the Maintenance menu's Fill Ink page.
-    void OpenFillInkPage()
+    // From the main screen to a page of the Maintenance menu: the page as shown, a null
+    // image when a screen did not come.
+    QImage OpenMaintenancePage(QPoint tab, const QString& name)
     {
-        const QImage menu =
-            TapUntilChanged(Screen::menuButton, "main-menu", idleScreen, Screen::mainMenu);
-        QVERIFY2(!menu.isNull(), qPrintable(screen.Error()));
-        const QImage maintenance =
-            TapUntilChanged(Screen::maintenanceEntry, "maintenance", idleScreen, Screen::menuPage);
-        QVERIFY(!maintenance.isNull());
-        QVERIFY(!TapUntilChanged(Screen::fillInkTab, "maintenance-fill-ink", maintenance,
-                                 Screen::menuPage, pageSwitch)
-                     .isNull());
+        if (TapUntilChanged(Screen::menuButton, name + "-menu", idleScreen, Screen::mainMenu)
+                .isNull())
+            return QImage();
+        const QImage maintenance = TapUntilChanged(Screen::maintenanceEntry, name + "-maintenance",
+                                                   idleScreen, Screen::menuPage);
+        if (maintenance.isNull())
+            return QImage();
+        return TapUntilChanged(tab, name, maintenance, Screen::menuPage, pageSwitch);
     }
 
     void CloseMenuToIdleScreen(QPoint close, const QString& name)
@@ -241,8 +241,8 @@ private slots:
     // Maintenance, Fill Ink, Short, the CMYK fill: the short colour fill runs.
     void fillFromTheMaintenanceMenu()
     {
-        OpenFillInkPage();
-        const QImage page = screen.Grab();
+        const QImage page = OpenMaintenancePage(Screen::fillInkTab, "fill-ink");
+        QVERIFY2(!page.isNull(), qPrintable(screen.Error()));
         QVERIFY(!TapUntilChanged(Screen::shortFill, "fill-short", page,
                                  QRect(Screen::shortFill - QPoint(15, 15), QSize(30, 30)))
                      .isNull());
@@ -328,14 +328,8 @@ private slots:
         QVERIFY(!idleScreen.isNull());
         QVERIFY(printer.Devsim("bootloader2 state").contains("1:application:1.0"));
 
-        QVERIFY(!TapUntilChanged(Screen::menuButton, "firmware-menu", idleScreen, Screen::mainMenu)
-                     .isNull());
-        const QImage maintenance = TapUntilChanged(Screen::maintenanceEntry, "firmware-maintenance",
-                                                   idleScreen, Screen::menuPage);
-        QVERIFY(!maintenance.isNull());
-        const QImage page = TapUntilChanged(Screen::firmwareTab, "firmware-page", maintenance,
-                                            Screen::menuPage, pageSwitch);
-        QVERIFY(!page.isNull());
+        const QImage page = OpenMaintenancePage(Screen::firmwareTab, "firmware");
+        QVERIFY2(!page.isNull(), qPrintable(screen.Error()));
         // A touch on the screen wakes the printer from standby and does what it touches.
         QVERIFY(printer.WaitForState("PRINTER_STANDBY", STANDBY_MS));
         const QImage picker =

@@ -9,6 +9,7 @@
 #include "modalanswer.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
+#include "scaledclock.h"
 #include "sim/simprinter.h"
 #include "simworkrig.h"
 #include "testsupport.h"
@@ -493,6 +494,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, text);
         QFETCH(QString, answer);
+        const TestSupport::ScaledClock replies(0.2); // the encoder read within its time-out
         Carriage* carriage = work->GetCarriage();
         const int home = carriage->GetHomePos();
         const auto restore = qScopeGuard([&] { carriage->SetHomePos(home); });

@@ -18,6 +18,7 @@
 #include "modalanswer.h"
 #include "platform/sysroot.h"
 #include "remote/sarvente.h"
+#include "scaledclock.h"
 #include "screens/dialogdisplay.h"
 #include "sim/box.h"
 #include "sim/simprinter.h"
@@ -400,6 +401,7 @@ private slots:
     void managementBoxInformation()
     {
         QFETCH(QByteArray, reply);
+        const TestSupport::ScaledClock replies(0.2); // the request's time-out
         QTRY_VERIFY_WITH_TIMEOUT(sarvente().IsRegistered(), 10000);
         box.SetReply(SimBox::Resource::BoxInfo, {200, reply, 0});
         Answer();
@@ -852,6 +854,7 @@ private slots:
         QFETCH(QString, moved);
         QFETCH(QString, told);
         QFETCH(int, result);
+        const TestSupport::ScaledClock replies(0.2); // sensor readings within their time-out
         using Wiring = SimMaintenanceStation::Wiring;
         SimMaintenanceStation& unit = printer->station1;
         MStation* station = MStation::Instance();

@@ -24,12 +24,12 @@ inline QByteArray Int32(qint32 value)
     return bytes;
 }
 
-inline QByteArray BlockHeader(char type, qint32 length)
+inline QByteArray BlockHeader(quint8 type, qint32 length)
 {
-    return QByteArray(1, type) + Int32(length);
+    return QByteArray(1, char(type)) + Int32(length);
 }
 
-inline QByteArray Block(char type, const QByteArray& data)
+inline QByteArray Block(quint8 type, const QByteArray& data)
 {
     return BlockHeader(type, data.size()) + data;
 }
