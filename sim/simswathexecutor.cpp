@@ -47,7 +47,14 @@ void SimSwathExecutor::Receive(const QByteArray& wire)
                     qFromLittleEndian<uint16_t>(waveform.second.constData() +
                                                 waveform.second.size() - 2) &
                     DAC_MASK;
-        queue.push_back(std::move(packet));
+        // An idle engine runs a packet of setups and waveforms as it arrives: it takes no
+        // time, so no image reset that follows can come before it.
+        if (queue.empty() && !paused && TakesNoTime(packet)) {
+            Load(packet);
+            Complete(packet);
+        } else {
+            queue.push_back(std::move(packet));
+        }
     }
     errors.append(stream.TakeErrors());
     changed.notify_all();
@@ -69,22 +76,37 @@ void SimSwathExecutor::Loop()
         if (resets != resetsBefore)
             continue;
         queue.pop_front();
-        freedOffset = std::max(freedOffset, RoundUpToBlock(packet.endOffset));
-        ++packetsRun;
-        if (packet.fireRecords > 0) {
-            ++swathsCompleted;
-            triggers.push_back(packet.trigger);
-        }
+        Complete(packet);
         changed.notify_all();
     }
 }
 
-void SimSwathExecutor::Run(const SimPacket& packet, std::unique_lock<std::mutex>& lock)
+bool SimSwathExecutor::TakesNoTime(const SimPacket& packet)
+{
+    return packet.fireRecords == 0 && packet.moves.empty();
+}
+
+void SimSwathExecutor::Load(const SimPacket& packet)
 {
     for (const auto& setup : packet.setups)
         setups[setup.first] = setup.second;
     for (const auto& waveform : packet.waveforms)
         waveforms[waveform.first] = waveform.second;
+}
+
+void SimSwathExecutor::Complete(const SimPacket& packet)
+{
+    freedOffset = std::max(freedOffset, RoundUpToBlock(packet.endOffset));
+    ++packetsRun;
+    if (packet.fireRecords > 0) {
+        ++swathsCompleted;
+        triggers.push_back(packet.trigger);
+    }
+}
+
+void SimSwathExecutor::Run(const SimPacket& packet, std::unique_lock<std::mutex>& lock)
+{
+    Load(packet);
     for (const SimPacket::Move& move : packet.moves)
         if (!move.afterFiring)
             SendMove(move, lock);

@@ -15,8 +15,9 @@
 // The FPGA's image memory and the engine that runs its packets in order. CAN frame
 // records go out through the frame sink; a wait-marked frame first waits until the moves
 // already started have ended. A packet with fire records (a print or spit swath) takes
-// the time of its carriage move, then counts as a completed swath. Every packet frees its
-// memory once it has run.
+// the time of its carriage move, then counts as a completed swath; one of setups and
+// waveforms alone takes no time, so an idle engine runs it as it arrives. Every packet
+// frees its memory once it has run.
 class SimSwathExecutor
 {
 public:
@@ -60,6 +61,9 @@ public:
 
 private:
     void Loop();
+    static bool TakesNoTime(const SimPacket& packet);
+    void Load(const SimPacket& packet);     // its setups and waveforms
+    void Complete(const SimPacket& packet); // frees its memory and counts it
     void Run(const SimPacket& packet, std::unique_lock<std::mutex>& lock);
     void SendMove(const SimPacket::Move& move, std::unique_lock<std::mutex>& lock);
     // False when stopping or an image reset came meanwhile.

@@ -200,7 +200,7 @@ bool ESDCAN::Exchange(const Outgoing* request, int rid, uint8_t* rdata, uint8_t 
 // under the lock, so the receiver can no longer write into it.
 bool ESDCAN::AwaitFilled(MSGREAD_t& waiter, int timeoutMS)
 {
-    const QDeadlineTimer deadline(Clock::Scaled(timeoutMS));
+    const QDeadlineTimer deadline(Clock::ReplyTimeout(timeoutMS));
     while (!waiter.filled) {
         if (!waiter.w.wait(&readLock, deadline))
             break;

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,9 +22,15 @@ std::atomic<double>& Factor()
 
 } // namespace
 
-double Scale() { return Factor().load(); }
+double Scale()
+{
+    return Factor().load();
+}
 
-void SetScale(double factor) { Factor().store(factor > 0.0 ? factor : 1.0); }
+void SetScale(double factor)
+{
+    Factor().store(factor > 0.0 ? factor : 1.0);
+}
 
 int Scaled(int ms)
 {
@@ -33,6 +40,14 @@ int Scaled(int ms)
     return scaled < 1 ? 1 : int(scaled);
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Scaled(ms))); }
+int ReplyTimeout(int ms)
+{
+    return std::max(Scaled(ms), std::min(ms, REPLY_FLOOR_MS));
+}
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(Scaled(ms)));
+}
 
 } // namespace Clock

@@ -11,6 +11,12 @@ void SetScale(double factor);
 // A delay of `ms` milliseconds as it is to be waited now (at least 1 ms when ms > 0).
 int Scaled(int ms);
 
+// A time-out for a board's answer, which comes within milliseconds: Scaled(ms), yet
+// never shorter than ms or REPLY_FLOOR_MS, whichever is less, so that on a loaded machine
+// the scheduling of the threads that carry the answer cannot pass for a silent board.
+constexpr int REPLY_FLOOR_MS = 250;
+int ReplyTimeout(int ms);
+
 // Sleeps the calling thread for Scaled(ms).
 void SleepMs(int ms);
 

@@ -167,6 +167,8 @@ private slots:
         work->SetPrinterState(PRINTER_STATE(state));
         sticks.Pull(SimSticks::BACK);
         QTRY_COMPARE(work->UsbCount(), 0);
+        // The report is posted after the count drops: it arrives here, not in the next test.
+        QTRY_VERIFY(central->usbReports.contains(UsbReport(USB_DEVICE_BACK, USB_EVENT_REMOVED)));
         QCOMPARE(Jobs::GetJobInfo().GetJobPath().isEmpty(), cleared);
         QVERIFY2(QFile::exists(folders[SimSticks::BACK] + "/job.tovarn"),
                  "a job file on a stick stays");

@@ -300,8 +300,8 @@ void TestWorkPrint::checksBeforeThePrint()
         QVERIFY(boxes.seen.contains("Cycle Amp"));
     if (fault == Fault::WasteTankUnanswered)
         QVERIFY(syslog.Has("waste tank state unreadable; taken as not full"));
-    if (fault == Fault::LidOpen)
-        QVERIFY(central->controlActions.contains(
+    if (fault == Fault::LidOpen) // posted: it arrives once the event loop runs
+        QTRY_VERIFY(central->controlActions.contains(
             qMakePair(int(CTRL_MENU_ACTION), int(ACTION_CMD_LID_OPEN))));
     if (!prints) {
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);

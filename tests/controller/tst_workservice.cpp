@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -288,12 +289,15 @@ private slots:
         policy = [this](QWidget* modal) {
             auto* dialog = qobject_cast<PlatformVerifyDialog*>(modal);
             QVERIFY(dialog);
+            // Left even when a check fails, so a failure cannot hang the test.
+            const auto exit =
+                qScopeGuard([dialog] { dialog->findChild<QPushButton*>("exitButton")->click(); });
             QTRY_VERIFY(dialog->LimitStatesText().startsWith("Limit0: "));
+            // Without sensors the program only waits a while: the board may still move.
             dialog->findChild<QPushButton*>("downButton")->click();
-            QCOMPARE(Station().platform, Platform::Down);
+            QTRY_COMPARE(Station().platform, Platform::Down);
             dialog->findChild<QPushButton*>("upButton")->click();
-            QCOMPARE(Station().platform, Platform::Up);
-            dialog->findChild<QPushButton*>("exitButton")->click();
+            QTRY_COMPARE(Station().platform, Platform::Up);
         };
         Run(MS_CHECK_LIMIT_STATE);
         QCOMPARE(seen.size(), 1);

@@ -364,6 +364,9 @@ private slots:
     {
         QFETCH(int, failures);
         QFETCH(int, result);
+        // The retries are counted exactly: at the program's own pace, so that no reply of a
+        // loaded machine comes after its time-out and makes one more.
+        Clock::SetScale(1);
         rig->ink.FailWrite(3, failures); // the third frame of the first page, then index 0
         CANDownloader downloader(rig->can.get());
         Progress progress(downloader);

@@ -44,24 +44,29 @@ private slots:
         QCOMPARE(TestSupport::ReadRootFile("/var/log/messages"), before);
     }
 
+    // A reply's time-out scales too, but not below a floor it never exceeds unscaled.
     void clockScales_data()
     {
         QTest::addColumn<double>("scale");
         QTest::addColumn<int>("ms");
         QTest::addColumn<int>("expected");
-        QTest::newRow("real time") << 1.0 << 1000 << 1000;
-        QTest::newRow("hundredth") << 0.01 << 1000 << 10;
-        QTest::newRow("never below 1 ms") << 0.01 << 10 << 1;
-        QTest::newRow("zero stays zero") << 0.01 << 0 << 0;
-        QTest::newRow("bad factor means real time") << -2.0 << 50 << 50;
+        QTest::addColumn<int>("replyTimeout");
+        QTest::newRow("real time") << 1.0 << 1000 << 1000 << 1000;
+        QTest::newRow("half") << 0.5 << 1000 << 500 << 500;
+        QTest::newRow("hundredth") << 0.01 << 1000 << 10 << Clock::REPLY_FLOOR_MS;
+        QTest::newRow("never below 1 ms") << 0.01 << 10 << 1 << 10;
+        QTest::newRow("zero stays zero") << 0.01 << 0 << 0 << 0;
+        QTest::newRow("bad factor means real time") << -2.0 << 50 << 50 << 50;
     }
     void clockScales()
     {
         QFETCH(double, scale);
         QFETCH(int, ms);
         QFETCH(int, expected);
+        QFETCH(int, replyTimeout);
         Clock::SetScale(scale);
         QCOMPARE(Clock::Scaled(ms), expected);
+        QCOMPARE(Clock::ReplyTimeout(ms), replyTimeout);
         Clock::SetScale(1.0);
     }
 };
