@@ -21,8 +21,8 @@
 #include "scaledclock.h"
 #include "screens/dialogdisplay.h"
 #include "sim/box.h"
-#include "sim/simprinter.h"
 #include "sim/firmwarefile.h"
+#include "sim/simprinter.h"
 #include "simworkrig.h"
 #include "testsupport.h"
 #include "widgets/filebrowse.h"
@@ -45,6 +45,8 @@ using TestSupport::AnswerNextModal;
 using TestSupport::Find;
 using TestSupport::Page;
 
+using TestSupport::PrinterLog;
+
 namespace {
 
 // What a modal box or text dialog showed.
@@ -53,12 +55,6 @@ struct Seen
     QString title;
     QString text;
 };
-
-QByteArray PrinterLog()
-{
-    QFile log(QDir(SysRoot::AppDir()).filePath("printerlog"));
-    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-}
 
 using Check = std::function<bool(SimPrinter&)>;
 
