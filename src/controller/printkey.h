@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/appsettings.h"
 #include "core/printerstate.h"
 
 #include <QtGlobal>
@@ -14,9 +15,9 @@ public:
     static constexpr int QUICK_MS = 1000;
     static constexpr int LCD_TOGGLE_MS = 1000;
     static constexpr int LCD_TOGGLE_PRESSES = 3;
-    static constexpr int ADVANCED_PRESSES = 7;
-    // Fewer would be taken by the LCD switch.
-    static constexpr int MIN_ADVANCED_PRESSES = LCD_TOGGLE_PRESSES + 1;
+    static constexpr int ADVANCED_PRESSES = APP_SETTINGS_CONFIG::DEFAULT_ADVANCED_MENU_PRESSES;
+    static constexpr int MIN_ADVANCED_PRESSES = APP_SETTINGS_CONFIG::LEAST_ADVANCED_MENU_PRESSES;
+    static_assert(MIN_ADVANCED_PRESSES > LCD_TOGGLE_PRESSES, "the LCD switch takes fewer");
 
     // What to do at a release. The hold timer always stops at a release.
     struct Release

@@ -239,6 +239,18 @@ Element Sensors(int unit)
             {{"up", "none", at(&MS_SENSORS_t::up)}, {"down", "none", at(&MS_SENSORS_t::down)}}};
 }
 
+Element AdvancedMenuPresses()
+{
+    return {"AdvancedMenuPresses",
+            Layout::Content,
+            {{QString(), QString::number(C::DEFAULT_ADVANCED_MENU_PRESSES),
+              Top(&C::ADVANCED_MENU_PRESSES)}},
+            [](C& c) {
+                if (c.ADVANCED_MENU_PRESSES < C::LEAST_ADVANCED_MENU_PRESSES)
+                    c.ADVANCED_MENU_PRESSES = C::DEFAULT_ADVANCED_MENU_PRESSES;
+            }};
+}
+
 // Every element of the file with its keys and built-in defaults, in the order of the writer.
 std::vector<Element> MakeElements()
 {
@@ -356,6 +368,7 @@ std::vector<Element> MakeElements()
          Layout::OneLine,
          {{"CMYK", "1.0", Top(&C::CMYK_AUTO_HEAD_CLEAN)},
           {"White", "1.0", Top(&C::WHITE_AUTO_HEAD_CLEAN)}}},
+        AdvancedMenuPresses(),
     };
 }
 
@@ -578,8 +591,11 @@ public:
     bool endElement(const QStringRef& qName)
     {
         const Element* element = FindElement(qName);
-        if (element && element->layout == Layout::Content)
-            StoreText(element->keys.front(), *config, currentElementContent);
+        if (!element || element->layout != Layout::Content)
+            return true;
+        StoreText(element->keys.front(), *config, currentElementContent);
+        if (element->afterRead)
+            element->afterRead(*config);
         return true;
     }
 

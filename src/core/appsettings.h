@@ -319,8 +319,11 @@ struct APP_SETTINGS_CONFIG
     bool LASER_STATE = false;
     double CARRIAGE_MOVE_LENGTH = 0.5;
     double TABLE_MOVE_LENGTH = 1.0;
-    // Quick PRINT-key presses that show or hide the Advanced menu entry; at least 4.
-    int ADVANCED_MENU_PRESSES = 7;
+    // Quick PRINT-key presses that show or hide the Advanced menu entry. Three quick presses
+    // switch the LCD, so a count read below the least falls back to the default.
+    static constexpr int LEAST_ADVANCED_MENU_PRESSES = 4;
+    static constexpr int DEFAULT_ADVANCED_MENU_PRESSES = 7;
+    int ADVANCED_MENU_PRESSES = DEFAULT_ADVANCED_MENU_PRESSES;
     int DISPLAY_BRIGHTNESS = 5;
 
     int STANDBY_TIMER_SECS{};

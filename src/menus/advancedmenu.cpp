@@ -106,9 +106,14 @@ AdvancedMenu::AdvancedMenu(QWidget* parent)
       power(tr("Power"), parent), calibration(tr("Calibrate"), parent), misc(tr("Misc"), parent),
       autoHeadClean(tr("Auto Head Clean"), parent)
 {
-    for (CommonTab* page : std::initializer_list<CommonTab*>{
-             &printhead, &motion, &maintstation, &ink, &power, &calibration, &misc, &autoHeadClean})
+    for (CommonTab* page :
+         std::initializer_list<CommonTab*>{&printhead, &motion, &maintstation, &ink, &power,
+                                           &calibration, &misc, &autoHeadClean}) {
+        // Pages of up to eight rows: lower buttons keep a column of five in sight on the
+        // short screen.
+        page->setStyleSheet("QPushButton { min-height: 40px; padding: 4px 12px; }");
         AddTab(page);
+    }
     CompleteLayout();
     // Eight captions: narrower tabs keep them all in sight on the narrow screens.
     tabs->setStyleSheet(QString(tab_styles) +

@@ -76,13 +76,19 @@ InkAdvWidget::InkAdvWidget(const QString& label, QWidget* mainwindow)
     rateBoxes[LowRate] = AddRateBox(4, tr("Low Rate"), LowRate);
     rateBoxes[MedRate] = AddRateBox(5, tr("Med Rate"), MedRate);
     rateBoxes[HighRate] = AddRateBox(6, tr("High Rate"), HighRate);
-    // One row of three, as wide as the page, so that no column has to fit them.
+    // One row of three, as wide as the page, so that no column has to fit them; in a
+    // smaller type, as three long texts do not fit the narrow screens' width otherwise.
     auto* configRow = new QHBoxLayout;
-    configRow->addWidget(ActionButton(tr("Get Cntrl State"), INK_CONTROLLER_STATE));
-    configRow->addWidget(ActionButton(tr("Set Config Now"), SET_INK_CONTROLLER_CONFIG));
     auto* loadDefaults = new QPushButton(tr("Load Default Config"));
-    configRow->addWidget(loadDefaults);
+    for (QPushButton* button :
+         {ActionButton(tr("Get Cntrl State"), INK_CONTROLLER_STATE),
+          ActionButton(tr("Set Config Now"), SET_INK_CONTROLLER_CONFIG), loadDefaults}) {
+        button->setStyleSheet("QPushButton { font-size: 16pt; }");
+        configRow->addWidget(button);
+    }
     layout->addLayout(configRow, 7, 0, 1, 4);
+    // Eight rows: the tall screens show them all.
+    layout->setVerticalSpacing(4);
     ScrollWhenShort(layout);
 
     connect(inkControllerSpinbox, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {

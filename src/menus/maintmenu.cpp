@@ -4,6 +4,7 @@
 #include "core/menuaction.h"
 #include "core/styles.h"
 #include "menus/buttongroup.h"
+#include "widgets/picturebutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,15 +24,6 @@ QPushButton* DialogButton(const QString& text, QWidget* parent, const DialogRunn
         if (dialog)
             dialog(parent);
     });
-    return button;
-}
-
-// Makes a text-less button show the picture `image` of the resources.
-QPushButton* ShowPicture(QPushButton* button, const char* image)
-{
-    button->setStyleSheet(
-        QString::fromLatin1(pushbutton_styles) +
-        QStringLiteral(" QPushButton { image: url(:/images/%1); }").arg(QLatin1String(image)));
     return button;
 }
 
@@ -99,7 +91,7 @@ InkWidget::InkWidget(const QString& label, QWidget* mainwindow, const DialogRunn
                                                                  : fillPrintLongRadio)
         ->setChecked(true);
     const auto fillButton = [this](const char* image, int action) {
-        return ShowPicture(ActionButton(QString(), action), image);
+        return ShowPicture(ActionButton(QString(), action), pushbutton_styles, image);
     };
     fillLayout->addWidget(new QLabel(tr("Duration")), 0, 0, Qt::AlignCenter);
     fillLayout->addWidget(fillPrintLongRadio, 0, 1, Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "platform/cansocket.h"
 
 #include "platform/openseam.h"
+#include "platform/seqpacket.h"
 #include "platform/sysroot.h"
 
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace CanSocket {
@@ -47,20 +47,7 @@ int OpenRawInterface()
 
 int ConnectSimulatedBus()
 {
-    const std::string path = SysRoot::Path(std::string(SIMULATED_BUS_PATH));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return -1;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return ConnectSeqPacket(SysRoot::Path(std::string(SIMULATED_BUS_PATH)));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "platform/usbport.h"
 
 #include "platform/openseam.h"
+#include "platform/seqpacket.h"
 #include "platform/sysroot.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/usbdevice_fs.h>
 #include <poll.h>
@@ -12,7 +12,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace UsbPort {
@@ -25,27 +24,6 @@ OpenSeam<const std::string&>& Seam()
 {
     static OpenSeam<const std::string&> seam;
     return seam;
-}
-
-int ConnectSimulatedNode(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
 }
 
 bool IsSocket(int fd)
@@ -118,7 +96,7 @@ int OpenDevice(const std::string& path)
 {
     const std::string resolved = SysRoot::Path(path);
     return SysRoot::IsDevice() ? open(resolved.c_str(), O_RDWR | O_CLOEXEC)
-                               : ConnectSimulatedNode(resolved);
+                               : ConnectSeqPacket(resolved);
 }
 
 } // namespace

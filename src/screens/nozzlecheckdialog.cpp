@@ -2,7 +2,7 @@
 
 #include "core/menuaction.h"
 #include "core/styles.h"
-#include "screens/picturebutton.h"
+#include "widgets/picturebutton.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -17,10 +17,7 @@ private:
     TestSupport::IdleGadget gadget;
     SimPrinter printer;
 
-    static QString Log()
-    {
-        return QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
-    }
+    static QString Log() { return QString::fromUtf8(TestSupport::PrinterLog()); }
 
 private slots:
     void initTestCase()

@@ -12,10 +12,7 @@ class TestPrinterProcess : public QObject
 private:
     TestSupport::IdleGadget gadget; // keeps the USB receiver quiet
 
-    static QString Log()
-    {
-        return QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
-    }
+    static QString Log() { return QString::fromUtf8(TestSupport::PrinterLog()); }
 
     static QProcessEnvironment Environment(const QString& root)
     {

@@ -29,10 +29,7 @@ private:
         return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     }
 
-    static QString Log()
-    {
-        return QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
-    }
+    static QString Log() { return QString::fromUtf8(TestSupport::PrinterLog()); }
 
 private slots:
     // A click on the window counts once, however many widgets it passes through.

@@ -14,6 +14,8 @@
 using TestSupport::ReadRootFile;
 using TestSupport::WriteRootFile;
 
+using TestSupport::PrinterLog;
+
 namespace {
 
 const QString FILE_PATH = QStringLiteral("/etc/network/interfaces");
@@ -28,12 +30,6 @@ const QByteArray SAMPLE = "# interfaces\n"
                           "auto can0\n"
                           "    iface can0 inet manual\n"
                           "    up ip link set can0 up\n";
-
-QByteArray PrinterLog()
-{
-    QFile log(QDir(SysRoot::AppDir()).filePath("printerlog"));
-    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-}
 
 } // namespace
 

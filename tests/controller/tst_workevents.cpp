@@ -26,6 +26,8 @@
 using TestSupport::AnswerNextModal;
 using TestSupport::Commands;
 
+using TestSupport::PrinterLog;
+
 namespace {
 
 // One box as the operator saw it.
@@ -48,12 +50,6 @@ PrinterControlEvent* Control(int request, int param1 = -1, int param2 = -1)
 PrinterControlEvent* ControlData(int request, const QByteArray& data)
 {
     return new PrinterControlEvent(new ControlEventInfo(request, data.constData(), data.size()));
-}
-
-QByteArray PrinterLog()
-{
-    QFile log(QDir(SysRoot::AppDir()).filePath("printerlog"));
-    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 int Count(const QByteArray& text, const char* line)

@@ -9,7 +9,9 @@
 #include "devices/mstation.h"
 #include "devices/powercontroller.h"
 #include "jobs/jobs.h"
+#include "keypads.h"
 #include "menupages.h"
+#include "menus/advancedmenu.h"
 #include "menus/diagnosticsmenu.h"
 #include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
@@ -19,8 +21,8 @@
 #include "scaledclock.h"
 #include "screens/dialogdisplay.h"
 #include "sim/box.h"
-#include "sim/simprinter.h"
 #include "sim/firmwarefile.h"
+#include "sim/simprinter.h"
 #include "simworkrig.h"
 #include "testsupport.h"
 #include "widgets/filebrowse.h"
@@ -40,6 +42,10 @@
 #include <memory>
 
 using TestSupport::AnswerNextModal;
+using TestSupport::Find;
+using TestSupport::Page;
+
+using TestSupport::PrinterLog;
 
 namespace {
 
@@ -49,12 +55,6 @@ struct Seen
     QString title;
     QString text;
 };
-
-QByteArray PrinterLog()
-{
-    QFile log(QDir(SysRoot::AppDir()).filePath("printerlog"));
-    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-}
 
 using Check = std::function<bool(SimPrinter&)>;
 
@@ -166,6 +166,21 @@ private:
     }
 
     static QString Stick() { return SysRoot::Path("/media/usbback"); }
+
+    // The settings as a restart reads them: the settings file, then what the controller
+    // stored over it.
+    APP_SETTINGS_CONFIG Restarted()
+    {
+        work->GetStorage().secure();
+        Storage fresh;
+        APP_SETTINGS_CONFIG restarted = AppSettings(SysRoot::AppDir()).config;
+        for (const QList<SettingsUnit>& units :
+             {UnitsBeforeHostName(restarted), UnitsAfterHostName(restarted)})
+            for (const SettingsUnit& unit : units)
+                LoadUnit(fresh, unit);
+        restarted.BoardList = AppSettings::Config().BoardList; // the controller's own
+        return restarted;
+    }
 
     // The program told the power board to switch off since the bus log was cleared.
     bool PowerOffSent() const
@@ -595,14 +610,7 @@ private slots:
         work->MenuActionEvent(PRINTER_NUMBER, -1, -1, 0);
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
-        work->GetStorage().secure();
-
-        Storage fresh;
-        APP_SETTINGS_CONFIG restarted;
-        for (const QList<SettingsUnit>& units :
-             {UnitsBeforeHostName(restarted), UnitsAfterHostName(restarted)})
-            for (const SettingsUnit& unit : units)
-                LoadUnit(fresh, unit);
+        const APP_SETTINGS_CONFIG restarted = Restarted();
         QCOMPARE(restarted.WIPE_AFTER_N_PRINT, 17);
         QCOMPARE(restarted.EXHAUST_FAN_OFF_DELAY, 45);
         QCOMPARE(restarted.JOB_TRANSFER_STORAGELIMIT, 9);
@@ -615,6 +623,41 @@ private slots:
         QCOMPARE(restarted.PREPRINT_VOLTAGE_CHECK, false);
         QCOMPARE(restarted.PREPRINT_HEAD_CHECK_COLOR, false);
         QCOMPARE(restarted.PREPRINT_HEAD_CHECK_WHITE, true);
+    }
+
+    // The calibration values and head-clean hours entered on the Advanced pages are what
+    // those pages show after a restart.
+    void advancedPagesAreStored()
+    {
+        AppSettings::Config().CARRIAGE_HOME_POS = 23.5; // what "Default" brings back
+        ForwardingCentral forward(*work);
+        {
+            AdvancedMenu menu(&forward);
+            QWidget* calibrate = Page(menu, "Calibrate");
+            TestSupport::EnterOnKeypad(Find<NumEdit>(calibrate, 0), "2.1234");
+            TestSupport::EnterOnKeypad(Find<NumEdit>(calibrate, 1), "-12.5");
+            TestSupport::EnterOnKeypad(Find<NumEdit>(calibrate, 2), "0.9876");
+            TestSupport::EnterOnKeypad(Find<NumEdit>(calibrate, 3), "-0.0125");
+            Find<QPushButton>(calibrate, 1)->click(); // the home position's "Default"
+            QWidget* clean = Page(menu, "Auto Head Clean");
+            TestSupport::EnterOnKeypad(Find<NumEdit>(clean, 0), "0");
+            TestSupport::EnterOnKeypad(Find<NumEdit>(clean, 1), "12.75");
+            TestSupport::Named<QPushButton>(clean, "Save")->click();
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::processEvents();
+        }
+
+        AppSettings::Config() = Restarted();
+        AdvancedMenu reopened(&forward);
+        const auto shown = [&reopened](const QString& page, int field) {
+            return Find<NumEdit>(Page(reopened, page), field)->text();
+        };
+        QCOMPARE(shown("Calibrate", 0), QString("2.1234"));
+        QCOMPARE(shown("Calibrate", 1), QString("23.5000"));
+        QCOMPARE(shown("Calibrate", 2), QString("0.9876"));
+        QCOMPARE(shown("Calibrate", 3), QString("-0.0125"));
+        QCOMPARE(shown("Auto Head Clean", 0), QString("0.00"));
+        QCOMPARE(shown("Auto Head Clean", 1), QString("12.75"));
     }
 
     void headCleanIntervalsRestartTheTimers()

@@ -91,10 +91,7 @@ private:
     BoxAnswers boxes;
 
     JobInfo& Shown() { return Jobs::GetJobInfo(); }
-    static QString PrinterLog()
-    {
-        return QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
-    }
+    static QString PrinterLog() { return QString::fromUtf8(TestSupport::PrinterLog()); }
     // Hands the controller an event as the main window does.
     void Send(QEvent&& e) { work->ActionEvent(&e); }
     PrintControlThread* Thread() { return static_cast<PrintControlThread*>(work->PrintThread()); }

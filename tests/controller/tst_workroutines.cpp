@@ -21,6 +21,7 @@
 #include <memory>
 
 using TestSupport::AnswerNext;
+using TestSupport::PrinterLog;
 using Platform = SimMaintenanceStation::Platform;
 
 namespace {
@@ -37,11 +38,6 @@ class TestWorkRoutines : public QObject, public SimWorkRig
 
 private:
     std::unique_ptr<TestSupport::SysLogCapture> log;
-
-    static QByteArray PrinterLog()
-    {
-        return TestSupport::ReadRootFile("/usr/local/bin/printerlog");
-    }
 
     double InkUsed(int board, int channel)
     {

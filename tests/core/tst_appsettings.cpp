@@ -334,6 +334,7 @@ const QVector<Row>& Rows()
             {"CirculateSpeeds", "fill", V(LOW), "Off", V(OFF), GET(CIRCULATE_SPEEDS.fill)},
             {"AutoHeadCleanTimeInHour", "CMYK", V(1.0), "2.5", V(2.5), GET(CMYK_AUTO_HEAD_CLEAN)},
             {"AutoHeadCleanTimeInHour", "White", V(1.0), "4", V(4.0), GET(WHITE_AUTO_HEAD_CLEAN)},
+            {"AdvancedMenuPresses", "", V(7), "5", V(5), GET(ADVANCED_MENU_PRESSES)},
         };
         AddInkSlotBoards(r);
         AddUnits(r);
@@ -611,6 +612,30 @@ private slots:
         QCOMPARE(c.APPSETTINGS_LOADED_OK, loaded);
         QCOMPARE(get(c), expected);
         VerifyLiveBoardsFollowDefaults(c);
+    }
+
+    // Three quick presses switch the LCD: a count that would clash, or no count, gives 7.
+    void advancedMenuPresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("presses");
+        QTest::newRow("least") << "4" << 4;
+        QTest::newRow("many") << "25" << 25;
+        QTest::newRow("blanks around") << " 6\n" << 6;
+        QTest::newRow("the LCD switch") << "3" << 7;
+        QTest::newRow("one") << "1" << 7;
+        QTest::newRow("zero") << "0" << 7;
+        QTest::newRow("negative") << "-5" << 7;
+        QTest::newRow("not a number") << "seven" << 7;
+        QTest::newRow("empty") << "" << 7;
+        QTest::newRow("beyond int") << "99999999999" << 7;
+    }
+    void advancedMenuPresses()
+    {
+        QFETCH(QString, text);
+        const Config c = Read(WithValue(SampleFile(), RowOf("AdvancedMenuPresses"), text));
+        QVERIFY(c.APPSETTINGS_LOADED_OK);
+        QTEST(c.ADVANCED_MENU_PRESSES, "presses");
     }
 
     void unopenableFileIsNotLoaded()

@@ -1,7 +1,7 @@
 #include "core/emc.h"
 #include "core/emcfiles.h"
-#include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "syslogcapture.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -44,32 +44,25 @@ class TestEmc : public QObject
     Q_OBJECT
 
 private:
-    QStringList messages;
+    TestSupport::SysLogCapture log;
     Emc emc{Folder(), 2, EmcFiles::Posix()};
 
     bool Exists(const QString& path) { return QFile::exists(SysRoot::Path(path)); }
-    bool Logged(const QString& start) const
-    {
-        return std::any_of(messages.begin(), messages.end(),
-                           [&](const QString& line) { return line.startsWith(start); });
-    }
 
 private slots:
     void init()
     {
         QDir(Folder()).removeRecursively();
         QDir().mkpath(Folder());
-        messages.clear();
-        SetSysLogSink(
-            [this](int, const std::string& line) { messages << QString::fromStdString(line); });
+        log.Clear();
     }
-    void cleanup() { SetSysLogSink(nullptr); }
 
     void firstReadCreatesZeroFile()
     {
         QCOMPARE(Read(emc, 1, 100), QByteArray(100, '\0'));
         QCOMPARE(TestSupport::ReadRootFile(BlockFile), QByteArray(FileSize, '\0'));
-        QVERIFY(Logged("Emc::block file '" + Folder() + "/emcstorage' does not exists"));
+        QVERIFY(
+            log.HasLineStarting("Emc::block file '" + Folder() + "/emcstorage' does not exists"));
         QVERIFY(!Exists(BlockFile + ".new"));
     }
 
@@ -106,7 +99,7 @@ private slots:
         QByteArray buffer(131073, '\0');
         QCOMPARE(emc.readFlashBlock(ix, buffer.data(), size), -1);
         QCOMPARE(emc.writeFlashBlock(ix, buffer.constData(), size), -1);
-        QCOMPARE(messages, QStringList({message, message}));
+        QCOMPARE(log.Lines(), QStringList({message, message}));
         QVERIFY(!Exists(BlockFile));
     }
 
@@ -130,7 +123,7 @@ private slots:
         else
             QFile::resize(SysRoot::Path(BlockFile), 100);
         QCOMPARE(Read(emc, 1, data.size()), data);
-        QVERIFY(Logged(message));
+        QVERIFY(log.HasLineStarting(message));
         QCOMPARE(TestSupport::ReadRootFile(BlockFile), backup);
         QCOMPARE(TestSupport::ReadRootFile(BackupFile), backup);
     }
@@ -140,8 +133,9 @@ private slots:
         const QByteArray start = Pattern(100, 5);
         TestSupport::WriteRootFile(BlockFile, start);
         QVERIFY(Read(emc, 1, 10).isNull());
-        QVERIFY(Logged("Emc::read block beyond data size. startOffset=131072 readSize=10 "
-                       "dataSize=100!"));
+        QVERIFY(
+            log.HasLineStarting("Emc::read block beyond data size. startOffset=131072 readSize=10 "
+                                "dataSize=100!"));
         QCOMPARE(TestSupport::ReadRootFile(BlockFile), start);
         QCOMPARE(Read(emc, 0, 40), start.left(40));
     }

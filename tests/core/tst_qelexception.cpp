@@ -34,7 +34,7 @@ private slots:
     void constructionAppendsBacktrace()
     {
         QFile::remove(SysRoot::AppDir() + "/stacktrace.log");
-        const int logged = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"))
+        const int logged = QString::fromUtf8(TestSupport::PrinterLog())
                                .count("**********BACKTRACE BEGIN***********");
         try {
             ThrowFromHere();
@@ -53,8 +53,7 @@ private slots:
                     R"(\n\(0\)\[0x[0-9a-f]{8,}\] : \(QELException::QELException\(%1\)\+0x[0-9a-f]+\)\n)")
                     .arg(constructor))));
 
-        const QString log =
-            QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"));
+        const QString log = QString::fromUtf8(TestSupport::PrinterLog());
         QCOMPARE(log.count("**********BACKTRACE BEGIN***********"), logged + 2);
         QVERIFY(log.contains(QRegularExpression(R"(, \(1\)\[0x[0-9a-f]{8,}\])")));
     }
@@ -77,11 +76,9 @@ private slots:
         const QString path = SysRoot::AppDir() + "/stacktrace.log";
         QFile::remove(path);
         QVERIFY(QDir().mkpath(path));
-        const int before = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"))
-                               .count("BACKTRACE END");
+        const int before = QString::fromUtf8(TestSupport::PrinterLog()).count("BACKTRACE END");
         QELException ex("no file");
-        const int after = QString::fromUtf8(TestSupport::ReadRootFile("/usr/local/bin/printerlog"))
-                              .count("BACKTRACE END");
+        const int after = QString::fromUtf8(TestSupport::PrinterLog()).count("BACKTRACE END");
         QCOMPARE(after, before + 1);
         QDir(path).removeRecursively();
     }

@@ -1,7 +1,7 @@
 #include "core/storage.h"
-#include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "powercutfiles.h"
+#include "syslogcapture.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -169,23 +169,11 @@ class TestStorage : public QObject
     Q_OBJECT
 
 private:
-    QStringList messages;
+    TestSupport::SysLogCapture log;
     int cutPoints = 0;
 
-    bool Logged(const QString& start) const
-    {
-        return std::any_of(messages.begin(), messages.end(),
-                           [&](const QString& line) { return line.startsWith(start); });
-    }
-
 private slots:
-    void init()
-    {
-        messages.clear();
-        SetSysLogSink(
-            [this](int, const std::string& line) { messages << QString::fromStdString(line); });
-    }
-    void cleanup() { SetSysLogSink(nullptr); }
+    void init() { log.Clear(); }
 
     void goldenImage()
     {
@@ -229,7 +217,7 @@ private slots:
     {
         PowerCutFiles files;
         Storage storage(files);
-        QVERIFY(Logged("Storage:: No block found, writing new one."));
+        QVERIFY(log.HasLineStarting("Storage:: No block found, writing new one."));
         QCOMPARE(files.content(BlockFile()).size(), 2 * EmcBlock);
         QCOMPARE(StoredBlock(files, 0), Image().sealed(1));
         QCOMPARE(StoredBlock(files, 1), Image().u32(56, PowerUpTime(storage)).sealed(2));
@@ -272,7 +260,7 @@ private slots:
         const QByteArray written = StoredBlock(files, writtenTo);
         QCOMPARE(SaveCounter(written), writtenCounter);
         QCOMPARE(qFromLittleEndian<quint64>(written.constData() + 32), takenLife);
-        QCOMPARE(Logged("Storage:: checksum mismatch"),
+        QCOMPARE(log.HasLineStarting("Storage:: checksum mismatch"),
                  QByteArray(QTest::currentDataTag()) == "bad checksum");
     }
 
@@ -362,13 +350,13 @@ private slots:
         QString text = "untouched";
         QVERIFY(!storage.getQStrUnit(1, text));
         QCOMPARE(text, QString("untouched"));
-        QVERIFY(Logged("Storage:: return data space too small 600 512"));
+        QVERIFY(log.HasLineStarting("Storage:: return data space too small 600 512"));
 
         const QByteArray rest(2048 - 608 - 8, 'r'); // fills the unit area exactly
         QVERIFY(storage.storeUnit(2, rest.constData(), quint32(rest.size())));
         const int full = files.changeCount();
         QVERIFY(!storage.storeUnit(3, "", 0));
-        QVERIFY(Logged("Storage:: out of storage unit room 2048 0"));
+        QVERIFY(log.HasLineStarting("Storage:: out of storage unit room 2048 0"));
         QVERIFY(!storage.storeUnit(1, big.constData(), 601));
         QCOMPARE(files.changeCount(), full);
         QVERIFY(storage.storeUnit(1, big.constData(), 599)); // shrinking still fits
@@ -391,7 +379,7 @@ private slots:
         PowerCutFiles files;
         files.place(BlockFile(), BlockFileWith(image.sealed(1), QByteArray()));
         Storage storage(files);
-        QVERIFY(Logged(
+        QVERIFY(log.HasLineStarting(
             QString("Storage:: total space not correct: %1, correcting").arg(usedSize - 10)));
         QCOMPARE(qFromLittleEndian<quint32>(Latest(files).constData() + 64), 10u);
         QString text;
@@ -476,11 +464,11 @@ private slots:
         Storage storage(files); // the start took one write
         for (int i = 1; i < Storage::MAX_TOKENS; ++i)
             QVERIFY(storage.storeIntUnit(7, i));
-        QVERIFY(!Logged("out of tokens"));
+        QVERIFY(!log.HasLineStarting("out of tokens"));
         const QByteArray written = files.content(BlockFile());
         QVERIFY(storage.storeIntUnit(7, 100));
         storage.incPrintCount();
-        QVERIFY(Logged("out of tokens, delaying flash write"));
+        QVERIFY(log.HasLineStarting("out of tokens, delaying flash write"));
         QCOMPARE(files.content(BlockFile()), written);
 
         const int changes = files.changeCount();
@@ -488,7 +476,7 @@ private slots:
             storage.secure();
         else
             storage.budgetTick();
-        QCOMPARE(Logged("delayed flash write"), !secure);
+        QCOMPARE(log.HasLineStarting("delayed flash write"), !secure);
         QVERIFY(files.changeCount() > changes);
         QCOMPARE(State(StateOf(*std::make_unique<Storage>(files))), (State{1, 1, QString(), 100}));
     }
@@ -502,10 +490,10 @@ private slots:
         storage.budgetTick(); // not used up: nothing owed, nothing written
         storage.secure();
         QCOMPARE(files.changeCount(), changes);
-        messages.clear();
+        log.Clear();
         for (int i = 0; i < Storage::MAX_TOKENS; ++i)
             storage.storeIntUnit(7, i);
-        QVERIFY(!Logged("out of tokens"));
+        QVERIFY(!log.HasLineStarting("out of tokens"));
     }
 
     void clearingZeroCounterWritesNothing()

@@ -3,6 +3,7 @@
 #include "devices/esdcan.h"
 #include "simcanrig.h"
 
+#include <QTest>
 #include <initializer_list>
 #include <vector>
 
@@ -26,6 +27,15 @@ struct BoardRig : SimBusRig
         return {};
     }
 };
+
+// The rows of a test of a board that answers wrongly: not at all (`silent`), or with
+// every reply one byte short.
+inline void SilentOrShortRows()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("silent") << true;
+    QTest::newRow("short replies") << false;
+}
 
 // Non-hardware mode for the life of the object.
 struct NoBus

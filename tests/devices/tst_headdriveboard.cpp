@@ -155,12 +155,7 @@ private slots:
         OnBus([&] { board.SetHeaterStuck(false); });
     }
 
-    void silentAndShortBoard_data()
-    {
-        QTest::addColumn<bool>("silent");
-        QTest::newRow("silent") << true;
-        QTest::newRow("short replies") << false;
-    }
+    void silentAndShortBoard_data() { SilentOrShortRows(); }
     void silentAndShortBoard()
     {
         QFETCH(bool, silent);

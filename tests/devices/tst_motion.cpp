@@ -247,12 +247,7 @@ private slots:
         QCOMPARE(aux, 1000);
     }
 
-    void silentAndShortBoard_data()
-    {
-        QTest::addColumn<bool>("silent");
-        QTest::newRow("silent") << true;
-        QTest::newRow("short replies") << false;
-    }
+    void silentAndShortBoard_data() { SilentOrShortRows(); }
     void silentAndShortBoard()
     {
         QFETCH(bool, silent);

@@ -2,6 +2,7 @@
 #include "devices/canid.h"
 #include "devices/mstation.h"
 #include "platform/clock.h"
+#include "sim/simcontrol.h"
 #include "sim/simmaintenancestation.h"
 #include "simcanrig.h"
 #include "syslogcapture.h"
@@ -177,6 +178,14 @@ private slots:
         unit1.SetWasteTank(0x1234);
         QCOMPARE(station.GetWasteTankState(), 0x1234);
         QCOMPARE(station.Get12vState(), 1);
+        // devsim's knob: the waste-tank reading alone goes unanswered.
+        SimControl control(rig.bus);
+        SimMaintenanceStation::AddCommands(control, {&unit0, &unit1});
+        QCOMPARE(control.Execute("station 1 waste silent"), QStringLiteral("ok"));
+        QCOMPARE(station.GetWasteTankState(), -1);
+        QCOMPARE(station.Get12vState(), 1);
+        QCOMPARE(control.Execute("station 1 waste 0"), QStringLiteral("ok"));
+        QCOMPARE(station.GetWasteTankState(), 0);
         Wire(Wiring::NormallyClosed, Wiring::NormallyOpen);
         QCOMPARE(station.GetLimit0State(), 1); // platform up: the up sensor detects
         QCOMPARE(station.GetLimit1State(), 1); // normally open, not detecting

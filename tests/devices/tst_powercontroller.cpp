@@ -130,12 +130,7 @@ private slots:
         OnBus([&] { board.SetSilent(false); });
     }
 
-    void silentAndShortBoard_data()
-    {
-        QTest::addColumn<bool>("silent");
-        QTest::newRow("silent") << true;
-        QTest::newRow("short replies") << false;
-    }
+    void silentAndShortBoard_data() { SilentOrShortRows(); }
     void silentAndShortBoard()
     {
         QFETCH(bool, silent);

@@ -2,10 +2,10 @@
 #include "devices/usbfpga.h"
 #include "fpgarig.h"
 #include "platform/clock.h"
-#include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "platform/usbport.h"
 #include "sim/simfpga.h"
+#include "syslogcapture.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -75,20 +75,18 @@ private:
     std::unique_ptr<UsbFpga> LoadedFpga();
     std::vector<SimUsbTransfer> Transfers(uint32_t op, uint32_t endpoint) const;
 
-    QStringList syslog;
+    TestSupport::SysLogCapture syslog;
 };
 
 void TestUsbFpga::initTestCase()
 {
     Clock::SetScale(0.001);
-    SetSysLogSink(
-        [this](int, const std::string& line) { syslog.append(QString::fromStdString(line)); });
 }
 
 void TestUsbFpga::init()
 {
     ConnectFpga("/dev/carriage");
-    syslog.clear();
+    syslog.Clear();
     TestSupport::WriteRootFile(BITSTREAM, SimFpga::MakeBitstream(QByteArray(3000, 'b')));
 }
 
@@ -119,7 +117,7 @@ std::vector<SimUsbTransfer> TestUsbFpga::Transfers(uint32_t op, uint32_t endpoin
 void TestUsbFpga::missingDeviceFailsEverything()
 {
     UsbFpga fpga("/dev/absent");
-    QVERIFY(syslog.contains("failed to open /dev/absent"));
+    QVERIFY(syslog.Has("failed to open /dev/absent"));
     QVERIFY(!fpga.LoadFpga(HostPath(BITSTREAM).c_str()));
     QVERIFY(!fpga.IsLoaded());
     uint8_t byte = 0;
@@ -182,18 +180,17 @@ void TestUsbFpga::bitstreamGoesInPiecesAndConfigures()
     for (const SimUsbTransfer& transfer : Transfers(UsbPort::CONTROL, 0xC2))
         requests.append(transfer.request.request * 10 + transfer.request.value);
     QCOMPARE(requests, (QList<uint32_t>{2101, 2111, 2121, 2120}));
-    QVERIFY(syslog.contains("BEGIN_FPGA_DOWNLOAD 1\n"));
-    QVERIFY(syslog.contains("LOAD_FPGA 1\n"));
+    QVERIFY(syslog.Has("BEGIN_FPGA_DOWNLOAD 1\n"));
+    QVERIFY(syslog.Has("LOAD_FPGA 1\n"));
 }
 
 void TestUsbFpga::missingBitstreamFailsTheLoad()
 {
     UsbFpga fpga("/dev/carriage");
     QVERIFY(!fpga.LoadFpga(HostPath("/usr/local/bin/fpga/none.bin").c_str()));
-    QVERIFY(syslog.contains(
-        QString("ERROR loading FPGA with file %1\n")
-            .arg(QString::fromStdString(HostPath("/usr/local/bin/fpga/none.bin")))));
-    QVERIFY(syslog.contains("LOAD_FPGA 0\n"));
+    QVERIFY(syslog.Has(QString("ERROR loading FPGA with file %1\n")
+                           .arg(QString::fromStdString(HostPath("/usr/local/bin/fpga/none.bin")))));
+    QVERIFY(syslog.Has("LOAD_FPGA 0\n"));
     // The other four steps still ran.
     QCOMPARE(Transfers(UsbPort::CONTROL, 0xC2).size(), size_t(4));
 
@@ -212,7 +209,7 @@ void TestUsbFpga::rejectedBitstreamLeavesRegistersDead()
     uint8_t value = 0;
     QVERIFY(!fpga.HeadReset(true));
     QVERIFY(!fpga.GetFpgaRegister(16, 1, &value));
-    QVERIFY(syslog.contains("GetFpgaRegister FAILED - length=1\n"));
+    QVERIFY(syslog.Has("GetFpgaRegister FAILED - length=1\n"));
 }
 
 void TestUsbFpga::writePacketBytes_data()

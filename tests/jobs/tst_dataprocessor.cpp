@@ -1,9 +1,9 @@
 #include "fakecommandrunner.h"
 #include "jobs/dataprocessor.h"
 #include "jobstream.h"
-#include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "recordingprocessor.h"
+#include "syslogcapture.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -76,18 +76,15 @@ class TestDataProcessor : public QObject
 {
     Q_OBJECT
 
-    QStringList log;
+    TestSupport::SysLogCapture log;
 
 private slots:
     void init()
     {
         QDir(MediaPath()).removeRecursively();
         QDir().mkpath(MediaPath());
-        log.clear();
-        SetSysLogSink(
-            [this](int, const std::string& line) { log << QString::fromStdString(line); });
+        log.Clear();
     }
-    void cleanup() { SetSysLogSink(nullptr); }
 
     void goldenJobFile_data()
     {
@@ -196,7 +193,7 @@ private slots:
         QCOMPARE(processor.events, expected);
         QCOMPARE(ReadFile(JobPath("testjob")) == job.jobFile, stored);
         if (!logged.isEmpty())
-            QVERIFY2(log.filter(logged).size() == 1, qPrintable(log.join('\n')));
+            QVERIFY2(log.Lines().filter(logged).size() == 1, qPrintable(log.Lines().join('\n')));
         if (ending == "abort") {
             QCOMPARE(processor.parserState(), int(DataProcessor::STATE_RECOVER));
             QCOMPARE(processor.jobName(), QString());
@@ -219,7 +216,7 @@ private slots:
         RecordingProcessor processor;
         QCOMPARE(WorkOn(processor, "\xfe\xfe"), 0);
         QCOMPARE(processor.events, QStringList());
-        QCOMPARE(log, (QStringList{"CMD_JOB_DONE", "CMD_JOB_DONE"}));
+        QCOMPARE(log.Lines(), (QStringList{"CMD_JOB_DONE", "CMD_JOB_DONE"}));
     }
 
     void checksumBlocks_data()
@@ -257,7 +254,7 @@ private slots:
         const QByteArray after = JobStream::Block(128, "get status");
         QCOMPARE(WorkOn(processor, "garbage" + resync + after), 0);
         QCOMPARE(processor.events.last(), QString("query:get status"));
-        QVERIFY(log.contains("ip re-sync sequence seen"));
+        QVERIFY(log.Has("ip re-sync sequence seen"));
     }
 
     void pauseLeavesRecovery()
@@ -269,7 +266,7 @@ private slots:
         QVERIFY(processor.rxqueueIsEmpty());
         QCOMPARE(processor.parserState(), int(DataProcessor::STATE_CMD));
         QCOMPARE(processor.jobName(), QString());
-        QVERIFY(log.contains("re-sync"));
+        QVERIFY(log.Has("re-sync"));
     }
 
     void sinkFailureAbortsAndRecovers_data()
@@ -297,7 +294,7 @@ private slots:
         WorkOn(processor, block.mid(15) + JobStream::ResyncBlock() + JobStream::Block(128, "q"));
         QCOMPARE(processor.events.mid(1, 1), QStringList{"abort:" + JobPath("failing")});
         QCOMPARE(processor.events.last(), QString("query:q"));
-        QVERIFY2(log.contains(logged), qPrintable(log.join('\n')));
+        QVERIFY2(log.Has(logged), qPrintable(log.Lines().join('\n')));
     }
 
     // A block that must be handled whole but cannot fit the read window never completes.
@@ -347,7 +344,7 @@ private slots:
             expected << "remove:" + stored[i];
         QCOMPARE(processor.events, expected);
         QVERIFY(QFile::exists(stored[0])); // the job store deletes them
-        QVERIFY(log.contains(
+        QVERIFY(log.Has(
             QStringLiteral("job limit will be over on %1, jobs:22, limit:20").arg(MediaPath())));
     }
 
@@ -375,12 +372,12 @@ private slots:
         RecordingProcessor processor;
         processor.freeSpace = [](qint64* bytes) { return (*bytes = 0), 0; };
         processor.checkMicroSD();
-        QVERIFY(log.contains("failed to free any space on " + MediaPath()));
+        QVERIFY(log.Has("failed to free any space on " + MediaPath()));
         processor.freeSpace = [](qint64*) { return ENOENT; };
         processor.checkMicroSD();
-        QVERIFY(log.contains(QStringLiteral("failed to check free space on %1, errno=%2")
-                                 .arg(MediaPath())
-                                 .arg(ENOENT)));
+        QVERIFY(log.Has(QStringLiteral("failed to check free space on %1, errno=%2")
+                            .arg(MediaPath())
+                            .arg(ENOENT)));
         QCOMPARE(processor.events, QStringList());
     }
 

@@ -460,7 +460,7 @@ void TestJobs::pruningAtLimit()
     QVERIFY(!QFile::exists(paths[1]));
     QVERIFY(!QFile::exists(paths[2]));
     QCOMPARE(Jobs::JobList(Jobs::JobFolder()).size(), 3);
-    const QByteArray logText = TestSupport::ReadRootFile("/usr/local/bin/printerlog");
+    const QByteArray logText = TestSupport::PrinterLog();
     QVERIFY(logText.contains("Job removed: " + paths[1].toUtf8()));
     QCOMPARE(runner->Calls().size(), 1);
 
@@ -503,7 +503,7 @@ void TestJobs::removeRefusedForShownOrQueued()
     QVERIFY(QFile::exists(paths[1]));
     QVERIFY(QFile::exists(paths[2]));
     QVERIFY(!QFile::exists(paths[0]));
-    const QByteArray logText = TestSupport::ReadRootFile("/usr/local/bin/printerlog");
+    const QByteArray logText = TestSupport::PrinterLog();
     QVERIFY(logText.contains("Job not removed due to new or displayed: " + paths[1].toUtf8()));
 
     // A receiver removed the shown job itself: the next job is shown.

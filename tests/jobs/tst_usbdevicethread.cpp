@@ -5,9 +5,9 @@
 #include "jobstream.h"
 #include "platform/clock.h"
 #include "platform/printergadget.h"
-#include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "syncfaults.h"
+#include "syslogcapture.h"
 #include "testsupport.h"
 #include "usbhost.h"
 
@@ -158,13 +158,7 @@ class TestUsbDeviceThread : public QObject
 
 private:
     FakeCommandRunner commands;
-    QStringList log;
-
-    bool logged(const QString& text) const
-    {
-        return std::any_of(log.begin(), log.end(),
-                           [&text](const QString& line) { return line.contains(text); });
-    }
+    TestSupport::SysLogCapture log;
 
     // Sends `stream` from a fresh host connection and records the events until `last` is
     // reported; with `replies` it also waits for that many query replies.
@@ -204,11 +198,8 @@ private slots:
         QDir().mkpath(MediaPath());
         QDir(SpoolFolder()).removeRecursively();
         QDir().mkpath(SpoolFolder());
-        log.clear();
-        SetSysLogSink(
-            [this](int, const std::string& line) { log << QString::fromStdString(line); });
+        log.Clear();
     }
-    void cleanup() { SetSysLogSink(nullptr); }
 
     void wholeJobIsStoredByteForByte_data()
     {
@@ -302,7 +293,7 @@ private slots:
         QStringList events;
         receive(stream, steps.last(), &events);
         QCOMPARE(QStringList(events).filter(QRegularExpression("^(start|saved|canceled)")), steps);
-        QVERIFY2(logged(logLine), qPrintable(log.join('\n')));
+        QVERIFY2(log.HasLineContaining(logLine), qPrintable(log.Lines().join('\n')));
         QTRY_COMPARE(Spools(), QStringList());
         for (const QString& step : steps.filter("canceled:"))
             QVERIFY2(!QFile::exists(MediaPath() + "/" + step.mid(9)), qPrintable(step));
@@ -325,7 +316,7 @@ private slots:
         QStringList events;
         receive(JobStream::Build({}).stream, "canceled:testjob.tovarn", &events);
         QVERIFY(!events.contains("saved:testjob.tovarn"));
-        QVERIFY2(logged(logLine), qPrintable(log.join('\n')));
+        QVERIFY2(log.HasLineContaining(logLine), qPrintable(log.Lines().join('\n')));
         QFile::remove(blocked);
     }
 
@@ -341,7 +332,8 @@ private slots:
                 fails ? "canceled:testjob.tovarn" : "saved:testjob.tovarn", &events);
         QCOMPARE(events.contains("saved:testjob.tovarn"), !fails);
         if (fails)
-            QVERIFY2(logged("failed to flush job file"), qPrintable(log.join('\n')));
+            QVERIFY2(log.HasLineContaining("failed to flush job file"),
+                     qPrintable(log.Lines().join('\n')));
         else
             QCOMPARE(faults.syncs(), (QStringList{"file", "folder " + MediaPath()}));
         QCOMPARE(commands.Calls().size(), commandsBefore); // no unchecked "/bin/sync"
@@ -362,13 +354,13 @@ private slots:
             exchange.idleMs = 0;
             UsbHost::Play(host, JobStream::Block(JobStream::UserSettings, "<UserSettings/>"),
                           exchange, &replies);
-            QTRY_VERIFY(logged("re-sync"));
+            QTRY_VERIFY(log.HasLineContaining("re-sync"));
             QCOMPARE(Spools(), QStringList());
             UsbHost::Play(host, job.stream, exchange, &replies);
             QTRY_VERIFY(recorder.events.contains("saved:testjob.tovarn"));
         }
         close(host);
-        QVERIFY(logged("usb data block without a job"));
+        QVERIFY(log.HasLineContaining("usb data block without a job"));
         QCOMPARE(recorder.jobSteps(),
                  (QStringList{"start:testjob.tovarn", "saved:testjob.tovarn"}));
         QCOMPARE(QDir(MediaPath()).entryList(QDir::Files), QStringList{"testjob.tovarn"});
@@ -387,7 +379,7 @@ private slots:
         const int host = gadget.connectHost();
         QTRY_VERIFY(gadget.allTaken());
         close(host); // the host goes away: end of file on the device
-        QTRY_VERIFY(logged("USBDeviceThread: stopped"));
+        QTRY_VERIFY(log.HasLineContaining("USBDeviceThread: stopped"));
         const int opensAfterHangUp = gadget.openCount();
         QTest::qWait(200); // four reopen pauses
         QVERIFY(gadget.openCount() - opensAfterHangUp <= 12);

@@ -1,6 +1,8 @@
 #include "core/appsettings.h"
 #include "core/menuaction.h"
 #include "eventsink.h"
+#include "keypads.h"
+#include "menupages.h"
 #include "menus/advancedmenu.h"
 #include "modalanswer.h"
 #include "widgets/messagebox.h"
@@ -14,6 +16,8 @@
 #include <QtTest>
 
 using TestSupport::EventSink;
+using TestSupport::Find;
+using TestSupport::Page;
 using TestSupport::PostedEvent;
 
 namespace {
@@ -37,41 +41,20 @@ struct Action
 };
 using Actions = QVector<Action>;
 
+// The menu actions posted so far.
 Actions Taken(EventSink& sink)
 {
-    // A single code is posted one turn after the page's request.
-    for (int turn = 0; turn < 2; ++turn)
-        QCoreApplication::processEvents();
     Actions actions;
-    for (const PostedEvent& e : sink.events) {
-        if (e.type != 1003 || e.request != 1)
-            continue;
-        actions << Action{e.param1, e.param2, e.param3, e.number};
+    for (const PostedEvent& e : TestSupport::TakePosted(sink)) {
+        if (e.type == EVENT_PRINTER_CONTROL && e.request == CTRL_MENU_ACTION)
+            actions << Action{e.param1, e.param2, e.param3, e.number};
     }
-    sink.events.clear();
     return actions;
-}
-
-QWidget* Page(AdvancedMenu& menu, const QString& label)
-{
-    auto* tabs = menu.findChild<QTabWidget*>();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == label)
-            return tabs->widget(i);
-    qFatal("no page %s", qPrintable(label));
 }
 
 QPushButton* Button(QWidget* page, const QString& text)
 {
-    for (QPushButton* button : page->findChildren<QPushButton*>())
-        if (button->text() == text)
-            return button;
-    qFatal("no button %s", qPrintable(text));
-}
-
-template <typename T> T* Find(QWidget* page, int index)
-{
-    return page->findChildren<T*>().value(index);
+    return TestSupport::Named<QPushButton>(page, text);
 }
 
 void Choose(QComboBox* list, int index)
@@ -112,13 +95,11 @@ private slots:
     {
         EventSink sink;
         AdvancedMenu menu(&sink);
-        auto* tabs = menu.findChild<QTabWidget*>();
-        QStringList labels;
-        for (int i = 0; i < tabs->count(); ++i)
-            labels << tabs->tabText(i);
-        QCOMPARE(labels, QStringList({"PrintHead", "Motion", "MStation", "Ink", "Power",
-                                      "Calibrate", "Misc", "Auto Head Clean"}));
+        QCOMPARE(TestSupport::TabLabels(menu),
+                 QStringList({"PrintHead", "Motion", "MStation", "Ink", "Power", "Calibrate",
+                              "Misc", "Auto Head Clean"}));
         menu.Refresh();
+        auto* tabs = menu.findChild<QTabWidget*>();
         for (int i = 0; i < tabs->count(); ++i)
             tabs->setCurrentIndex(i);
         QCOMPARE(Taken(sink), Actions());
@@ -357,12 +338,14 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("setCode");
         QTest::addColumn<int>("defaultCode");
-        QTest::newRow("start") << 0 << int(CAL_SET_START_POS) << int(CAL_DEFAULT_START_POS);
-        QTest::newRow("home") << 1 << int(CAL_SET_HOME_POS) << int(CAL_DEFAULT_HOME_POS);
+        QTest::addColumn<double>("mostNegative"); // what "-1000" gives on the keypad
+        QTest::newRow("start") << 0 << int(CAL_SET_START_POS) << int(CAL_DEFAULT_START_POS)
+                               << -100.0;
+        QTest::newRow("home") << 1 << int(CAL_SET_HOME_POS) << int(CAL_DEFAULT_HOME_POS) << -10.0;
         QTest::newRow("feed") << 2 << int(CAL_SET_TABLE_FEED_FACTOR)
-                              << int(CAL_DEFAULT_TABLE_FEED_FACTOR);
-        QTest::newRow("right-left")
-            << 3 << int(CAL_SET_RIGHT_LEFT_ADJUSTMENT) << int(CAL_DEFAULT_RIGHT_LEFT_ADJUSTMENT);
+                              << int(CAL_DEFAULT_TABLE_FEED_FACTOR) << -100.0;
+        QTest::newRow("right-left") << 3 << int(CAL_SET_RIGHT_LEFT_ADJUSTMENT)
+                                    << int(CAL_DEFAULT_RIGHT_LEFT_ADJUSTMENT) << -100.0;
     }
 
     // A new value is stored before the controller is asked; "Default" only shows the
@@ -382,9 +365,12 @@ private slots:
         AdvancedMenu menu(&sink);
         auto* edit = Find<NumEdit>(Page(menu, "Calibrate"), row);
         QCOMPARE(edit->GetDoubleValue(), 1.5);
-        edit->SetValue(-3.125);
+        TestSupport::EnterOnKeypad(edit, "-1000");
+        QTEST(Config().*calibrated[row], "mostNegative");
+        TestSupport::EnterOnKeypad(edit, "-3.12505");
         QCOMPARE(Config().*calibrated[row], -3.125);
-        QTEST(Taken(sink).value(0).code, "setCode");
+        QFETCH(int, setCode);
+        QCOMPARE(Taken(sink), Actions(2, Action{setCode}));
         const QList<QPushButton*> defaults = Page(menu, "Calibrate")->findChildren<QPushButton*>();
         defaults[row]->click();
         QCOMPARE(edit->GetDoubleValue(), 2.25);
@@ -404,8 +390,10 @@ private slots:
         NumEdit* white = Find<NumEdit>(page, 1);
         QCOMPARE(cmyk->GetDoubleValue(), 1.0);
         QCOMPARE(white->GetDoubleValue(), 2.0);
-        cmyk->SetValue(0.0);
-        white->SetValue(12.75);
+        TestSupport::EnterOnKeypad(cmyk, "0");
+        TestSupport::EnterOnKeypad(white, "200"); // up to 168 hours
+        QCOMPARE(white->GetDoubleValue(), 20.0);
+        TestSupport::EnterOnKeypad(white, "12.755");
         QVERIFY(Taken(sink).isEmpty());
         QCOMPARE(Config().CMYK_AUTO_HEAD_CLEAN, 1.0);
         Button(page, "Save")->click();

@@ -21,6 +21,7 @@ using TestSupport::EventSink;
 using TestSupport::Named;
 using TestSupport::Page;
 using TestSupport::PostedEvent;
+using TestSupport::TabLabels;
 
 namespace {
 
@@ -46,15 +47,6 @@ QList<int> Actions(EventSink& sink)
             codes << request.second;
     }
     return codes;
-}
-
-QStringList Labels(CommonMenu& menu)
-{
-    auto* tabs = menu.findChild<QTabWidget*>();
-    QStringList labels;
-    for (int i = 0; i < tabs->count(); ++i)
-        labels << tabs->tabText(i);
-    return labels;
 }
 
 void SetBoards(const QList<BoardInfo>& boards)
@@ -104,11 +96,12 @@ private slots:
         EventSink sink;
         DiagnosticsMenu diagnostics(&sink);
         QCOMPARE(diagnostics.windowTitle(), QStringLiteral("Diagnostics"));
-        QCOMPARE(Labels(diagnostics),
+        QCOMPARE(TabLabels(diagnostics),
                  QStringList({"Exercise Motion", "Print Heads", "Printer Info"}));
         MaintMenu maintenance(&sink, {});
         QCOMPARE(maintenance.windowTitle(), QStringLiteral("Maintenance"));
-        QCOMPARE(Labels(maintenance), QStringList({"Motion", "Counters", "Fill Ink", "Firmware"}));
+        QCOMPARE(TabLabels(maintenance),
+                 QStringList({"Motion", "Counters", "Fill Ink", "Firmware"}));
         diagnostics.Refresh();
         maintenance.Refresh();
         QVERIFY(Posted(sink).isEmpty());

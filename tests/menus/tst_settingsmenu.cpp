@@ -4,6 +4,7 @@
 #include "core/translator.h"
 #include "eventsink.h"
 #include "fakecommandrunner.h"
+#include "keypads.h"
 #include "menupages.h"
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
@@ -28,6 +29,7 @@
 #include <atomic>
 
 using TestSupport::EventSink;
+using TestSupport::Find;
 using TestSupport::Page;
 using TestSupport::PostedEvent;
 
@@ -45,12 +47,6 @@ QList<QPair<int, int>> Actions(EventSink& sink)
     for (const PostedEvent& e : TestSupport::TakePosted(sink))
         actions << qMakePair(e.param1, e.param2);
     return actions;
-}
-
-template <typename T> T* Find(QWidget* page, int index = 0)
-{
-    const QList<T*> all = page->findChildren<T*>();
-    return index < all.size() ? all[index] : nullptr;
 }
 
 QCheckBox* Check(QWidget* page, const QString& text)
@@ -104,13 +100,9 @@ private slots:
     {
         EventSink sink;
         SettingsMenu menu(&sink, false);
-        auto* tabs = menu.findChild<QTabWidget*>();
-        QStringList labels;
-        for (int i = 0; i < tabs->count(); ++i)
-            labels << tabs->tabText(i);
-        QCOMPARE(labels, QStringList({"Printer", "System", "Jobs Handling", "Pre-Print Checks",
-                                      "Network"}));
-        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(TestSupport::TabLabels(menu), QStringList({"Printer", "System", "Jobs Handling",
+                                                            "Pre-Print Checks", "Network"}));
+        QCOMPARE(menu.findChild<QTabWidget*>()->currentIndex(), 0);
         menu.Refresh();
         QVERIFY(Actions(sink).isEmpty());
 
@@ -227,12 +219,7 @@ private slots:
         QWidget* page = Page(menu, "System");
         QVERIFY(Find<QLabel>(page) != nullptr);
         auto* number = Find<NumEdit>(page);
-        TestSupport::AnswerNext<NumKeyPad>([](NumKeyPad* pad) {
-            pad->findChild<QPushButton*>("clearKey")->click();
-            pad->findChild<QPushButton*>("key7")->click();
-            pad->findChild<QPushButton*>("enterKey")->click();
-        });
-        number->DisplayNumPad();
+        TestSupport::EnterOnKeypad(number, "7");
         QCOMPARE(Config().PRINTER_NUMBER, 7);
         QCOMPARE(Actions(sink), (QList<QPair<int, int>>{{PRINTER_NUMBER, -1}}));
         bool nameShown = false;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QStringList>
 #include <QTabWidget>
 
 namespace TestSupport {
@@ -17,6 +18,16 @@ inline QList<PostedEvent> TakePosted(EventSink& sink)
     QList<PostedEvent> posted;
     posted.swap(sink.events);
     return posted;
+}
+
+// The tab labels of a menu dialog, in their order.
+inline QStringList TabLabels(QDialog& menu)
+{
+    auto* tabs = menu.findChild<QTabWidget*>();
+    QStringList labels;
+    for (int i = 0; i < tabs->count(); ++i)
+        labels << tabs->tabText(i);
+    return labels;
 }
 
 // The page of a menu dialog by its tab label.
@@ -36,6 +47,13 @@ template <typename T> T* Named(QWidget* page, const QString& text)
         if (control->text() == text)
             return control;
     qFatal("no control %s", qPrintable(text));
+}
+
+// The control of type T at `index` among those of a page, in the order they were made;
+// null past the last.
+template <typename T> T* Find(QWidget* page, int index = 0)
+{
+    return page->findChildren<T*>().value(index);
 }
 
 } // namespace TestSupport

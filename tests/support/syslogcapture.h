@@ -3,6 +3,7 @@
 #include "platform/syslog.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <mutex>
 
 namespace TestSupport {
@@ -26,6 +27,18 @@ public:
         return lines;
     }
     bool Has(const QString& line) const { return Lines().contains(line); }
+    bool HasLineStarting(const QString& start) const
+    {
+        const QStringList all = Lines();
+        return std::any_of(all.begin(), all.end(),
+                           [&](const QString& line) { return line.startsWith(start); });
+    }
+    bool HasLineContaining(const QString& text) const
+    {
+        const QStringList all = Lines();
+        return std::any_of(all.begin(), all.end(),
+                           [&](const QString& line) { return line.contains(text); });
+    }
     void Clear()
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -106,6 +106,11 @@ void InstallShippedScript(const QString& name, const QString& absolute)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+QByteArray PrinterLog()
+{
+    return ReadRootFile(QStringLiteral("/usr/local/bin/printerlog"));
+}
+
 void StubCommands(const QStringList& programs)
 {
     for (const QString& program : programs)

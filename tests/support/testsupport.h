@@ -25,6 +25,9 @@ void WriteRootScript(const QString& absolute, const QByteArray& body);
 // the platform path `absolute` under the root.
 void InstallShippedScript(const QString& name, const QString& absolute);
 
+// The program's log file as it is now; empty when there is none.
+QByteArray PrinterLog();
+
 // Installs the shipped command stub at each platform path in `programs`: every call is
 // added to the command log, and the stub ends with status 0.
 void StubCommands(const QStringList& programs);

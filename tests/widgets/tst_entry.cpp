@@ -1,3 +1,4 @@
+#include "keypads.h"
 #include "modalanswer.h"
 #include "widgets/ipedit.h"
 #include "widgets/ipkeypad.h"
@@ -10,36 +11,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using TestSupport::KeypadKey;
+using TestSupport::PressKeys;
+
 namespace {
-
-QPushButton* Key(QWidget* pad, const QString& name)
-{
-    auto* key = pad->findChild<QPushButton*>(name);
-    if (!key)
-        qFatal("no key %s", qPrintable(name));
-    return key;
-}
-
-// Presses keys by their characters: digits, ".", "-", C (CLEAR), B (BACK), E (ENTER).
-void Press(QWidget* pad, const QString& keys)
-{
-    for (const QChar c : keys) {
-        QString name;
-        if (c.isDigit())
-            name = QStringLiteral("key") + c;
-        else if (c == '.')
-            name = "dotKey";
-        else if (c == '-')
-            name = "minusKey";
-        else if (c == 'C')
-            name = "clearKey";
-        else if (c == 'B')
-            name = "backKey";
-        else if (c == 'E')
-            name = "enterKey";
-        Key(pad, name)->click();
-    }
-}
 
 QLineEdit* Field(QWidget* pad)
 {
@@ -76,7 +51,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(QString, keys);
         NumKeyPad pad(nullptr, start, 99, 0, 2);
-        Press(&pad, keys);
+        PressKeys(&pad, keys);
         QTEST(Field(&pad)->text(), "text");
         QTEST(pad.GetIntValue(), "value");
     }
@@ -111,7 +86,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, text);
         NumKeyPad pad(nullptr, 0.0, max, min, 2);
-        Press(&pad, keys);
+        PressKeys(&pad, keys);
         QCOMPARE(Field(&pad)->text(), text);
         QCOMPARE(pad.GetDoubleValue(), text.toDouble());
     }
@@ -119,13 +94,13 @@ private slots:
     void pointKeyFollowsThePoint()
     {
         NumKeyPad pad(nullptr, 0.0, 10.0, -10.0, 2);
-        Press(&pad, "C1.");
-        QVERIFY(!Key(&pad, "dotKey")->isEnabled());
-        Press(&pad, "B");
+        PressKeys(&pad, "C1.");
+        QVERIFY(!KeypadKey(&pad, "dotKey")->isEnabled());
+        PressKeys(&pad, "B");
         QCOMPARE(Field(&pad)->text(), QString("1"));
-        QVERIFY(Key(&pad, "dotKey")->isEnabled());
+        QVERIFY(KeypadKey(&pad, "dotKey")->isEnabled());
         NumKeyPad whole(nullptr, 0, 99, 0, 2);
-        QVERIFY(!Key(&whole, "dotKey")->isEnabled());
+        QVERIFY(!KeypadKey(&whole, "dotKey")->isEnabled());
     }
 
     // Keys insert at the cursor: a text shown selected would look as if typing replaced it.
@@ -144,7 +119,7 @@ private slots:
     void backRefusedBelowTheMinimum()
     {
         NumKeyPad pad(nullptr, 12, 99, 5, 2);
-        Press(&pad, "B");
+        PressKeys(&pad, "B");
         QCOMPARE(Field(&pad)->text(), QString("12"));
         QCOMPARE(pad.GetIntValue(), 12);
     }
@@ -154,15 +129,16 @@ private slots:
         QWidget parent;
         NumEdit edit(&parent, 5, 99, 0, 2);
         QSignalSpy changed(&edit, qOverload<int>(&NumEdit::valueChanged));
-        TestSupport::AnswerNext<NumKeyPad>([](NumKeyPad* pad) { Press(pad, "C7E"); });
+        TestSupport::AnswerNext<NumKeyPad>([](NumKeyPad* pad) { PressKeys(pad, "C7E"); });
         edit.DisplayNumPad();
         QCOMPARE(edit.text(), QString("7"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toInt(), 7);
 
-        TestSupport::AnswerNext<NumKeyPad>([](NumKeyPad* pad) { Press(pad, "E"); });
+        TestSupport::AnswerNext<NumKeyPad>([](NumKeyPad* pad) { PressKeys(pad, "E"); });
         edit.DisplayNumPad();
-        TestSupport::AnswerNext<NumKeyPad>([](NumKeyPad* pad) { Key(pad, "quitKey")->click(); });
+        TestSupport::AnswerNext<NumKeyPad>(
+            [](NumKeyPad* pad) { KeypadKey(pad, "quitKey")->click(); });
         edit.DisplayNumPad();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(edit.text(), QString("7"));
@@ -256,7 +232,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, keys);
         IpKeyPad pad(nullptr, start);
-        Press(&pad, keys);
+        PressKeys(&pad, keys);
         QTEST(pad.GetIpStr(), "text");
     }
 
@@ -265,18 +241,18 @@ private slots:
         IpKeyPad pad(nullptr, "10.20.30.40");
         QLineEdit* field = Field(&pad);
         field->setCursorPosition(1);
-        Press(&pad, "E");
+        PressKeys(&pad, "E");
         QCOMPARE(field->cursorPosition(), 5); // end of "20"
-        Press(&pad, "E");
+        PressKeys(&pad, "E");
         QCOMPARE(field->cursorPosition(), 8);
-        Press(&pad, "E");
+        PressKeys(&pad, "E");
         QCOMPARE(field->cursorPosition(), 11);
         QCOMPARE(pad.result(), 0);
         // The last octet emptied: ENTER does not accept.
-        Press(&pad, "BBE");
+        PressKeys(&pad, "BBE");
         QCOMPARE(pad.GetIpStr(), QString("10.20.30."));
         QCOMPARE(pad.result(), 0);
-        Press(&pad, "9E");
+        PressKeys(&pad, "9E");
         QCOMPARE(pad.result(), 1);
     }
 
@@ -285,10 +261,10 @@ private slots:
         IpKeyPad pad(nullptr, "1.2.3.4");
         QLineEdit* field = Field(&pad);
         field->setCursorPosition(1);
-        Press(&pad, "B");
+        PressKeys(&pad, "B");
         QCOMPARE(pad.GetIpStr(), QString(".2.3.4"));
         field->end(false);
-        Press(&pad, "E");
+        PressKeys(&pad, "E");
         QCOMPARE(pad.result(), 0);
         QCOMPARE(field->cursorPosition(), 0);
     }
@@ -297,11 +273,11 @@ private slots:
     {
         IpKeyPad pad(nullptr, "1.2.3.4");
         Field(&pad)->setCursorPosition(2);
-        QVERIFY(!Key(&pad, "backKey")->isEnabled());
-        Key(&pad, "backKey")->click();
+        QVERIFY(!KeypadKey(&pad, "backKey")->isEnabled());
+        KeypadKey(&pad, "backKey")->click();
         QCOMPARE(pad.GetIpStr(), QString("1.2.3.4"));
         Field(&pad)->setCursorPosition(3);
-        QVERIFY(Key(&pad, "backKey")->isEnabled());
+        QVERIFY(KeypadKey(&pad, "backKey")->isEnabled());
     }
 
     void selectionSnapsToItsOctet()
@@ -312,7 +288,7 @@ private slots:
         field->setFocus();
         field->setSelection(5, 1); // the "6" of 168
         QTRY_COMPARE(field->selectedText(), QString("168"));
-        Press(&pad, "7");
+        PressKeys(&pad, "7");
         QCOMPARE(pad.GetIpStr(), QString("192.7.1.10"));
     }
 
@@ -321,12 +297,12 @@ private slots:
         QWidget parent;
         IpEdit edit("192.168.1.10", &parent);
         QSignalSpy changed(&edit, &IpEdit::valueChanged);
-        TestSupport::AnswerNext<IpKeyPad>([](IpKeyPad* pad) { Press(pad, "E"); });
+        TestSupport::AnswerNext<IpKeyPad>([](IpKeyPad* pad) { PressKeys(pad, "E"); });
         edit.DisplayIpPad();
         QCOMPARE(changed.count(), 0);
 
         // Leading zeros are decimal and dropped, never octal.
-        TestSupport::AnswerNext<IpKeyPad>([](IpKeyPad* pad) { Press(pad, "C010EEEE"); });
+        TestSupport::AnswerNext<IpKeyPad>([](IpKeyPad* pad) { PressKeys(pad, "C010EEEE"); });
         edit.DisplayIpPad();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toString(), QString("10.0.0.0"));

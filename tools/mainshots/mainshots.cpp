@@ -34,6 +34,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -152,7 +154,8 @@ void OpenMenu(MainWindow& window)
     QCoreApplication::processEvents();
 }
 
-// Every page of a menu dialog, as "<layout>-<menu>-<page>".
+// Every page of a menu dialog, as "<layout>-<menu>-<page>"; a page that scrolls also
+// scrolled to its end, as "<layout>-<menu>-<page>-end".
 void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, const QString& prefix)
 {
     menu.show();
@@ -161,6 +164,13 @@ void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, cons
         tabs->setCurrentIndex(i);
         const QString page = tabs->tabText(i).toLower().replace(' ', '-');
         Save(window, folder, prefix + "-" + page, &menu);
+        auto* scroll = tabs->widget(i)->findChild<QScrollArea*>();
+        QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
+        if (!bar || bar->maximum() == 0)
+            continue;
+        bar->setValue(bar->maximum());
+        Save(window, folder, prefix + "-" + page + "-end", &menu);
+        bar->setValue(0);
     }
     menu.hide();
 }
