@@ -15,6 +15,7 @@
 #include "widgets/timerbox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QtTest>
 #include <memory>
@@ -267,8 +268,20 @@ void TestWorkRoutines::automaticCleanWaitsForAnotherOperation()
     const double before = InkUsed(0, 1);
     AppSettings::Config().CMYK_AUTO_HEAD_CLEAN = AppSettings::Config().WHITE_AUTO_HEAD_CLEAN =
         0.01; // 36 s, 360 ms on this clock
-    QString cleaned;
-    AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) { cleaned = box->windowTitle(); });
+    // The clean's box closes itself once the short script ends, maybe before a poll for
+    // modal widgets sees it: its title is taken as it is shown.
+    class ShownCleanBox : public QObject
+    {
+    public:
+        ShownCleanBox() { qApp->installEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<LargeCountTimerBox*>(watched))
+                title = static_cast<QWidget*>(watched)->windowTitle();
+            return false;
+        }
+        QString title;
+    } cleaned;
     int ticks = 0;
     {
         const WorkBusy::Scope busy(work->Busy());
@@ -283,10 +296,10 @@ void TestWorkRoutines::automaticCleanWaitsForAnotherOperation()
         log.reset();
         log = std::make_unique<TestSupport::SysLogCapture>();
         QTRY_VERIFY(log->Has("Automatic head clean waits for another operation"));
-        QVERIFY(cleaned.isEmpty());
+        QVERIFY(cleaned.title.isEmpty());
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     }
-    QTRY_COMPARE(cleaned, QString("Cleaning CMYKWW"));
+    QTRY_COMPARE(cleaned.title, QString("Cleaning CMYKWW"));
     QTRY_COMPARE(InkUsed(0, 1) - before, 0.125 * ticks);
     QTRY_COMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QVERIFY(log->Has("Using open clean file " + TestSupport::Root() + MS1 +

@@ -41,8 +41,8 @@ bool VncClient::Press(QPoint position)
 }
 
 // Each pointer event is followed by a one-pixel update: when it arrives the server has
-// delivered the event, so the next one reaches the program separately, as a finger's would
-// (a menu takes no press that comes together with the move onto its entry).
+// taken the event in. So the events reach the program one by one, as a finger's do, and
+// a tap is over when Tap returns, even for a caller that disconnects at once.
 bool VncClient::Move(QPoint position)
 {
     const QDeadlineTimer deadline(defaultTimeoutMs);
