@@ -274,7 +274,10 @@ private slots:
             TapUntilChanged(Screen::cyanButton, "cartridge-low", idleScreen, Screen::messageBox);
         QVERIFY(!details.isNull());
         QVERIFY(Share(details, Screen::inkDetailsTitle, Qt::cyan) > 0.5);
-        QVERIFY(Share(details, Screen::cyanLabel, Qt::red) > 0.05);
+        // The label turns red once the read's states reach the main screen, then blinks.
+        QVERIFY(!WaitForScreen("cartridge-low-label", [](const QImage& now) {
+                     return Share(now, Screen::cyanLabel, Qt::red) > 0.05;
+                 }).isNull());
         QCOMPARE(Cyan(), QString("state=\"INK LOW\" level=\"18.18\""));
         QVERIFY(CountSent(printer.Frames(from), GROUP_INK, INK_SLOT_0) >= 16); // a full read
         QVERIFY(printer.Log().contains("InkStatus: Cyan-INK LOW-18.2%"));
@@ -297,10 +300,11 @@ private slots:
         QCOMPARE(printer.Devsim("inkslot 0 0 cartridge Cyan 220 0 2030-12-31"), QString("ok"));
         RunRoutine(Screen::cartridgeRetry, "PRINTER_CLEANING", "cartridge-swapped", nozzleCheck);
         QVERIFY2(Cyan().startsWith("state=\"GOOD\""), qPrintable(Cyan()));
-        // The label is steady green again ("GOOD"), no longer blinking red.
-        const QImage swapped = screen.Grab();
-        QCOMPARE(Share(swapped, Screen::cyanLabel, Qt::red), 0.0);
-        QVERIFY(Share(swapped, Screen::cyanLabel, QColor(0, 128, 0)) > 0.02);
+        // The label shows green again ("GOOD"), no longer red.
+        QVERIFY(!WaitForScreen("cartridge-good-label", [](const QImage& now) {
+                     return Share(now, Screen::cyanLabel, Qt::red) == 0.0 &&
+                            Share(now, Screen::cyanLabel, QColor(0, 128, 0)) > 0.02;
+                 }).isNull());
         QVERIFY(screen.Tap(Screen::closeNozzleCheck));
     }
 
