@@ -208,7 +208,8 @@ bool MStation::wait_platform_complete(MS_SENSOR_DIR dir, int timeout_ms)
         Clock::SleepMs(MOVE_SETTLE_MS);
     QElapsedTimer waited;
     waited.start();
-    const int deadline = Clock::Scaled(timeout_ms);
+    // The sensor's change is the board's answer to the move: a loaded machine gets the floor.
+    const int deadline = Clock::ReplyTimeout(timeout_ms);
     while (!SensorAt(dir)) {
         if (waited.elapsed() >= deadline) {
             SysLog(LOG_ERR, "Timeout occured waiting for platform to complete move.");
