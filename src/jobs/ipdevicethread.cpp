@@ -139,7 +139,7 @@ void IPDataProcessor::cancelOpenJob()
     if (fd < 0)
         return;
     closeJobFile();
-    QFile::remove(jobname);
+    JobFiles::DiscardJobFile(jobname);
     emit signalEvent(JOB_EVENT_CANCEL, jobname);
 }
 
@@ -152,11 +152,11 @@ void IPDataProcessor::startTransfer()
     }
     jobname = JobFiles::FreeJobFileName(jobname);
     checkMicroSD();
-    fd = ::open(QFile::encodeName(jobname).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                0644);
+    fd = JobFiles::OpenJobFile(jobname);
     if (fd < 0) {
         SysLog(LOG_ERR, "failed to open file to save job (%s), errno=%d", qPrintable(jobname),
                errno);
+        JobFiles::DiscardJobFile(jobname);
         emit signalEvent(JOB_EVENT_CANCEL, jobname);
         jobname.clear(); // reported once; the job's blocks now abort the connection
         return;
@@ -171,11 +171,7 @@ void IPDataProcessor::startTransfer()
 void IPDataProcessor::completeTransfer()
 {
     timerStop();
-    // The job counts as saved only once its bytes are on the storage.
-    const bool stored = fd >= 0 && JobFiles::SyncJobFile(fd, jobname);
-    if (!stored)
-        SysLog(LOG_ERR, "failed to flush job file %s, error=%d", qPrintable(jobname), errno);
-    const JobEventType event = stored ? completionEvent(JobFileDigest()) : JOB_EVENT_CANCEL;
+    const JobEventType event = fd >= 0 ? completionEvent(JobFileDigest()) : JOB_EVENT_CANCEL;
     if (event == JOB_EVENT_COMPLETE) {
         closeJobFile();
         emit signalEvent(JOB_EVENT_COMPLETE, jobname);

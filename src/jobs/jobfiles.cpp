@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -121,9 +122,79 @@ QString FinalJobFileName(const QString& tempPath)
     return name;
 }
 
-bool SyncJobFile(int fd, const QString& path)
+namespace {
+
+const char markSuffix[] = ".receiving";
+
+QString MarkOf(const QString& path)
 {
-    return Files().sync(fd) && Files().syncFolder(QFileInfo(path).absolutePath());
+    const QFileInfo file(path);
+    return file.absolutePath() + "/." + file.fileName() + QLatin1String(markSuffix);
+}
+
+bool SyncFolderOf(const QString& path)
+{
+    return Files().syncFolder(QFileInfo(path).absolutePath());
+}
+
+bool Mark(const QString& path)
+{
+    const int handle = Files().open(MarkOf(path), true);
+    if (handle < 0)
+        return false;
+    Files().close(handle);
+    return SyncFolderOf(path);
+}
+
+QStringList Names(const QDir& folder, const QString& pattern, QDir::Filters filters)
+{
+    return folder.entryList(QStringList(pattern), filters);
+}
+
+} // namespace
+
+int OpenJobFile(const QString& path)
+{
+    if (!Mark(path))
+        return -1;
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                  0644);
+}
+
+bool CommitJobFile(const QString& path)
+{
+    const int handle = Files().open(path, false);
+    if (handle < 0)
+        return false;
+    const bool synced = Files().sync(handle);
+    Files().close(handle);
+    return synced && QFile::remove(MarkOf(path)) && SyncFolderOf(path);
+}
+
+// The job file's removal reaches the storage before its mark's.
+void DiscardJobFile(const QString& path)
+{
+    QFile::remove(path);
+    SyncFolderOf(path);
+    QFile::remove(MarkOf(path));
+}
+
+void RemoveUnfinished(const QString& folder)
+{
+    const QDir dir(folder);
+    const QString mark = QLatin1String(markSuffix);
+    const QStringList marks =
+        Names(dir, "." + QStringLiteral("*") + mark, QDir::Files | QDir::Hidden);
+    for (const QString& name : marks)
+        QFile::remove(dir.filePath(name.mid(1, name.size() - 1 - mark.size())));
+    for (const QString& pattern :
+         {QStringLiteral("*") + extension, QStringLiteral("*") + duplicateSuffix})
+        for (const QString& name : Names(dir, pattern, QDir::Files))
+            if (QFileInfo(dir.filePath(name)).size() == 0)
+                QFile::remove(dir.filePath(name));
+    Files().syncFolder(folder);
+    for (const QString& name : marks)
+        QFile::remove(dir.filePath(name));
 }
 
 void SetFiles(EmcFiles* files)

@@ -125,6 +125,7 @@ APP_SETTINGS_CONFIG& Settings()
 
 Jobs::Jobs(QWidget* parent, bool startReceivers) : mainwindow(parent), event(parent)
 {
+    JobFiles::RemoveUnfinished(JobFolder());
     if (!startReceivers)
         return;
     StartUsbListener(parent);

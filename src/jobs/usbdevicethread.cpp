@@ -103,11 +103,6 @@ void USBWriteProcessor::run()
         else if (finishing)
             break;
     }
-    if (!abort && sfd >= 0 && !JobFiles::SyncJobFile(sfd, fileToSave)) {
-        SysLog(LOG_ERR, "failed to flush job file %s, error=%d", Local(fileToSave).constData(),
-               errno);
-        writeFailed = true;
-    }
     if (sfd >= 0)
         close(sfd);
     sfd = -1;
@@ -117,7 +112,7 @@ void USBWriteProcessor::run()
 
 bool USBWriteProcessor::openJobFile()
 {
-    sfd = open(Local(fileToSave).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    sfd = JobFiles::OpenJobFile(fileToSave);
     if (sfd < 0) {
         SysLog(LOG_ERR, "failed to open file to save job (%s), errno=%d",
                Local(fileToSave).constData(), errno);
@@ -288,7 +283,7 @@ void USBDataProcessor::completeTransfer()
 // rest of it stops waiting.
 void USBDataProcessor::cancelJob(const QString& path)
 {
-    QFile::remove(path);
+    JobFiles::DiscardJobFile(path);
     report(JOB_EVENT_CANCEL, path);
 }
 
