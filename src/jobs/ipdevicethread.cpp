@@ -1,6 +1,7 @@
 #include "jobs/ipdevicethread.h"
 
 #include "core/appsettings.h"
+#include "core/emcfiles.h"
 #include "jobs/helper.h"
 #include "jobs/jobfilehasher.h"
 #include "jobs/jobfiles.h"
@@ -119,7 +120,7 @@ void IPDataProcessor::closeJobFile()
     hasher.reset();
     if (fd < 0)
         return;
-    ::close(fd);
+    JobFiles::Files().close(fd);
     fd = -1;
 }
 
@@ -140,6 +141,14 @@ void IPDataProcessor::cancelOpenJob()
         return;
     closeJobFile();
     JobFiles::DiscardJobFile(jobname);
+    reportCancel();
+}
+
+// A job that failed for want of room says so before it is reported cancelled.
+void IPDataProcessor::reportCancel()
+{
+    if (noSpace)
+        emit signalEvent(JOB_EVENT_INFO, JobFiles::StorageFullText(jobname));
     emit signalEvent(JOB_EVENT_CANCEL, jobname);
 }
 
@@ -153,11 +162,12 @@ void IPDataProcessor::startTransfer()
     jobname = JobFiles::FreeJobFileName(jobname);
     checkMicroSD();
     fd = JobFiles::OpenJobFile(jobname);
+    noSpace = fd < 0 && JobFiles::IsNoSpace(errno);
     if (fd < 0) {
         SysLog(LOG_ERR, "failed to open file to save job (%s), errno=%d", qPrintable(jobname),
                errno);
         JobFiles::DiscardJobFile(jobname);
-        emit signalEvent(JOB_EVENT_CANCEL, jobname);
+        reportCancel();
         jobname.clear(); // reported once; the job's blocks now abort the connection
         return;
     }
@@ -198,13 +208,9 @@ void IPDataProcessor::clearTransfer()
 
 int IPDataProcessor::write(const unsigned char* data, int length)
 {
-    for (int done = 0; done < length;) {
-        const ssize_t written = ::write(fd, data + done, size_t(length - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return -1;
-        done += int(written);
+    if (!JobFiles::Files().write(fd, fileBytes, reinterpret_cast<const char*>(data), length)) {
+        noSpace = JobFiles::IsNoSpace(errno);
+        return -1;
     }
     fileBytes += length;
     if (hasher)

@@ -2,7 +2,9 @@
 
 #include "core/emcfiles.h"
 #include "platform/commandrunner.h"
+#include "platform/syslog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,12 +30,6 @@ int MaxNameBytes()
 }
 
 std::atomic<EmcFiles*> installedFiles{nullptr};
-
-EmcFiles& Files()
-{
-    EmcFiles* files = installedFiles.load();
-    return files ? *files : EmcFiles::Posix();
-}
 
 bool IsControl(uint codePoint)
 {
@@ -61,6 +57,12 @@ Reservation Reserve(const QString& name)
 }
 
 } // namespace
+
+EmcFiles& Files()
+{
+    EmcFiles* files = installedFiles.load();
+    return files ? *files : EmcFiles::Posix();
+}
 
 QString CleanJobName(const QByteArray& data)
 {
@@ -146,19 +148,11 @@ bool Mark(const QString& path)
     return SyncFolderOf(path);
 }
 
-QStringList Names(const QDir& folder, const QString& pattern, QDir::Filters filters)
-{
-    return folder.entryList(QStringList(pattern), filters);
-}
-
 } // namespace
 
 int OpenJobFile(const QString& path)
 {
-    if (!Mark(path))
-        return -1;
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                  0644);
+    return Mark(path) ? Files().open(path, true) : -1;
 }
 
 bool CommitJobFile(const QString& path)
@@ -168,7 +162,8 @@ bool CommitJobFile(const QString& path)
         return false;
     const bool synced = Files().sync(handle);
     Files().close(handle);
-    return synced && QFile::remove(MarkOf(path)) && SyncFolderOf(path);
+    const QString mark = MarkOf(path);
+    return synced && (QFile::remove(mark) || !QFile::exists(mark)) && SyncFolderOf(path);
 }
 
 // The job file's removal reaches the storage before its mark's.
@@ -184,14 +179,18 @@ void RemoveUnfinished(const QString& folder)
     const QDir dir(folder);
     const QString mark = QLatin1String(markSuffix);
     const QStringList marks =
-        Names(dir, "." + QStringLiteral("*") + mark, QDir::Files | QDir::Hidden);
+        dir.entryList(QStringList("." + QStringLiteral("*") + mark), QDir::Files | QDir::Hidden);
+    QStringList unfinished;
     for (const QString& name : marks)
-        QFile::remove(dir.filePath(name.mid(1, name.size() - 1 - mark.size())));
-    for (const QString& pattern :
-         {QStringLiteral("*") + extension, QStringLiteral("*") + duplicateSuffix})
-        for (const QString& name : Names(dir, pattern, QDir::Files))
-            if (QFileInfo(dir.filePath(name)).size() == 0)
-                QFile::remove(dir.filePath(name));
+        unfinished << name.mid(1, name.size() - 1 - mark.size());
+    const QStringList jobs = dir.entryList(
+        {QStringLiteral("*") + extension, QStringLiteral("*") + duplicateSuffix}, QDir::Files);
+    for (const QString& name : jobs)
+        if (QFileInfo(dir.filePath(name)).size() == 0)
+            unfinished << name;
+    for (const QString& name : unfinished)
+        if (QFile::remove(dir.filePath(name)))
+            SysLog(LOG_ERR, "removed unfinished job %s", qPrintable(dir.filePath(name)));
     Files().syncFolder(folder);
     for (const QString& name : marks)
         QFile::remove(dir.filePath(name));
@@ -200,6 +199,19 @@ void RemoveUnfinished(const QString& folder)
 void SetFiles(EmcFiles* files)
 {
     installedFiles = files;
+}
+
+bool IsNoSpace(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+QString StorageFullText(const QString& path)
+{
+    return QCoreApplication::translate("JobFiles",
+                                       "The job storage is full: %1 was not saved. Delete jobs "
+                                       "to make room.")
+        .arg(QFileInfo(path).fileName());
 }
 
 void SyncStorage()

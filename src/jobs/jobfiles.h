@@ -32,6 +32,9 @@ QString FreeJobFileName(const QString& path);
 // so a job never takes the place of another one of the same name.
 QString FinalJobFileName(const QString& tempPath);
 
+// The file operations job files are written and synced through.
+EmcFiles& Files();
+
 // A job file being received carries a hidden mark beside it until it is whole and on the
 // storage, so a reception cut off by a crash or a power cut is known after the restart.
 
@@ -50,9 +53,14 @@ void DiscardJobFile(const QString& path);
 // the marks. Run before the folder's jobs are listed.
 void RemoveUnfinished(const QString& folder);
 
-// The file operations job files are synced through; a test installs its own (not owned),
-// nullptr restores the machine's.
+// A test installs its own file operations for job files (not owned); nullptr restores the
+// machine's.
 void SetFiles(EmcFiles* files);
+
+// True when `error` tells that the storage has no room left.
+bool IsNoSpace(int error);
+// The operator's message for a job that was not saved because the storage is full.
+QString StorageFullText(const QString& path);
 
 // Runs "/bin/sync".
 void SyncStorage();

@@ -8,6 +8,7 @@
 #include "platform/sysroot.h"
 #include "testsupport.h"
 
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QtTest>
 #include <atomic>
@@ -27,7 +28,7 @@ enum class Receiver
 enum class Cut
 {
     AfterName,    // the job file is named, nothing written yet
-    AfterPreview, // the head blocks are stored
+    AfterPreview, // the head blocks and the first swath are stored
     MidSwath,     // part of a swath is sent
     AfterSaved,   // the job is reported saved
 };
@@ -58,22 +59,23 @@ void Restore(const Folder& folder)
         TestSupport::WriteRootFile("/media/internal/" + file.key(), file.value());
 }
 
-// The stream up to the cut: the head blocks, and for a swath cut half of the second swath.
+// The stream up to the cut: the name; the head blocks and the first swath (all a USB
+// job's preview needs); those and half of the second swath; or all of it.
 QByteArray SentBefore(const JobStream::Job& job, Cut cut)
 {
+    if (cut == Cut::AfterSaved)
+        return job.stream;
     QByteArray sent;
     int swaths = 0;
     for (const QByteArray& block : job.blocks) {
         const quint8 command = quint8(block[0]);
-        if (command == JobStream::LayerSettings && cut == Cut::AfterPreview)
-            break;
         if (command == JobStream::UserSettings && cut == Cut::AfterName)
             break;
-        if (command == JobStream::SwathData && ++swaths == 2 && cut == Cut::MidSwath)
-            return sent + block.left(block.size() / 2);
+        if (command == JobStream::SwathData && ++swaths == 2)
+            return cut == Cut::MidSwath ? sent + block.left(block.size() / 2) : sent;
         sent += block;
     }
-    return cut == Cut::AfterSaved ? job.stream : sent;
+    return sent;
 }
 
 // The bytes of the job file among the first `sent` bytes of the stream.
@@ -118,35 +120,34 @@ private:
     static qint64 JobFileSize() { return QFileInfo(Media() + "/testjob.tovarn").size(); }
 
     // Sends over TCP what comes before the cut and returns the folder once it is stored.
-    static Folder CutTcp(const JobStream::Job& job, Cut cut)
+    static void CutTcp(const JobStream::Job& job, Cut cut, Folder* atCut)
     {
         TcpEvents events;
         IPDeviceThread receiver(&events, 0);
         receiver.moveToThread(&receiver);
         receiver.Start();
+        const auto stop = qScopeGuard([&receiver] {
+            receiver.Stop();
+            receiver.wait();
+        });
         QTRY_VERIFY_WITH_TIMEOUT(receiver.TcpPort() != 0, 10000);
         QTcpSocket host;
         host.connectToHost(QHostAddress::LocalHost, receiver.TcpPort());
         host.waitForConnected(10000);
         const QByteArray sent = SentBefore(job, cut);
         host.write(sent);
-        Folder folder;
         if (cut == Cut::AfterSaved) {
             QTRY_VERIFY_WITH_TIMEOUT(events.requests.contains(JOB_REQ_SAVED), 10000);
-            folder = Snapshot();
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(JobFileSize(), JobBytesIn(job, sent.size()), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(events.requests.contains(JOB_REQ_START), 10000);
-            folder = Snapshot();
         }
-        receiver.Stop();
-        receiver.wait();
-        return folder;
+        *atCut = Snapshot();
     }
 
     // Feeds the USB parser what comes before the cut and returns the folder once the
     // writer has stored what it is given.
-    static Folder CutUsb(const JobStream::Job& job, Cut cut)
+    static void CutUsb(const JobStream::Job& job, Cut cut, Folder* atCut)
     {
         auto processor = std::make_unique<USBDataProcessor>();
         std::atomic<bool> preview{false}, saved{false};
@@ -160,7 +161,7 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(saved, 10000);
         else if (cut != Cut::AfterName)
             QTRY_VERIFY_WITH_TIMEOUT(preview, 10000);
-        return Snapshot();
+        *atCut = Snapshot();
     }
 
 private slots:
@@ -197,7 +198,13 @@ private slots:
         options.swathsPerLayer = 3;
         options.checksum = true;
         const JobStream::Job job = JobStream::Build(options);
-        const Folder atCut = receiver == Receiver::Tcp ? CutTcp(job, cut) : CutUsb(job, cut);
+        Folder atCut;
+        if (receiver == Receiver::Tcp)
+            CutTcp(job, cut, &atCut);
+        else
+            CutUsb(job, cut, &atCut);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(atCut.contains("testjob.tovarn"));
 
         Restore(atCut);
