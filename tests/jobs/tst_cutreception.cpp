@@ -126,9 +126,10 @@ private:
         IPDeviceThread receiver(&events, 0);
         receiver.moveToThread(&receiver);
         receiver.Start();
-        const auto stop = qScopeGuard([&receiver] {
+        const auto stop = qScopeGuard([&] {
             receiver.Stop();
             receiver.wait();
+            QCoreApplication::sendPostedEvents(&events); // frees their payloads
         });
         QTRY_VERIFY_WITH_TIMEOUT(receiver.TcpPort() != 0, 10000);
         QTcpSocket host;
