@@ -2754,5 +2754,13 @@ druck</translation>
         <source>No box found on network.</source>
         <translation>Keine Box im Netzwerk gefunden.</translation>
     </message>
+    <message>
+        <source>Job error</source>
+        <translation>Auftragsfehler</translation>
+    </message>
+    <message>
+        <source>The job cannot be printed: %1</source>
+        <translation>Der Auftrag kann nicht gedruckt werden: %1</translation>
+    </message>
 </context>
 </TS>

@@ -2754,5 +2754,13 @@ test</translation>
         <source>No box found on network.</source>
         <translation>Aucun boîtier trouvé sur le réseau.</translation>
     </message>
+    <message>
+        <source>Job error</source>
+        <translation>Erreur de travail</translation>
+    </message>
+    <message>
+        <source>The job cannot be printed: %1</source>
+        <translation>Le travail ne peut pas être imprimé : %1</translation>
+    </message>
 </context>
 </TS>
