@@ -1,6 +1,7 @@
 #include "controller/work.h"
 
 #include "controller/memorycheck.h"
+#include "controller/platformlimits.h"
 #include "controller/settingsunits.h"
 #include "core/appsettings.h"
 #include "core/devicewatcher.h"
@@ -19,6 +20,7 @@
 #include "devices/mstation.h"
 #include "devices/powercontroller.h"
 #include "jobs/helper.h"
+#include "operations/autocirculationthread.h"
 #include "operations/cartridgemanager.h"
 #include "operations/cleanupthread.h"
 #include "operations/initthread.h"
@@ -140,6 +142,7 @@ Work::~Work()
 {
     SysLog(LOG_DEBUG, "Work destructor called");
     printThread.reset(); // it drives the carriage and the motion boards until it has ended
+    autoCirculationThread.reset(); // its run drives the station, pumps and carriage
     TurnOffExhaustFans();
     FreeBoardFirmwareList();
     if (deviceWatcher) {
@@ -406,6 +409,9 @@ void Work::StartCleanUp(int exitCode, MessageBox* box)
     }
     cleanUpThread =
         new CleanUpThread(carriage.get(), carriageMotion.get(), tableMotion.get(), exitCode, box);
+    if (AutoCirculationThread* circulation = autoCirculationThread.get())
+        cleanUpThread->WaitFirst(
+            [circulation] { circulation->StopAndWait(*QThreadPool::globalInstance()); });
     cleanUpThread->start();
 }
 
