@@ -142,7 +142,6 @@ Work::~Work()
 {
     SysLog(LOG_DEBUG, "Work destructor called");
     printThread.reset(); // it drives the carriage and the motion boards until it has ended
-    autoCirculationThread.reset(); // its run drives the station, pumps and carriage
     TurnOffExhaustFans();
     FreeBoardFirmwareList();
     if (deviceWatcher) {
@@ -161,6 +160,8 @@ Work::~Work()
         cleanUpThread->wait();
         delete cleanUpThread;
     }
+    // After the clean-up, which may still wait for it; its run drives the station and pumps.
+    autoCirculationThread.reset();
     if (initThread) { // closed during power-up: a platform question is answered with quit
         MStation::Instance()->RetryPlatformQuit();
         initThread->wait();
