@@ -116,6 +116,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // No idle work starts between the tests.
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 0;
         QVERIFY(ServePrinter());
         CleanUpThread::SetExitAction([this](int code) { exitCodes << code; });
     }
