@@ -44,7 +44,7 @@
     </message>
     <message>
         <source>PrintHead</source>
-        <translation>Druckkopf</translation>
+        <translation>Köpfe</translation>
     </message>
     <message>
         <source>Motion</source>
@@ -68,7 +68,7 @@
     </message>
     <message>
         <source>Misc</source>
-        <translation>Sonstiges</translation>
+        <translation>Extras</translation>
     </message>
     <message>
         <source>Auto Head Clean</source>
@@ -1746,7 +1746,7 @@ druck</translation>
     <name>PlatformVerifyDialog</name>
     <message>
         <source>MS Limit States</source>
-        <translation>Endschalter Wartungsstation</translation>
+        <translation>Endschalter Station</translation>
     </message>
     <message>
         <source>Platform Down</source>
