@@ -466,6 +466,33 @@ private slots:
         QVERIFY(!can.SendDataReadData(Id(MSG_ECHO), nullptr, 0, nullptr, 0, 10));
     }
 
+    void busThatComesBackIsReachedAgain()
+    {
+        TestSupport::SysLogCapture log;
+        QDir().mkpath(SysRoot::Path("/run"));
+        const std::string path = SysRoot::Path(std::string(CanSocket::SIMULATED_BUS_PATH));
+        TestBoard board;
+        auto bus = std::make_unique<SimBus>();
+        bus->Attach(&board);
+        QVERIFY(bus->Listen(path));
+        ESDCAN can;
+        const uint8_t request[1] = {0x41};
+        uint8_t reply = 0;
+        QVERIFY(can.SendDataReadData(Id(MSG_ECHO), request, 1, &reply, 1, 1000));
+        bus->Detach(&board);
+        bus.reset();
+        QTRY_VERIFY(log.Has("CAN bus went away"));
+
+        bus = std::make_unique<SimBus>();
+        bus->Attach(&board);
+        QVERIFY(bus->Listen(path));
+        QTRY_VERIFY(log.Has("CAN bus is back"));
+        reply = 0;
+        QVERIFY(can.SendDataReadData(Id(MSG_ECHO), request, 1, &reply, 1, 1000));
+        QCOMPARE(int(reply), 0x42);
+        bus->Detach(&board);
+    }
+
     void timeoutsFollowClockScale()
     {
         Rig rig;
