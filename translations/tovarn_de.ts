@@ -745,6 +745,13 @@
     </message>
 </context>
 <context>
+    <name>JobFiles</name>
+    <message>
+        <source>The job storage is full: %1 was not saved. Delete jobs to make room.</source>
+        <translation>Der Auftragsspeicher ist voll: %1 wurde nicht gespeichert. Bitte Aufträge löschen, um Platz zu schaffen.</translation>
+    </message>
+</context>
+<context>
     <name>Jobs</name>
     <message>
         <source>Job removed</source>

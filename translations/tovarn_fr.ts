@@ -745,6 +745,13 @@
     </message>
 </context>
 <context>
+    <name>JobFiles</name>
+    <message>
+        <source>The job storage is full: %1 was not saved. Delete jobs to make room.</source>
+        <translation>La mémoire des travaux est pleine : %1 n&apos;a pas été enregistré. Effacez des travaux pour faire de la place.</translation>
+    </message>
+</context>
+<context>
     <name>Jobs</name>
     <message>
         <source>Job removed</source>
