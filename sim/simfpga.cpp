@@ -137,11 +137,18 @@ void SimFpga::Serve(int fd)
     if (got <= 0) {
         std::lock_guard<std::mutex> lock(mutex);
         clients.erase(std::remove(clients.begin(), clients.end(), fd), clients.end());
+        unplugged.erase(std::remove(unplugged.begin(), unplugged.end(), fd), unplugged.end());
         close(fd);
         return;
     }
     UsbWireReply reply{};
     QByteArray in;
+    {
+        // A request that came before the device was unplugged goes unanswered.
+        std::lock_guard<std::mutex> lock(mutex);
+        if (std::find(unplugged.begin(), unplugged.end(), fd) != unplugged.end())
+            return;
+    }
     if (size_t(got) < sizeof(UsbWireRequest)) {
         std::lock_guard<std::mutex> lock(mutex);
         reply = {-1, Violation("short request", EPROTO)};
@@ -424,6 +431,7 @@ void SimFpga::Unplug()
         // The serving thread sees the hang-up and drops each client.
         for (const int fd : clients)
             shutdown(fd, SHUT_RDWR);
+        unplugged.insert(unplugged.end(), clients.begin(), clients.end());
         configuration = claimed = downloading = configured = false;
         bitstream.clear();
         std::memset(registers, 0, sizeof registers);

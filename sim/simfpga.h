@@ -139,7 +139,8 @@ private:
     int wakeFd = -1;
     int listenFd = -1;
     std::string listenPath;
-    std::vector<int> clients; // under mutex
+    std::vector<int> clients;   // under mutex
+    std::vector<int> unplugged; // clients whose link closed, under mutex
     std::atomic<bool> stopping{false};
     std::thread thread;
 };

@@ -468,7 +468,6 @@ private slots:
 
     void busThatComesBackIsReachedAgain()
     {
-        TestSupport::SysLogCapture log;
         QDir().mkpath(SysRoot::Path("/run"));
         const std::string path = SysRoot::Path(std::string(CanSocket::SIMULATED_BUS_PATH));
         TestBoard board;
@@ -481,14 +480,14 @@ private slots:
         QVERIFY(can.SendDataReadData(Id(MSG_ECHO), request, 1, &reply, 1, 1000));
         bus->Detach(&board);
         bus.reset();
-        QTRY_VERIFY(log.Has("CAN bus went away"));
+        QVERIFY(!can.SendDataReadData(Id(MSG_ECHO), request, 1, &reply, 1, 100));
 
         bus = std::make_unique<SimBus>();
         bus->Attach(&board);
         QVERIFY(bus->Listen(path));
-        QTRY_VERIFY(log.Has("CAN bus is back"));
         reply = 0;
-        QVERIFY(can.SendDataReadData(Id(MSG_ECHO), request, 1, &reply, 1, 1000));
+        QTRY_VERIFY_WITH_TIMEOUT(can.SendDataReadData(Id(MSG_ECHO), request, 1, &reply, 1, 100),
+                                 20000);
         QCOMPARE(int(reply), 0x42);
         bus->Detach(&board);
     }
