@@ -128,19 +128,21 @@ private slots:
         TestSupport::WriteRootFile("/usr/local/bin/license.txt", text + QByteArray("\0tail", 5));
         AboutMenu about(&window);
         QString shown;
-        QScrollBar* bar = nullptr;
+        bool barShown = false;
+        int barWidth = 0;
         int position = -1;
         TestSupport::AnswerNext<DialogDisplay>([&](DialogDisplay* licences) {
             shown = licences->windowTitle() + ": " + licences->Text();
-            bar = licences->findChild<QPlainTextEdit*>()->verticalScrollBar();
+            const QScrollBar* bar = licences->findChild<QPlainTextEdit*>()->verticalScrollBar();
+            barShown = bar->isVisible();
+            barWidth = bar->width();
             position = bar->value();
-            QVERIFY(bar->isVisible());
-            QVERIFY2(bar->width() >= TestSupport::FINGER_PX,
-                     qPrintable(QString::number(bar->width())));
             licences->SelectedClose();
         });
         about.LicenseWindow();
         QCOMPARE(shown, "Licenses: " + QString::fromLatin1(text));
+        QVERIFY(barShown);
+        QVERIFY2(barWidth >= TestSupport::FINGER_PX, qPrintable(QString::number(barWidth)));
         QCOMPARE(position, 0);
     }
 };

@@ -240,7 +240,7 @@ private slots:
             shown << box.informativeText();
             // Before the last tick: close well after it, to see that the box stays at 0.
             // Qt fires timers in the order they fall due, so this one always comes later.
-            if (!exitOnCountdown && box.informativeText().endsWith("(1 seconds)"))
+            if (!exitOnCountdown && box.informativeText().endsWith("1 seconds)"))
                 QTimer::singleShot(Clock::Scaled(1000) * 3, &box, [&] { box.done(7); });
         });
         const int result = box.exec(0);
