@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
@@ -218,13 +219,15 @@ private slots:
         const QByteArray link = QFile::encodeName(SysRoot::Path("/media/usbfront7"));
         if (!target.isEmpty())
             QDir().mkpath(SysRoot::Path("/media/" + target));
+        const auto removeLink = qScopeGuard([&] {
+            unlink(link.constData());
+            if (!target.isEmpty())
+                QDir(SysRoot::Path("/media/" + target)).removeRecursively();
+        });
         QCOMPARE(symlink(target.isEmpty() ? "gone" : qPrintable(target), link.constData()), 0);
         QCOMPARE(Work::GetMediaDevicePath("/media/usbfront7"), device);
         work->UnmountUsbDevice("/media/usbfront7");
         QCOMPARE(Commands().contains("mount.sh"), !device.isEmpty());
-        unlink(link.constData());
-        if (!target.isEmpty())
-            QDir(SysRoot::Path("/media/" + target)).removeRecursively();
     }
 
     // Two media besides the job's: the operator picks one.

@@ -3,6 +3,7 @@
 #include "core/menuaction.h"
 #include "devices/canid.h"
 #include "devices/motion.h"
+#include "scaledclock.h"
 #include "screens/platformverifydialog.h"
 #include "sim/simprinter.h"
 #include "simworkrig.h"
@@ -18,6 +19,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using Platform = SimMaintenanceStation::Platform;
 
@@ -76,38 +78,34 @@ private:
 
     void Run(int code, int info1 = -1) { work->MenuActionEvent(code, info1, -1, -1); }
 
-    // Every frame the program sent so far has reached the bus: a request sent after them is
-    // answered after them.
-    static void FlushBus() { Motion(SimPrinter::CARRIAGE_DEVICE).IsHomed(); }
-
-    QList<int> TableDestinations()
+    // Where the program sent the axis of `device`, in hundredths of an inch, in turn.
+    QList<int> Destinations(int device)
     {
-        FlushBus();
+        TestSupport::FlushBus();
         QList<int> moves;
         for (const SimFrame& frame : printer->bus.Log()) {
-            if (frame.source != SimFrame::Source::Client ||
-                CanId::Device(frame.Id()) != SimPrinter::TABLE_DEVICE ||
+            if (frame.source != SimFrame::Source::Client || CanId::Device(frame.Id()) != device ||
                 CanId::Group(frame.Id()) != CanId::GROUP_MOTION ||
                 CanId::Message(frame.Id()) != Motion::MSG_SET_DESTINATION)
                 continue;
             double inches = 0;
-            Motion::CountsToInches(SimPrinter::TABLE_DEVICE,
-                                   qFromLittleEndian<qint32>(frame.frame.data) & 0x7FFFFFFF,
+            Motion::CountsToInches(device, qFromLittleEndian<qint32>(frame.frame.data) & 0x7FFFFFFF,
                                    &inches);
             moves.append(qRound(inches * 100));
         }
         return moves;
     }
+    QList<int> TableDestinations() { return Destinations(SimPrinter::TABLE_DEVICE); }
 
-    // The search has sent a back-down step.
-    bool BackingDown()
+    // The search has sent a back-down step of `steps` steps (0: of any).
+    bool BackingDown(int steps = 0)
     {
         for (const SimFrame& frame : printer->bus.Log()) {
+            const int sent = qFromLittleEndian<qint32>(frame.frame.data + 4);
             if (frame.source == SimFrame::Source::Client &&
                 CanId::Group(frame.Id()) == CanId::GROUP_MOTION &&
                 CanId::Message(frame.Id()) == Motion::MSG_Z_AXIS &&
-                CanId::Parameter(frame.Id()) == 0 &&
-                qFromLittleEndian<qint32>(frame.frame.data + 4) > 0)
+                CanId::Parameter(frame.Id()) == 0 && sent > 0 && (steps == 0 || sent == steps))
                 return true;
         }
         return false;
@@ -187,25 +185,37 @@ private slots:
             QVERIFY(printer->machine.TableHeight() < 5000);
     }
 
-    // Cancel during the back-down stops the search at its next step; a second request
-    // meanwhile is refused.
+    // Cancel during the back-down stops the search at its next step, the quit box shown
+    // until then; a second request meanwhile is refused.
     void tableHeightCancelAndSecondRequest()
     {
         APP_SETTINGS_CONFIG& config = AppSettings::Config();
         config.LASER_THRESHOLD = SimMachine::LASER_CLEAR_LEVEL + 1; // never clear
         config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = 10;
         config.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = 10;
+        // After the first step the next runs down until stopped, its wait at full time:
+        // the search is in it when Cancel comes, whatever the load.
+        const int longStep = 1000000;
+        std::optional<TestSupport::ScaledClock> fullTime;
         QTimer backingDown;
         policy = [&](QWidget* modal) {
             auto* box = dynamic_cast<MessageBox*>(modal);
             if (!box)
                 return;
+            if (box->informativeText() == QStringLiteral("Quit in progress.")) {
+                Motion(SimPrinter::TABLE_DEVICE).ZAxisStop(); // ends the long step
+                return;
+            }
             PressStandard(box, QMessageBox::Ok);
             if (!box->button(QMessageBox::Cancel))
                 return;
             Run(TABLE_AUTO_HEIGHT, 0);
             connect(&backingDown, &QTimer::timeout, box, [&, box] {
-                if (BackingDown()) {
+                if (!fullTime && BackingDown()) {
+                    fullTime.emplace(1.0);
+                    config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = longStep;
+                    config.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = longStep;
+                } else if (fullTime && BackingDown(longStep)) {
                     backingDown.stop();
                     PressStandard(box, QMessageBox::Cancel);
                 }
@@ -213,9 +223,11 @@ private slots:
             backingDown.start(1);
         };
         Run(TABLE_AUTO_HEIGHT, 0);
-        // "Quit in progress." shows only while the search has not yet noticed the Cancel.
-        QCOMPARE(seen.last().text, QStringLiteral("Failed.\nstopped by user."));
-        QVERIFY(seen.size() == 2 || seen[1].text == QStringLiteral("Quit in progress."));
+        const QString title = QStringLiteral("Table Height Adjustment");
+        QCOMPARE(seen, (QList<Seen>{
+                           {title, Busy("The printer is doing automatic table height adjustment.")},
+                           {title, QStringLiteral("Quit in progress.")},
+                           {title, QStringLiteral("Failed.\nstopped by user.")}}));
         QCOMPARE(log->Lines().filter("Table Auto Height in process already").size(), 1);
         QVERIFY(!work->IsAutoTableHeightRunning());
     }
@@ -238,12 +250,21 @@ private slots:
         QFETCH(bool, table);
         QFETCH(bool, carriage);
         PRINTER_STATE during = PRINTER_IDLE;
+        QTimer moving;
         policy = [&](QWidget* modal) {
             auto* box = dynamic_cast<MessageBox*>(modal);
             if (!box || !box->button(QMessageBox::Cancel))
                 return;
             during = work->GetPrinterState();
-            QTimer::singleShot(50, box, [box] { PressStandard(box, QMessageBox::Cancel); });
+            // Cancel once each exercised axis has been sent on a move.
+            connect(&moving, &QTimer::timeout, box, [&, box] {
+                if ((!table || !TableDestinations().isEmpty()) &&
+                    (!carriage || !Destinations(SimPrinter::CARRIAGE_DEVICE).isEmpty())) {
+                    moving.stop();
+                    PressStandard(box, QMessageBox::Cancel);
+                }
+            });
+            moving.start(1);
         };
         Run(code);
         QCOMPARE(during, PRINTER_EXERCISE_MOTION);
