@@ -275,7 +275,7 @@ private slots:
         QVERIFY(!details.isNull());
         QVERIFY(Share(details, Screen::inkDetailsTitle, Qt::cyan) > 0.5);
         QVERIFY2(printer.WaitForSystemLog("Cyan Ink Status</div>: <p align='center'>Status: INK "
-                                          "LOW<br>Level: 18.2<br>Expires: 2030-12-31",
+                                          "LOW<br>Level: 18.2<br>Expires: Tue Dec 31 2030",
                                           SCREEN_MS, boxes),
                  qPrintable(printer.SystemLog().mid(boxes)));
         // The label turns red once the read's states reach the main screen, then blinks.

@@ -176,7 +176,7 @@ private slots:
     }
 
     // The eject unmounts through the mount script; the stick is no longer counted, and
-    // pulling it later reports nothing more.
+    // pulling it later reports nothing more (a stick plugged after it is reported next).
     void ejectUnmountsThroughTheMountScript()
     {
         Plug(SimSticks::BACK);
@@ -192,9 +192,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(SysRoot::Path("/media/usbback")));
         QCOMPARE(StorageLamp(), QByteArray("0"));
         sticks.Pull(SimSticks::BACK);
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
-        QCOMPARE(central->usbReports, Reports({{USB_DEVICE_BACK, USB_EVENT_ADDED}}));
+        Plug(SimSticks::FRONT);
+        QTRY_COMPARE(central->usbReports.size(), 2);
+        QCOMPARE(central->usbReports, Reports({{USB_DEVICE_BACK, USB_EVENT_ADDED},
+                                               {USB_DEVICE_FRONT, USB_EVENT_ADDED}}));
     }
 
     // Only names of the kernel's kind reach the mount script and the disk check.

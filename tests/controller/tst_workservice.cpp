@@ -193,8 +193,8 @@ private slots:
         config.LASER_THRESHOLD = SimMachine::LASER_CLEAR_LEVEL + 1; // never clear
         config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = 10;
         config.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = 10;
-        // After the first step the next runs down until stopped, its wait at full time:
-        // the search is in it when Cancel comes, whatever the load.
+        // After the first step the next runs down slowly until stopped, its wait at full
+        // time: the search is still in it when Cancel comes, whatever the load.
         const int longStep = 1000000;
         std::optional<TestSupport::ScaledClock> fullTime;
         QTimer backingDown;
@@ -213,6 +213,7 @@ private slots:
             connect(&backingDown, &QTimer::timeout, box, [&, box] {
                 if (!fullTime && BackingDown()) {
                     fullTime.emplace(1.0);
+                    config.ZAXIS_MOTOR_RUN_FREQUENCY.down = 1;
                     config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = longStep;
                     config.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = longStep;
                 } else if (fullTime && BackingDown(longStep)) {
