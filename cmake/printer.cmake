@@ -1,5 +1,10 @@
 # Project-wide helpers. A library is every .cpp/.h in its folder; a test is every tst_*.cpp.
 
+# How lupdate brings translations/*.ts up to date with the program's texts: every text of
+# the sources, none they no longer hold, no source locations (they would change with
+# every edit).
+set(PRINTER_LUPDATE_OPTIONS -locations none -no-obsolete -no-ui-lines)
+
 # Precompiled headers: one shared by every library, one by every test.
 set(PRINTER_QT_LIBS Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Xml Qt5::Network Qt5::Concurrent)
 add_library(printer_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)

@@ -1,9 +1,10 @@
 // The simulated printer hardware for a platform root: creates what the printer program
 // probes, serves the CAN bus at <root>/run/can0.sock, the carriage's USB device at
 // <root>/dev/carriage, and takes commands, one per line,
-// on <root>/run/devsim.ctl. Runs until SIGINT or SIGTERM.
-//   devsim <root>               serve the root
-//   devsim <root> <command...>  send one command to the devsim serving the root
+// on <root>/run/devsim.ctl. Runs until SIGINT or SIGTERM. The root is a laid-out one
+// (scripts/make-devroot): devsim makes no root of its own.
+//   devsim [--screen <size>] <root>  serve the root, the frame buffer <size> large
+//   devsim <root> <command...>       send one command to the devsim serving the root
 #include "platform/instancelock.h"
 #include "platform/printergadget.h"
 #include "platform/sysroot.h"
@@ -13,6 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSize>
+#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -31,6 +35,77 @@ namespace {
 
 const char* const CONTROL_PATH = "/run/devsim.ctl";
 const char* const LOCK_PATH = "/run/devsim.lock";
+// The screens the printer program lays out.
+const QSize SCREENS[] = {{1280, 800}, {1024, 768}, {1024, 600}};
+
+const char USAGE[] =
+    "usage: devsim [--screen 1280x800|1024x768|1024x600] <platform root>\n"
+    "         serve the root (laid out by scripts/make-devroot; screen 1280x800 by default)\n"
+    "       devsim <platform root> <command>...\n"
+    "         send one command to the devsim serving the root (command help lists them)\n";
+
+// What the command line asks for; `failure` is set when it asks for nothing runnable.
+struct Invocation
+{
+    QString root;
+    QSize screen = SimPanel::DEFAULT_SCREEN;
+    QByteArrayList command;
+    bool help = false;
+    QString failure;
+};
+
+bool ParseScreen(const QString& text, QSize* screen)
+{
+    for (const QSize& known : SCREENS) {
+        if (text == QStringLiteral("%1x%2").arg(known.width()).arg(known.height())) {
+            *screen = known;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A folder the printer's files were laid out in: it holds the application folder.
+QString WhyNotRoot(const QString& root)
+{
+    if (!QFileInfo(root).isDir())
+        return QStringLiteral("%1 is no folder").arg(root);
+    if (!QFileInfo(root + "/usr/local/bin").isDir())
+        return QStringLiteral("%1 is no platform root (no usr/local/bin; lay one out with "
+                              "scripts/make-devroot)")
+            .arg(root);
+    return QString();
+}
+
+Invocation Parse(const QStringList& arguments)
+{
+    Invocation invocation;
+    int next = 0;
+    if (arguments.value(0) == "--help" || arguments.value(0) == "-h") {
+        invocation.help = true;
+        return invocation;
+    }
+    if (arguments.value(0) == "--screen") {
+        if (!ParseScreen(arguments.value(1), &invocation.screen)) {
+            invocation.failure = QStringLiteral("no such screen: %1").arg(arguments.value(1));
+            return invocation;
+        }
+        next = 2;
+    }
+    const QString root = arguments.value(next);
+    if (root.isEmpty() || root.startsWith('-')) {
+        invocation.failure = root.isEmpty() ? QStringLiteral("no platform root")
+                                            : QStringLiteral("unknown option %1").arg(root);
+        return invocation;
+    }
+    invocation.failure = WhyNotRoot(root);
+    invocation.root = QDir(root).absolutePath();
+    for (const QString& word : arguments.mid(next + 1))
+        invocation.command.append(word.toLocal8Bit());
+    if (next > 0 && !invocation.command.isEmpty())
+        invocation.failure = QStringLiteral("--screen goes with serving a root, not a command");
+    return invocation;
+}
 
 std::atomic<bool>& Stop()
 {
@@ -118,17 +193,21 @@ QByteArrayList WithAbsolutePaths(QByteArrayList words)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: devsim <platform root> [<command>...]\n");
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const Invocation invocation = Parse(arguments);
+    if (invocation.help) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (!invocation.failure.isEmpty()) {
+        std::fprintf(stderr, "devsim: %s\n%s", qPrintable(invocation.failure), USAGE);
         return 2;
     }
-    SysRoot::SetRoot(QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString());
-    if (argc > 2) {
-        QByteArrayList words;
-        for (int i = 2; i < argc; ++i)
-            words.append(argv[i]);
-        return SendCommand(WithAbsolutePaths(words).join(' ') + '\n');
-    }
+    SysRoot::SetRoot(invocation.root.toStdString());
+    if (!invocation.command.isEmpty())
+        return SendCommand(WithAbsolutePaths(invocation.command).join(' ') + '\n');
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
@@ -143,7 +222,7 @@ int main(int argc, char** argv)
     // Nothing in a run reads the carriage's transfer log, which would keep the image data
     // of thousands of transfers.
     printer.fpga.SetLogging(false);
-    const QString failure = printer.Serve();
+    const QString failure = printer.Serve(invocation.screen);
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "devsim: %s\n", qPrintable(failure));
         return 1;

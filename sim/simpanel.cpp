@@ -44,11 +44,11 @@ int OpenFifo(const char* absolute)
     return open(local.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
-QByteArray ScreenInfo(int width, int height)
+QByteArray ScreenInfo(QSize screen)
 {
     fb_var_screeninfo info{};
-    info.xres = info.xres_virtual = quint32(width);
-    info.yres = info.yres_virtual = quint32(height);
+    info.xres = info.xres_virtual = quint32(screen.width());
+    info.yres = info.yres_virtual = quint32(screen.height());
     info.bits_per_pixel = 32;
     return QByteArray(reinterpret_cast<const char*>(&info), sizeof info);
 }
@@ -64,12 +64,12 @@ SimPanel::~SimPanel()
             close(fd);
 }
 
-bool SimPanel::Create(int screenWidth, int screenHeight)
+bool SimPanel::Create(QSize screen)
 {
     keyFd = OpenFifo(KEY_PATH);
     touchFd = OpenFifo(TOUCH_PATH);
     bool made = keyFd >= 0 && touchFd >= 0 && WriteFile(HIDRAW_PATH, {}) &&
-                WriteFile(FB_PATH, ScreenInfo(screenWidth, screenHeight)) &&
+                WriteFile(FB_PATH, ScreenInfo(screen)) &&
                 WriteFile(QString(PWM_CHIP) + "/export", {});
     for (const char* lamp : LAMPS)
         made = made && WriteFile(QString("/sys/class/leds/%1/brightness").arg(lamp), "0");

@@ -2,6 +2,7 @@
 
 #include "sim/simcontrol.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -22,8 +23,12 @@ public:
     SimPanel(const SimPanel&) = delete;
     SimPanel& operator=(const SimPanel&) = delete;
 
-    // Makes the files under the root and holds the input FIFOs open; false on failure.
-    bool Create(int screenWidth = 1280, int screenHeight = 800);
+    // The frame buffer's size when a run names none.
+    static constexpr QSize DEFAULT_SCREEN{1280, 800};
+
+    // Makes the files under the root, the frame buffer `screen` pixels large, and holds the
+    // input FIFOs open; false on failure.
+    bool Create(QSize screen = DEFAULT_SCREEN);
 
     // Input records of type 1 (key), each followed by a synchronisation record.
     void PrintKey(int value); // 1 press, 0 release, 2 auto-repeat

@@ -144,7 +144,7 @@ void SimPrinter::SilenceBoardsInBootLoader()
         SilenceInBootLoader(inkLoader, board->Device(), [board](bool s) { board->SetSilent(s); });
 }
 
-QString SimPrinter::Serve()
+QString SimPrinter::Serve(QSize screen)
 {
     QDir().mkpath(SysRoot::Path("/run"));
     QDir().mkpath(SysRoot::Path("/dev"));
@@ -156,7 +156,7 @@ QString SimPrinter::Serve()
     if (!fpga.Listen(carriagePath))
         return QStringLiteral("cannot serve the carriage at %1")
             .arg(QString::fromStdString(carriagePath));
-    if (!panel.Create())
+    if (!panel.Create(screen))
         return QStringLiteral("cannot lay out the front panel's devices");
     return QString();
 }

@@ -41,8 +41,9 @@ public:
     SimPrinter& operator=(const SimPrinter&) = delete;
 
     // Lays out what the program probes under the root (the CAN interface, the panel's
-    // devices) and serves the bus and the carriage. An error text when that failed.
-    QString Serve();
+    // devices, the frame buffer `screen` pixels large) and serves the bus and the carriage.
+    // An error text when that failed.
+    QString Serve(QSize screen = SimPanel::DEFAULT_SCREEN);
     // Stops serving and removes the CAN interface again.
     void Withdraw();
     void AddCommands(SimControl& control);

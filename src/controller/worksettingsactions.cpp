@@ -418,7 +418,7 @@ void Work::ShowBoxInfo()
     QString serial;
     QString ip;
     if (!sarvente().GetBoxInfo(version, serial, ip))
-        return ShowInfoBox(tr("Sarvente Info"), QStringLiteral("No box found on network."));
+        return ShowInfoBox(tr("Sarvente Info"), tr("No box found on network."));
     ShowInfoBox(tr("Sarvente Info"),
                 ("ip = " + ip + "\n" + "version = " + version + "\n" + "serialNo = " + serial)
                     .toHtmlEscaped());

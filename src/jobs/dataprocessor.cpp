@@ -372,21 +372,32 @@ bool DataProcessor::verifyMD5AsciiChecksum(const QByteArray& checksum, const QSt
     return Md5AsciiMatches(checksum, hash.result().toHex());
 }
 
-JobEventType DataProcessor::completionEvent(const QByteArray& fileDigestHex)
+bool DataProcessor::checksumMatches(const QByteArray& fileDigestHex)
 {
     switch (checksumType) {
     case CHECKSUM_TYPE_MD5_ASCII: {
         const bool matches = fileDigestHex.isEmpty() ? verifyMD5AsciiChecksum(checksum, jobname)
                                                      : Md5AsciiMatches(checksum, fileDigestHex);
-        if (matches)
-            return JOB_EVENT_COMPLETE;
-        SysLog(LOG_ERR, "checksum failed: %s", qPrintable(jobname));
-        return JOB_EVENT_CANCEL;
+        if (!matches)
+            SysLog(LOG_ERR, "checksum failed: %s", qPrintable(jobname));
+        return matches;
     }
     case CHECKSUM_TYPE_NONE:
-        return JOB_EVENT_COMPLETE;
+        return true;
     default:
         SysLog(LOG_DEBUG, "Checksum unknown(%u), accepting file anyways.", unsigned(checksumType));
-        return JOB_EVENT_COMPLETE;
+        return true;
     }
+}
+
+// A job counts as saved only once it is whole and on the storage.
+JobEventType DataProcessor::completionEvent(const QByteArray& fileDigestHex)
+{
+    if (!checksumMatches(fileDigestHex))
+        return JOB_EVENT_CANCEL;
+    if (!JobFiles::CommitJobFile(jobname)) {
+        SysLog(LOG_ERR, "failed to flush job file %s, error=%d", qPrintable(jobname), errno);
+        return JOB_EVENT_CANCEL;
+    }
+    return JOB_EVENT_COMPLETE;
 }

@@ -79,9 +79,9 @@ public:
     // The job files ("*.tovarn") of `path`, oldest modification first.
     static void getFileList(const QString& path, QList<QFileInfo>& list);
 
-    // The completion rule for the finished job file `jobname`: JOB_EVENT_COMPLETE or
-    // JOB_EVENT_CANCEL. A receiver that hashed the file while writing it passes the
-    // digest as lower-case hex; otherwise the file is read again.
+    // The completion rule for the finished job file `jobname`: JOB_EVENT_COMPLETE, with the
+    // job made lasting, or JOB_EVENT_CANCEL. A receiver that hashed the file while writing
+    // it passes the digest as lower-case hex; otherwise the file is read again.
     JobEventType completionEvent(const QByteArray& fileDigestHex = QByteArray());
 
     void setStorageLimits(const JobStorageLimits& limits) { storageLimits = limits; }
@@ -131,6 +131,7 @@ private:
     void takeChecksum(const unsigned char* data);
     void takeJobName(const unsigned char* data);
     void abortStream();
+    bool checksumMatches(const QByteArray& fileDigestHex);
     void trimToStorageLimit(const QString& media);
     // The job files of `path` that may give way to the new job, oldest first.
     void getStoredJobs(const QString& path, QList<QFileInfo>& list) const;

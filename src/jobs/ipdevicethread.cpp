@@ -1,6 +1,7 @@
 #include "jobs/ipdevicethread.h"
 
 #include "core/appsettings.h"
+#include "core/emcfiles.h"
 #include "jobs/helper.h"
 #include "jobs/jobfilehasher.h"
 #include "jobs/jobfiles.h"
@@ -119,7 +120,7 @@ void IPDataProcessor::closeJobFile()
     hasher.reset();
     if (fd < 0)
         return;
-    ::close(fd);
+    JobFiles::Files().close(fd);
     fd = -1;
 }
 
@@ -139,7 +140,15 @@ void IPDataProcessor::cancelOpenJob()
     if (fd < 0)
         return;
     closeJobFile();
-    QFile::remove(jobname);
+    JobFiles::DiscardJobFile(jobname);
+    reportCancel();
+}
+
+// A job that failed for want of room says so before it is reported cancelled.
+void IPDataProcessor::reportCancel()
+{
+    if (noSpace)
+        emit signalEvent(JOB_EVENT_INFO, JobFiles::StorageFullText(jobname));
     emit signalEvent(JOB_EVENT_CANCEL, jobname);
 }
 
@@ -152,12 +161,13 @@ void IPDataProcessor::startTransfer()
     }
     jobname = JobFiles::FreeJobFileName(jobname);
     checkMicroSD();
-    fd = ::open(QFile::encodeName(jobname).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                0644);
+    fd = JobFiles::OpenJobFile(jobname);
+    noSpace = fd < 0 && JobFiles::IsNoSpace(errno);
     if (fd < 0) {
         SysLog(LOG_ERR, "failed to open file to save job (%s), errno=%d", qPrintable(jobname),
                errno);
-        emit signalEvent(JOB_EVENT_CANCEL, jobname);
+        JobFiles::DiscardJobFile(jobname);
+        reportCancel();
         jobname.clear(); // reported once; the job's blocks now abort the connection
         return;
     }
@@ -171,11 +181,7 @@ void IPDataProcessor::startTransfer()
 void IPDataProcessor::completeTransfer()
 {
     timerStop();
-    // The job counts as saved only once its bytes are on the storage.
-    const bool stored = fd >= 0 && JobFiles::SyncJobFile(fd, jobname);
-    if (!stored)
-        SysLog(LOG_ERR, "failed to flush job file %s, error=%d", qPrintable(jobname), errno);
-    const JobEventType event = stored ? completionEvent(JobFileDigest()) : JOB_EVENT_CANCEL;
+    const JobEventType event = fd >= 0 ? completionEvent(JobFileDigest()) : JOB_EVENT_CANCEL;
     if (event == JOB_EVENT_COMPLETE) {
         closeJobFile();
         emit signalEvent(JOB_EVENT_COMPLETE, jobname);
@@ -202,13 +208,9 @@ void IPDataProcessor::clearTransfer()
 
 int IPDataProcessor::write(const unsigned char* data, int length)
 {
-    for (int done = 0; done < length;) {
-        const ssize_t written = ::write(fd, data + done, size_t(length - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return -1;
-        done += int(written);
+    if (!JobFiles::Files().write(fd, fileBytes, reinterpret_cast<const char*>(data), length)) {
+        noSpace = JobFiles::IsNoSpace(errno);
+        return -1;
     }
     fileBytes += length;
     if (hasher)

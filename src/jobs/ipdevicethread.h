@@ -59,6 +59,7 @@ private:
     void closeConnection();
     // A job whose file is still open ends cancelled: the partial file is removed.
     void cancelOpenJob();
+    void reportCancel();
 
     int fd = -1;
     std::unique_ptr<unsigned char[]> buffer;
@@ -69,6 +70,7 @@ private:
     qint64 fileBytes = 0;                  // what the job file holds
     std::unique_ptr<JobFileHasher> hasher; // runs once the job carries an MD5 checksum
     bool closing = false;                  // the connection is being closed
+    bool noSpace = false;                  // the job file found the storage full
 };
 
 // The network job receiver: a thread with its own event loop serving print jobs over TCP

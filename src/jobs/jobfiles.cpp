@@ -2,10 +2,13 @@
 
 #include "core/emcfiles.h"
 #include "platform/commandrunner.h"
+#include "platform/syslog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -27,12 +30,6 @@ int MaxNameBytes()
 }
 
 std::atomic<EmcFiles*> installedFiles{nullptr};
-
-EmcFiles& Files()
-{
-    EmcFiles* files = installedFiles.load();
-    return files ? *files : EmcFiles::Posix();
-}
 
 bool IsControl(uint codePoint)
 {
@@ -60,6 +57,12 @@ Reservation Reserve(const QString& name)
 }
 
 } // namespace
+
+EmcFiles& Files()
+{
+    EmcFiles* files = installedFiles.load();
+    return files ? *files : EmcFiles::Posix();
+}
 
 QString CleanJobName(const QByteArray& data)
 {
@@ -121,14 +124,94 @@ QString FinalJobFileName(const QString& tempPath)
     return name;
 }
 
-bool SyncJobFile(int fd, const QString& path)
+namespace {
+
+const char markSuffix[] = ".receiving";
+
+QString MarkOf(const QString& path)
 {
-    return Files().sync(fd) && Files().syncFolder(QFileInfo(path).absolutePath());
+    const QFileInfo file(path);
+    return file.absolutePath() + "/." + file.fileName() + QLatin1String(markSuffix);
+}
+
+bool SyncFolderOf(const QString& path)
+{
+    return Files().syncFolder(QFileInfo(path).absolutePath());
+}
+
+bool Mark(const QString& path)
+{
+    const int handle = Files().open(MarkOf(path), true);
+    if (handle < 0)
+        return false;
+    Files().close(handle);
+    return SyncFolderOf(path);
+}
+
+} // namespace
+
+int OpenJobFile(const QString& path)
+{
+    return Mark(path) ? Files().open(path, true) : -1;
+}
+
+bool CommitJobFile(const QString& path)
+{
+    const int handle = Files().open(path, false);
+    if (handle < 0)
+        return false;
+    const bool synced = Files().sync(handle);
+    Files().close(handle);
+    const QString mark = MarkOf(path);
+    return synced && (QFile::remove(mark) || !QFile::exists(mark)) && SyncFolderOf(path);
+}
+
+// The job file's removal reaches the storage before its mark's.
+void DiscardJobFile(const QString& path)
+{
+    QFile::remove(path);
+    SyncFolderOf(path);
+    QFile::remove(MarkOf(path));
+}
+
+void RemoveUnfinished(const QString& folder)
+{
+    const QDir dir(folder);
+    const QString mark = QLatin1String(markSuffix);
+    const QStringList marks =
+        dir.entryList(QStringList("." + QStringLiteral("*") + mark), QDir::Files | QDir::Hidden);
+    QStringList unfinished;
+    for (const QString& name : marks)
+        unfinished << name.mid(1, name.size() - 1 - mark.size());
+    const QStringList jobs = dir.entryList(
+        {QStringLiteral("*") + extension, QStringLiteral("*") + duplicateSuffix}, QDir::Files);
+    for (const QString& name : jobs)
+        if (QFileInfo(dir.filePath(name)).size() == 0)
+            unfinished << name;
+    for (const QString& name : unfinished)
+        if (QFile::remove(dir.filePath(name)))
+            SysLog(LOG_ERR, "removed unfinished job %s", qPrintable(dir.filePath(name)));
+    Files().syncFolder(folder);
+    for (const QString& name : marks)
+        QFile::remove(dir.filePath(name));
 }
 
 void SetFiles(EmcFiles* files)
 {
     installedFiles = files;
+}
+
+bool IsNoSpace(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+QString StorageFullText(const QString& path)
+{
+    return QCoreApplication::translate("JobFiles",
+                                       "The job storage is full: %1 was not saved. Delete jobs "
+                                       "to make room.")
+        .arg(QFileInfo(path).fileName());
 }
 
 void SyncStorage()

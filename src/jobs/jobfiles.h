@@ -32,13 +32,35 @@ QString FreeJobFileName(const QString& path);
 // so a job never takes the place of another one of the same name.
 QString FinalJobFileName(const QString& tempPath);
 
-// Makes a written job file last: its bytes, written through `fd`, and then its name in its
-// folder. True once both are on the storage; a job is reported saved only then.
-bool SyncJobFile(int fd, const QString& path);
+// The file operations job files are written and synced through.
+EmcFiles& Files();
 
-// The file operations job files are synced through; a test installs its own (not owned),
-// nullptr restores the machine's.
+// A job file being received carries a hidden mark beside it until it is whole and on the
+// storage, so a reception cut off by a crash or a power cut is known after the restart.
+
+// Marks `path` as being received, with the mark on the storage, then opens the file for
+// writing, empty. The descriptor, or -1 (errno set).
+int OpenJobFile(const QString& path);
+
+// Makes a whole job file last: its bytes, then its mark's removal in its folder. True once
+// both are on the storage; a job is reported saved only then.
+bool CommitJobFile(const QString& path);
+
+// Deletes the job file of a failed reception, then its mark.
+void DiscardJobFile(const QString& path);
+
+// Deletes what receptions cut off left in `folder`: marked job files and empty ones, then
+// the marks. Run before the folder's jobs are listed.
+void RemoveUnfinished(const QString& folder);
+
+// A test installs its own file operations for job files (not owned); nullptr restores the
+// machine's.
 void SetFiles(EmcFiles* files);
+
+// True when `error` tells that the storage has no room left.
+bool IsNoSpace(int error);
+// The operator's message for a job that was not saved because the storage is full.
+QString StorageFullText(const QString& path);
 
 // Runs "/bin/sync".
 void SyncStorage();

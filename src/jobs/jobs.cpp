@@ -57,9 +57,12 @@ std::vector<JobEntry> Entries(const QString& folder, const QString& pattern)
         dir.entryInfoList(QStringList(pattern), QDir::Files, QDir::Unsorted);
     std::vector<JobEntry> entries;
     entries.reserve(size_t(files.size()));
-    for (const QFileInfo& file : files)
+    for (const QFileInfo& file : files) {
+        if (file.size() == 0) // an empty file is no job
+            continue;
         entries.push_back({file.absoluteFilePath(), file.fileName(),
                            file.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch()});
+    }
     std::sort(entries.begin(), entries.end(), Before);
     return entries;
 }
@@ -125,6 +128,7 @@ APP_SETTINGS_CONFIG& Settings()
 
 Jobs::Jobs(QWidget* parent, bool startReceivers) : mainwindow(parent), event(parent)
 {
+    JobFiles::RemoveUnfinished(JobFolder());
     if (!startReceivers)
         return;
     StartUsbListener(parent);
@@ -322,8 +326,7 @@ void Jobs::JobCanceled(const QString& jobFilename)
     QFile::remove(jobFilename);
     logger() << Logger::info(tr("Job removed") + ", " + jobFilename);
     SendJobSaveInProgressEvent(QString());
-    if (newJobs.removeOne(jobFilename) && newJobs.isEmpty())
-        SendNewJobEvent(false);
+    ForgetJob(jobFilename);
 
     if (!GetJobInfo().JobPresent() || !SamePath(GetJobInfo().GetJobPath(), jobFilename))
         return;
@@ -363,10 +366,30 @@ void Jobs::JobRemove(const QString& jobFilename)
 void Jobs::JobRemoved(const QString& jobFilename)
 {
     logger() << Logger::info(tr("Job removed") + ", " + jobFilename);
+    ForgetJob(jobFilename);
     if (!SamePath(jobFilename, GetJobInfo().GetJobPath()))
         return;
     GetJobInfo().ClearInfo();
+    // Closed so that the file's room returns; a print holds a reader of its own.
+    fileProcessor.reset();
     JobNext();
+}
+
+// A job gone from the folder is offered neither as new nor as a neighbour of the shown job.
+void Jobs::ForgetJob(const QString& path)
+{
+    if (newJobs.removeOne(path) && newJobs.isEmpty())
+        SendNewJobEvent(false);
+    const JobInfo& jobInfo = GetJobInfo();
+    if (!fileProcessor || !jobInfo.JobPresent())
+        return;
+    if (!SamePath(path, jobInfo.GetNextJob()) && !SamePath(path, jobInfo.GetPrevJob()))
+        return;
+    QString next, nextNext, prev, prevPrev;
+    GetNextJobFiles(jobInfo.GetJobPath(), next, nextNext);
+    GetPrevJobFiles(jobInfo.GetJobPath(), prev, prevPrev);
+    SetNeighbours(next, prev, nextNext, prevPrev);
+    SendJobViewEvent(jobInfo.NextJobPresent(), jobInfo.PrevJobPresent());
 }
 
 // ---- selection ------------------------------------------------------------------------
@@ -595,7 +618,13 @@ void Jobs::SetCurrentlySelected(const QString& next, const QString& prev, const 
     jobInfo.SetDotSizeStr(FormatDotSizeStr(ps));
     jobInfo.SetCopiesCompleted(0);
     jobInfo.SetPreviewImage(*fileProcessor->GetPreview());
+    SetNeighbours(next, prev, nextNext, prevPrev);
+}
 
+void Jobs::SetNeighbours(const QString& next, const QString& prev, const QString& nextNext,
+                         const QString& prevPrev)
+{
+    JobInfo& jobInfo = GetJobInfo();
     const auto previewOf = [](const QString& path) {
         return path.isEmpty() ? QImage() : PrintfileProcessor::GetPreviewImage(path);
     };

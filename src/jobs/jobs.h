@@ -112,6 +112,9 @@ private:
     bool GetPrevJobFiles(const QString& jobFileName, QString& prev, QString& prevPrev) const;
     void SetCurrentlySelected(const QString& next, const QString& prev, const QString& nextNext,
                               const QString& prevPrev);
+    void SetNeighbours(const QString& next, const QString& prev, const QString& nextNext,
+                       const QString& prevPrev);
+    void ForgetJob(const QString& path);
     void ShowOpenFailure(const QString& jobFilename, const char* what);
     void ShowTransferFailure();
     void OfferAsNextJob(const QString& path);

@@ -1,6 +1,7 @@
 #include "jobs/usbdevicethread.h"
 
 #include "core/appsettings.h"
+#include "core/emcfiles.h"
 #include "jobs/jobevents.h"
 #include "jobs/jobfiles.h"
 #include "platform/clock.h"
@@ -62,6 +63,7 @@ void USBWriteProcessor::setSaveFile(const QString& path)
     done = false;
     savedLength = 0;
     writeFailed = false;
+    noSpace = false;
 }
 
 void USBWriteProcessor::enqueue(const QString& spool)
@@ -93,6 +95,7 @@ void USBWriteProcessor::run()
         return;
     std::unique_ptr<char[]> buffer(new char[copyBufferSize]);
     savedSwathCount = 0;
+    fileBytes = 0;
     if (!openJobFile())
         writeFailed = true;
     while (!abort) {
@@ -103,13 +106,8 @@ void USBWriteProcessor::run()
         else if (finishing)
             break;
     }
-    if (!abort && sfd >= 0 && !JobFiles::SyncJobFile(sfd, fileToSave)) {
-        SysLog(LOG_ERR, "failed to flush job file %s, error=%d", Local(fileToSave).constData(),
-               errno);
-        writeFailed = true;
-    }
     if (sfd >= 0)
-        close(sfd);
+        JobFiles::Files().close(sfd);
     sfd = -1;
     if (abort)
         discardQueued();
@@ -117,8 +115,9 @@ void USBWriteProcessor::run()
 
 bool USBWriteProcessor::openJobFile()
 {
-    sfd = open(Local(fileToSave).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    sfd = JobFiles::OpenJobFile(fileToSave);
     if (sfd < 0) {
+        noSpace = JobFiles::IsNoSpace(errno);
         SysLog(LOG_ERR, "failed to open file to save job (%s), errno=%d",
                Local(fileToSave).constData(), errno);
         return false;
@@ -164,12 +163,14 @@ bool USBWriteProcessor::copySpool(const QString& spool, char* buffer)
             ok = false;
             break;
         }
-        if (WriteAll(sfd, buffer, int(got)) < 0) {
+        if (!JobFiles::Files().write(sfd, fileBytes, buffer, got)) {
+            noSpace = JobFiles::IsNoSpace(errno);
             SysLog(LOG_ERR, "error when writing to saved file (%s), errno=%d",
                    Local(fileToSave).constData(), errno);
             ok = false;
             break;
         }
+        fileBytes += got;
     }
     close(in);
     return ok;
@@ -251,6 +252,7 @@ void USBDataProcessor::startTransfer()
     }
     jobname = JobFiles::FreeJobFileName(jobname);
     write_processor.setSaveFile(jobname);
+    spoolNoSpace = false;
     const APP_SETTINGS_CONFIG& config = AppSettings::Config();
     setStorageLimits({config.JOB_TRANSFER_STORAGELIMIT, config.JOB_TRANSFER_MAXJOBSIZE});
     checkMicroSD();
@@ -288,7 +290,9 @@ void USBDataProcessor::completeTransfer()
 // rest of it stops waiting.
 void USBDataProcessor::cancelJob(const QString& path)
 {
-    QFile::remove(path);
+    JobFiles::DiscardJobFile(path);
+    if (write_processor.outOfSpace() || spoolNoSpace)
+        report(JOB_EVENT_INFO, JobFiles::StorageFullText(path));
     report(JOB_EVENT_CANCEL, path);
 }
 
@@ -368,6 +372,7 @@ int USBDataProcessor::writeSpool(const void* data, int length)
     if (fd < 0)
         return -1;
     if (WriteAll(fd, data, length) < 0) {
+        spoolNoSpace = JobFiles::IsNoSpace(errno);
         SysLog(LOG_ERR, "failed to write block data to %s, error=%d", Local(tmpfile).constData(),
                errno);
         discardSpool();
@@ -393,6 +398,7 @@ int USBDataProcessor::startData()
     unsigned char header[blockHeaderSize] = {blockCmd};
     qToLittleEndian<qint32>(blockLengthSave, header + 1);
     if (WriteAll(fd, header, blockHeaderSize) < 0) {
+        spoolNoSpace = JobFiles::IsNoSpace(errno);
         SysLog(LOG_ERR, "failed to write block cmd or length to %s, error=%d",
                Local(tmpfile).constData(), errno);
         discardSpool();

@@ -39,6 +39,8 @@ public:
     qint64 savedBytes() const { return savedLength; }
     // True when the job file could not be made or a spool could not be copied whole.
     bool failed() const { return writeFailed; }
+    // True when the job file found the storage full.
+    bool outOfSpace() const { return noSpace; }
 
 signals:
     void previewLayerSaved();
@@ -53,12 +55,14 @@ private:
 
     int sfd = -1;
     int savedSwathCount = 0;
+    qint64 fileBytes = 0;
     QString fileToSave;
     QAsyncQueue<QString> swathQueue;
     std::atomic<bool> abort{false};
     std::atomic<bool> done{false};
     std::atomic<qint64> savedLength{0};
     std::atomic<bool> writeFailed{false};
+    std::atomic<bool> noSpace{false};
 };
 
 // The parser of the gadget's stream with sinks that spool job data blocks to files in
@@ -130,6 +134,7 @@ private:
     int swathCount = 0;
     QElapsedTimer transferTimer;
     std::atomic<bool> stopping{false};
+    bool spoolNoSpace = false; // a spool found the storage full
 };
 
 // The USB job receiver: a reading thread on the printer gadget that parses the stream,

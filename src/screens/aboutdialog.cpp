@@ -91,7 +91,7 @@ void AboutMenu::UpdateWindow(bool)
 void AboutMenu::LicenseWindow()
 {
     DialogDisplay licences(parentWidget(), false);
-    licences.setWindowTitle(QStringLiteral("Licenses"));
+    licences.setWindowTitle(tr("Licenses"));
     licences.SetUpdateStatus(ReadLicence());
     licences.exec();
 }

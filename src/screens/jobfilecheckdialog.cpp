@@ -34,7 +34,7 @@ void JobFileRead::Cancel()
 
 void JobFileRead::run()
 {
-    emit writeText("Reading " + jobFile + "...");
+    emit writeText(tr("Reading %1...").arg(jobFile));
     try {
         std::unique_ptr<PrintfileProcessor> reader(new PrintfileProcessor(jobFile, false));
         {
@@ -44,15 +44,15 @@ void JobFileRead::run()
         if (stopped)
             reader->ReadCancel();
         ReadLayers(*reader);
-        emit writeText(QStringLiteral("Completed all layers."));
+        emit writeText(tr("Completed all layers."));
     } catch (const std::exception& e) {
-        emit writeText(QStringLiteral("ERROR: ") + QString::fromUtf8(e.what()));
+        emit writeText(tr("ERROR: %1").arg(QString::fromUtf8(e.what())));
     }
     {
         QMutexLocker locked(&readerLock);
         fileProcessor = nullptr;
     }
-    emit writeText(QStringLiteral("Job Read Done."));
+    emit writeText(tr("Job Read Done."));
 }
 
 // The reader throws on a damaged block; what was read so far is freed on the way out.
@@ -62,12 +62,12 @@ void JobFileRead::ReadLayers(PrintfileProcessor& reader)
         std::unique_ptr<LAYER_SETTINGS_t> settings(reader.ReadLayer());
         if (!settings)
             return;
-        emit writeText(QStringLiteral("Read Layer %1").arg(layer));
+        emit writeText(tr("Read Layer %1").arg(layer));
         for (int swath = 1; !stopped; ++swath) {
             std::unique_ptr<char[]> data(reader.ReadSwath());
             if (!data)
                 break;
-            emit writeText(QStringLiteral("Layer %1 Read Swath %2").arg(layer).arg(swath));
+            emit writeText(tr("Layer %1 Read Swath %2").arg(layer).arg(swath));
         }
     }
 }

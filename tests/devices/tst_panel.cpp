@@ -49,7 +49,7 @@ class TestPanel : public QObject
     void MakePanel()
     {
         panel = new SimPanel;
-        QVERIFY(panel->Create(1024, 600));
+        QVERIFY(panel->Create(QSize(1024, 600)));
     }
 
     // Sends a press of the PRINT key and waits until the reader has passed it on: every

@@ -2,6 +2,7 @@
 #include "core/msgevent.h"
 #include "jobs/helper.h"
 #include "jobs/ipdevicethread.h"
+#include "jobs/jobfiles.h"
 #include "jobstream.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
@@ -226,12 +227,38 @@ private slots:
         SendJob(job.stream);
         const QString path = JobPath("synced");
         if (fails) {
-            QTRY_COMPARE(log.events, Canceled(path));
+            QTRY_VERIFY(log.events.contains("canceled " + path));
+            QVERIFY(!log.events.contains("saved " + path));
             QVERIFY(!QFile::exists(path));
         } else {
             QTRY_COMPARE(log.events, Saved(path));
-            QCOMPARE(faults.syncs(), (QStringList{"file", "folder " + Media()}));
+            // The mark first, then the bytes, then the mark's removal.
+            QCOMPARE(faults.syncs(),
+                     (QStringList{"folder " + Media(), "file", "folder " + Media()}));
         }
+    }
+
+    // A job that does not fit says the storage is full and leaves nothing behind.
+    void fullStorageIsReported_data()
+    {
+        QTest::addColumn<double>("room"); // share of the job file that fits
+        QTest::newRow("full at the first block") << 0.0;
+        QTest::newRow("full inside a swath") << 0.8;
+    }
+    void fullStorageIsReported()
+    {
+        QFETCH(double, room);
+        SyncFaults faults;
+        const JobStream::Job job = Build("big");
+        faults.spaceLeft = qint64(job.jobFile.size() * room);
+        SendJob(job.stream);
+        const QString path = JobPath("big");
+        QTRY_VERIFY(log.events.contains("canceled " + path));
+        log.events.removeAll("preview");
+        QCOMPARE(log.events,
+                 (QStringList{"start " + path, "info " + JobFiles::StorageFullText(path),
+                              "canceled " + path}));
+        QVERIFY(!QFile::exists(path));
     }
 
     // The new job's own file, made when its name is chosen, is no stored job to make room.

@@ -13,6 +13,7 @@
 #include "widgets/timerbox.h"
 
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +131,9 @@ private slots:
     void qualityText_data();
     void qualityText();
     void otherTexts();
+    // Last: it waits for boxes that must not come.
+    void removedForRoomIsNeverOffered_data();
+    void removedForRoomIsNeverOffered();
 
 private:
     Jobs& MakeStore();
@@ -178,6 +182,7 @@ void TestJobs::listOrder()
     WriteJob("new.tovarn", 0);
     WriteJob("other.txt", 30);
     QDir().mkpath(JobPath("folder.tovarn"));
+    QFile(JobPath("empty.tovarn")).open(QIODevice::WriteOnly); // a name with no job yet
 
     QStringList names;
     for (const QString& path : Jobs::JobList(Jobs::JobFolder()))
@@ -753,6 +758,71 @@ void TestJobs::otherTexts()
     us.width = 12.5;
     us.height = 14;
     QCOMPARE(Jobs::FormatDimensionStr(&us), QStringLiteral("12.50x14.00"));
+}
+
+// True while this process still has the deleted file `path` open.
+bool HeldOpen(const QString& path)
+{
+    const QByteArray deleted = QFileInfo(path).absoluteFilePath().toLocal8Bit() + " (deleted)";
+    for (int fd = 0; fd < 1024; ++fd) {
+        char target[4096];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        if (length > 0 && QByteArray(target, int(length)) == deleted)
+            return true;
+    }
+    return false;
+}
+
+void TestJobs::removedForRoomIsNeverOffered_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("queued"); // -1: none
+    QTest::addColumn<QList<int>>("removed");
+    QTest::addColumn<int>("swipe"); // 1: to the newer job, -1: to the older one
+    QTest::addColumn<int>("expected");
+    QTest::newRow("queued job, then the shown one") << 4 << 2 << QList<int>{2, 4} << 0 << 0;
+    QTest::newRow("newer neighbour") << 2 << -1 << QList<int>{3} << 1 << 4;
+    QTest::newRow("older neighbour") << 2 << -1 << QList<int>{1} << -1 << 0;
+}
+void TestJobs::removedForRoomIsNeverOffered()
+{
+    QFETCH(int, shown);
+    QFETCH(int, queued);
+    QFETCH(QList<int>, removed);
+    QFETCH(int, swipe);
+    QFETCH(int, expected);
+    AppSettings::Config().AUTO_ADVANCE_TO_NEW_JOB = false;
+    const QStringList paths = FiveJobs();
+    Jobs& store = MakeStore();
+    store.JobSelect(paths[shown]);
+    if (queued >= 0) {
+        store.JobStart(paths[queued]);
+        store.JobSaved(paths[queued]);
+    }
+    static int boxes = 0;
+    const int boxesBefore = boxes;
+    TestSupport::AnswerNext<MessageBox>([](MessageBox* box) {
+        ++boxes;
+        box->button(QMessageBox::Ok)->click();
+    });
+
+    // The receiver's free-space rule deletes the files, then reports each.
+    for (int index : removed) {
+        QFile::remove(paths[index]);
+        store.JobRemoved(paths[index]);
+    }
+    if (swipe > 0)
+        store.JobNext();
+    else if (swipe < 0)
+        store.JobPrev();
+
+    for (int index : removed) {
+        QVERIFY2(!HeldOpen(paths[index]), qPrintable(paths[index]));
+        QVERIFY(!store.NewJobs().contains(paths[index]));
+    }
+    QCOMPARE(boxes, boxesBefore);
+    QCOMPARE(store.GetSelected(), paths[expected]);
 }
 
 QTEST_MAIN(TestJobs)

@@ -1,6 +1,7 @@
 #include "core/appsettings.h"
 #include "core/msgevent.h"
 #include "fakecommandrunner.h"
+#include "jobs/jobfiles.h"
 #include "jobs/usbdevicethread.h"
 #include "jobstream.h"
 #include "platform/clock.h"
@@ -332,11 +333,37 @@ private slots:
                 fails ? "canceled:testjob.tovarn" : "saved:testjob.tovarn", &events);
         QCOMPARE(events.contains("saved:testjob.tovarn"), !fails);
         if (fails)
-            QVERIFY2(log.HasLineContaining("failed to flush job file"),
+            QVERIFY2(log.HasLineContaining("failed to flush job file") ||
+                         log.HasLineContaining("failed to open file to save job"),
                      qPrintable(log.Lines().join('\n')));
         else
-            QCOMPARE(faults.syncs(), (QStringList{"file", "folder " + MediaPath()}));
+            QCOMPARE(faults.syncs(),
+                     (QStringList{"folder " + MediaPath(), "file", "folder " + MediaPath()}));
         QCOMPARE(commands.Calls().size(), commandsBefore); // no unchecked "/bin/sync"
+    }
+
+    // A job that does not fit says the storage is full and leaves nothing behind.
+    void fullStorageIsReported_data()
+    {
+        QTest::addColumn<double>("room"); // share of the job file that fits
+        QTest::newRow("full at the first block") << 0.0;
+        QTest::newRow("full inside a swath") << 0.8;
+    }
+    void fullStorageIsReported()
+    {
+        QFETCH(double, room);
+        SyncFaults faults;
+        JobStream::Options options;
+        options.swathsPerLayer = 4;
+        const JobStream::Job job = JobStream::Build(options);
+        faults.spaceLeft = qint64(job.jobFile.size() * room);
+        QStringList events;
+        receive(job.stream, "canceled:testjob.tovarn", &events);
+        QCOMPARE(QStringList(events).filter(QRegularExpression("^(start|saved|canceled|info)")),
+                 (QStringList{"start:testjob.tovarn",
+                              "info:" + JobFiles::StorageFullText(JobPath("testjob")),
+                              "canceled:testjob.tovarn"}));
+        QVERIFY(!QFile::exists(JobPath("testjob")));
     }
 
     // Job data with no job open goes nowhere; the job after a pause is received.

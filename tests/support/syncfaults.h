@@ -7,9 +7,10 @@
 #include <QStringList>
 #include <QtTest>
 #include <atomic>
+#include <cerrno>
 
-// The machine's files with syncs that can be made to fail; records the syncs as "file" and
-// "folder <path>". Job files are synced through it while it lives.
+// The machine's files with syncs that can be made to fail and a room that can be made small;
+// records the syncs as "file" and "folder <path>". Job files go through it while it lives.
 class SyncFaults : public EmcFiles
 {
 public:
@@ -18,6 +19,8 @@ public:
 
     std::atomic<bool> failFile{false};
     std::atomic<bool> failFolder{false};
+    // Bytes writes may still add; a write beyond fails as on a full storage. -1: no limit.
+    std::atomic<qint64> spaceLeft{-1};
 
     // Test rows: both syncs succeed, the file's fails, the folder's fails.
     static void AddRows()
@@ -52,6 +55,11 @@ public:
     int open(const QString& path, bool create) override { return posix.open(path, create); }
     bool write(int handle, qint64 offset, const char* data, qint64 size) override
     {
+        if (spaceLeft >= 0 && spaceLeft.fetch_sub(size) < size) {
+            spaceLeft = 0;
+            errno = ENOSPC;
+            return false;
+        }
         return posix.write(handle, offset, data, size);
     }
     bool sync(int handle) override

@@ -1,8 +1,8 @@
 // Renders the main screen in each layout and in given states to PNG files, to look at
 // them as the touch screen shows them. Nothing is started and no box is waited for: the
 // window is built without the controller and the areas are fed the events the job store
-// and the controller would post. Usage: mainshots OUTPUT_FOLDER (any Qt platform,
-// offscreen included).
+// and the controller would post. Usage: mainshots OUTPUT_FOLDER [TRANSLATION.qm] (any Qt
+// platform, offscreen included); with a translation file the screens show its language.
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
 #include "core/appsettings.h"
@@ -38,6 +38,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -447,10 +448,12 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mainshots OUTPUT_FOLDER\n");
+    QTranslator language;
+    if (argc < 2 || argc > 3 || (argc == 3 && !language.load(QString::fromLocal8Bit(argv[2])))) {
+        std::fprintf(stderr, "usage: mainshots OUTPUT_FOLDER [TRANSLATION.qm]\n");
         return 2;
     }
+    QApplication::installTranslator(&language);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     Shoot(MainWindow::SCREEN_SIZE_1280x800, "1280x800", folder);
