@@ -13,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
@@ -49,24 +48,26 @@ class TestWorkService : public QObject, public SimWorkRig
 private:
     std::unique_ptr<TestSupport::SysLogCapture> log;
 
-    // Every modal widget that comes up is recorded and handed to `policy` once.
-    QTimer watch;
-    QPointer<QWidget> handled;
+    // Every modal window is recorded as it is shown, however soon it closes, and handed
+    // to `policy` once its own event loop runs.
     QList<Seen> seen;
     std::function<void(QWidget*)> policy;
 
-    void Watch()
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == handled)
-            return;
-        handled = modal;
-        if (auto* box = dynamic_cast<MessageBox*>(modal))
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !window || !window->isWindow() ||
+            window->windowModality() == Qt::NonModal)
+            return false;
+        if (auto* box = dynamic_cast<MessageBox*>(window))
             seen.append({box->text(), box->informativeText()});
         else
-            seen.append({modal->metaObject()->className(), QString()});
-        if (policy)
-            policy(modal);
+            seen.append({window->metaObject()->className(), QString()});
+        QTimer::singleShot(0, window, [this, window] {
+            if (policy && window->isVisible())
+                policy(window);
+        });
+        return false;
     }
 
     // Presses OK on every box that has it; others are left to close themselves.
@@ -126,8 +127,7 @@ private slots:
         config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 0;
         config.CMYK_AUTO_HEAD_CLEAN = config.WHITE_AUTO_HEAD_CLEAN = 0;
         QVERIFY(Start());
-        connect(&watch, &QTimer::timeout, this, &TestWorkService::Watch);
-        watch.start(5);
+        qApp->installEventFilter(this);
         settings.Keep();
     }
 
@@ -153,6 +153,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        qApp->removeEventFilter(this);
         log.reset();
         Stop();
     }
