@@ -44,7 +44,7 @@
     </message>
     <message>
         <source>PrintHead</source>
-        <translation>Druckkopf</translation>
+        <translation>Köpfe</translation>
     </message>
     <message>
         <source>Motion</source>
@@ -68,7 +68,7 @@
     </message>
     <message>
         <source>Misc</source>
-        <translation>Sonstiges</translation>
+        <translation>Extras</translation>
     </message>
     <message>
         <source>Auto Head Clean</source>
@@ -742,6 +742,13 @@
     <message>
         <source>Layer %1 Read Swath %2</source>
         <translation>Schicht %1 Bahn %2 gelesen</translation>
+    </message>
+</context>
+<context>
+    <name>JobFiles</name>
+    <message>
+        <source>The job storage is full: %1 was not saved. Delete jobs to make room.</source>
+        <translation>Der Auftragsspeicher ist voll: %1 wurde nicht gespeichert. Bitte Aufträge löschen, um Platz zu schaffen.</translation>
     </message>
 </context>
 <context>
@@ -1746,7 +1753,7 @@ druck</translation>
     <name>PlatformVerifyDialog</name>
     <message>
         <source>MS Limit States</source>
-        <translation>Endschalter Wartungsstation</translation>
+        <translation>Endschalter Station</translation>
     </message>
     <message>
         <source>Platform Down</source>

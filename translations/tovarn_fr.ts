@@ -637,7 +637,7 @@
     </message>
     <message>
         <source>Circulate Ink</source>
-        <translation>Faire circuler l&apos;encre</translation>
+        <translation>Circulation</translation>
     </message>
     <message>
         <source>White 1</source>
@@ -742,6 +742,13 @@
     <message>
         <source>Layer %1 Read Swath %2</source>
         <translation>Couche %1 : bande %2 lue</translation>
+    </message>
+</context>
+<context>
+    <name>JobFiles</name>
+    <message>
+        <source>The job storage is full: %1 was not saved. Delete jobs to make room.</source>
+        <translation>La mémoire des travaux est pleine : %1 n&apos;a pas été enregistré. Effacez des travaux pour faire de la place.</translation>
     </message>
 </context>
 <context>
@@ -1515,11 +1522,11 @@
     </message>
     <message>
         <source>Table Up</source>
-        <translation>Plateau haut</translation>
+        <translation>Monter plateau</translation>
     </message>
     <message>
         <source>Table Down</source>
-        <translation>Plateau bas</translation>
+        <translation>Descendre plateau</translation>
     </message>
     <message>
         <source>Stop Table Up/Down</source>
@@ -1538,11 +1545,11 @@
     </message>
     <message>
         <source>Manual Table Up</source>
-        <translation>Plateau manuel haut</translation>
+        <translation>Monter (manuel)</translation>
     </message>
     <message>
         <source>Manual Table Down</source>
-        <translation>Plateau manuel bas</translation>
+        <translation>Descendre (manuel)</translation>
     </message>
     <message>
         <source>Carriage</source>
@@ -1699,11 +1706,11 @@ test</translation>
     </message>
     <message>
         <source>Top Offset</source>
-        <translation>Décalage haut</translation>
+        <translation>Décal. haut</translation>
     </message>
     <message>
         <source>Left Offset</source>
-        <translation>Décalage gauche</translation>
+        <translation>Décal. gauche</translation>
     </message>
     <message>
         <source>Size</source>
@@ -1750,11 +1757,11 @@ test</translation>
     </message>
     <message>
         <source>Platform Down</source>
-        <translation>Plateforme bas</translation>
+        <translation>Descendre plateforme</translation>
     </message>
     <message>
         <source>Platform Up</source>
-        <translation>Plateforme haut</translation>
+        <translation>Monter plateforme</translation>
     </message>
     <message>
         <source>Exit</source>
