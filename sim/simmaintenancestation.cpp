@@ -158,10 +158,19 @@ int SimMaintenanceStation::Reading(int message) const
     case SUPPLY_12V:
         return supply12V;
     case LIMIT_UP:
-        return SensorReading(upWiring, !upDead && state.platform == Platform::Up);
+        return sensorsSilent ? NO_ANSWER
+                             : SensorReading(upWiring, !upDead && state.platform == Platform::Up);
     default:
-        return SensorReading(downWiring, !downDead && state.platform == Platform::Down);
+        return sensorsSilent
+                   ? NO_ANSWER
+                   : SensorReading(downWiring, !downDead && state.platform == Platform::Down);
     }
+}
+
+void SimMaintenanceStation::SetSensorsSilent(bool silent)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    sensorsSilent = silent;
 }
 
 void SimMaintenanceStation::SetFitted(bool value)

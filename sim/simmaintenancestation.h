@@ -57,6 +57,8 @@ public:
     void SetStuck(bool stuck);
     // A dead sensor never detects the platform.
     void SetSensorDead(bool up, bool dead);
+    // Silent sensors leave their readings unanswered.
+    void SetSensorsSilent(bool silent);
     // 0 means full; NO_ANSWER leaves the reading unanswered.
     void SetWasteTank(int value);
     void SetSupply12V(int value);
@@ -86,6 +88,7 @@ private:
     bool stuck = false;
     bool upDead = false;
     bool downDead = false;
+    bool sensorsSilent = false;
     int wasteTank = 1;
     int supply12V = 1;
     int moveTimer = 0;

@@ -1,6 +1,7 @@
 #include "controller/work.h"
 
 #include "controller/memorycheck.h"
+#include "controller/platformlimits.h"
 #include "controller/settingsunits.h"
 #include "core/appsettings.h"
 #include "core/devicewatcher.h"
@@ -19,6 +20,7 @@
 #include "devices/mstation.h"
 #include "devices/powercontroller.h"
 #include "jobs/helper.h"
+#include "operations/autocirculationthread.h"
 #include "operations/cartridgemanager.h"
 #include "operations/cleanupthread.h"
 #include "operations/initthread.h"
@@ -158,6 +160,8 @@ Work::~Work()
         cleanUpThread->wait();
         delete cleanUpThread;
     }
+    // After the clean-up, which may still wait for it; its run drives the station and pumps.
+    autoCirculationThread.reset();
     if (initThread) { // closed during power-up: a platform question is answered with quit
         MStation::Instance()->RetryPlatformQuit();
         initThread->wait();
@@ -406,6 +410,9 @@ void Work::StartCleanUp(int exitCode, MessageBox* box)
     }
     cleanUpThread =
         new CleanUpThread(carriage.get(), carriageMotion.get(), tableMotion.get(), exitCode, box);
+    if (AutoCirculationThread* circulation = autoCirculationThread.get())
+        cleanUpThread->WaitFirst(
+            [circulation] { circulation->StopAndWait(*QThreadPool::globalInstance()); });
     cleanUpThread->start();
 }
 

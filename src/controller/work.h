@@ -36,6 +36,7 @@ class HeadConfiguration;
 class InProgress;
 class InitThread;
 class InterlockSwitch;
+class PlatformLimits;
 class PrintControlThread;
 class PrintfileProcessor;
 class MessageBox;
@@ -304,7 +305,8 @@ signals:
     void colorLayerStart();
 
 public slots:
-    // The platform verify dialog's readings and moves.
+    // The platform verify dialog's readings and moves. The readings are the last the
+    // dialog's reader took; empty while none is open or before its first reading.
     void PlatformVerifyUpdateLimits(QString& states);
     void PlatformVerifyPlatformDown();
     void PlatformVerifyPlatformUp();
@@ -459,6 +461,7 @@ private:
     ExerciseMotionThread* exTableThread = nullptr;
     ExerciseMotionThread* exCarrThread = nullptr;
     std::atomic<int> autoTableHeightInProcess{0};
+    std::unique_ptr<PlatformLimits> platformLimits; // while the platform verify dialog is open
 
     // Links and owned parts
     QWidget* mainwindow;

@@ -1,5 +1,6 @@
 // Board list, voltage and temperature logs, pump speeds, the platform sensor diagnosis,
 // the platform verify slots and the table button.
+#include "controller/platformlimits.h"
 #include "controller/work.h"
 #include "core/appsettings.h"
 #include "core/logger.h"
@@ -169,11 +170,7 @@ void Work::PowerOffBoard()
 
 void Work::PlatformVerifyUpdateLimits(QString& states)
 {
-    MStation* station = MStation::Instance();
-    states = QStringLiteral("Limit0: %1\tLimit1: %2\nUpSensor: %3\tDownSensor: %4")
-                 .arg(station->GetLimit0State())
-                 .arg(station->GetLimit1State())
-                 .arg(station->UpSensorMode(), station->DownSensorMode());
+    states = platformLimits ? platformLimits->Take() : QString();
 }
 
 void Work::PlatformVerifyPlatformDown()

@@ -24,12 +24,8 @@
 
 namespace {
 
-// Operations the timers and the start-up reach that are not part of this program yet:
-// each logs that it is not available and changes no state.
-void NotAvailable(const char* operation)
-{
-    SysLog(LOG_DEBUG, "%s: operation not available", operation);
-}
+// The platform error box's kind for a platform that did not go up.
+constexpr int PLATFORM_NOT_ENGAGED = 2;
 
 // Half a millimetre in inches: the carriage is secured first when it is further from home.
 constexpr double CARRIAGE_HOME_TOLERANCE_IN = 0.01968503937007874;
@@ -352,7 +348,7 @@ void Work::AutoCirculationMessageboxButtonClicked(QAbstractButton* button)
 
 void Work::CirculationTaskDeleter::operator()(AutoCirculationThread* task) const
 {
-    task->CancelAndWait(*QThreadPool::globalInstance());
+    task->StopAndWait(*QThreadPool::globalInstance());
     delete task;
 }
 
@@ -454,7 +450,13 @@ void Work::CancelRunningOperationForLid()
     }
 }
 
+// Timer-driven work waits while the box is up.
 void Work::RetryPlatformEngage()
 {
-    NotAvailable("RetryPlatformEngage");
+    const WorkBusy::Scope asking(busy);
+    bool ignored = false;
+    while (PlatformErrorDialog(PLATFORM_NOT_ENGAGED, ignored, 0)) {
+        if (MStation::Instance()->PlatformEngage(true))
+            return;
+    }
 }

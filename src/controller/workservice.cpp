@@ -1,5 +1,6 @@
 // Service routines the menus start: motion exercise, table height search, head wipe and
 // the platform verify dialog.
+#include "controller/platformlimits.h"
 #include "controller/work.h"
 #include "core/appsettings.h"
 #include "core/menuaction.h"
@@ -154,13 +155,14 @@ void Work::WipeNozzles()
 
 void Work::PlatformVerify()
 {
+    platformLimits = std::make_unique<PlatformLimits>(*MStation::Instance());
     PlatformVerifyDialog dialog(FindParent());
     connect(&dialog, &PlatformVerifyDialog::platformHome, this, &Work::PlatformVerifyPlatformDown);
     connect(&dialog, &PlatformVerifyDialog::platformEngage, this, &Work::PlatformVerifyPlatformUp);
-    // Filled in on the dialog's reading thread.
     connect(&dialog, &PlatformVerifyDialog::platformLimitStates, this,
             &Work::PlatformVerifyUpdateLimits, Qt::DirectConnection);
     dialog.exec();
+    platformLimits.reset();
 }
 
 void Work::RunThreadBox(QThread& thread, const QString& title, const QString& text,

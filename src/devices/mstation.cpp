@@ -39,6 +39,16 @@ const MS_MOTOR_STEPS_t& Steps(int unit)
     return AppSettings::Config().MS_MOTOR_STEPS[unit];
 }
 
+// The 16-bit reading of `message`, or -1 when the exchange failed.
+int ReadData(const CANDeviceUser& board, int message)
+{
+    const int id = CanId::Make(board.GetGroup(), board.GetDevice(), message);
+    uint8_t reply[2] = {0, 0};
+    if (!board.GetCan()->SendDataReadData(id, nullptr, 0, reply, sizeof reply, REPLY_TIMEOUT_MS))
+        return -1;
+    return reply[0] * 256 + reply[1];
+}
+
 } // namespace
 
 MStation* MStation::Instance()
@@ -100,11 +110,7 @@ bool MStation::Command(int message, int steps)
 
 int MStation::GetData(int message)
 {
-    const int id = CanId::Make(current->GetGroup(), current->GetDevice(), message);
-    uint8_t reply[2] = {0, 0};
-    if (!current->GetCan()->SendDataReadData(id, nullptr, 0, reply, sizeof reply, REPLY_TIMEOUT_MS))
-        return -1;
-    return reply[0] * 256 + reply[1];
+    return ReadData(*current, message);
 }
 
 bool MStation::CMYKPumpOn()
@@ -163,6 +169,15 @@ int MStation::GetLimit0State()
 int MStation::GetLimit1State()
 {
     return GetData(MSG_LIMIT1);
+}
+
+int MStation::LimitReader::Up() const
+{
+    return ReadData(board, MSG_LIMIT0);
+}
+int MStation::LimitReader::Down() const
+{
+    return ReadData(board, MSG_LIMIT1);
 }
 
 bool MStation::SensorActive(MS_SENSOR_MODE mode, int reading)

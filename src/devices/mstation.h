@@ -76,6 +76,19 @@ public:
     int GetLimit0State(); // up sensor
     int GetLimit1State(); // down sensor
 
+    // The unit's limit sensors read through a board client of its own, for a thread that
+    // must not use the station object; readings as GetLimit0State and GetLimit1State.
+    class LimitReader
+    {
+    public:
+        explicit LimitReader(const MStation& station) : board(*station.current) {}
+        int Up() const;
+        int Down() const;
+
+    private:
+        const CANDeviceUser board;
+    };
+
     // The unit in use (0 or 1) and its device number.
     int GetUnit() const { return unit; }
     int GetAddress() const { return current->GetDevice(); }

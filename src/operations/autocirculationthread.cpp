@@ -21,22 +21,33 @@ void AutoCirculationThread::run()
     RunRoutine(texts, true);
     emit TaskDone();
     SysLog(LOG_DEBUG, "Auto circulation thread (%#lx) run end\n", id);
-    active = false;
+    SetActive(false);
+}
+
+// Notified under the lock: a waiter that deletes the task cannot run before it is done.
+void AutoCirculationThread::SetActive(bool value)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    active = value;
+    ended.notify_all();
 }
 
 void AutoCirculationThread::StartOn(QThreadPool& pool)
 {
-    active = true;
+    SetActive(true);
     pool.start(this);
 }
 
-void AutoCirculationThread::CancelAndWait(QThreadPool& pool)
+void AutoCirculationThread::StopAndWait(QThreadPool& pool)
 {
-    if (pool.tryTake(this)) {
-        active = false;
-        return;
-    }
-    cancel();
-    while (active)
-        QThread::msleep(10);
+    if (pool.tryTake(this))
+        return SetActive(false);
+    StopForExit();
+    WaitForEnd();
+}
+
+void AutoCirculationThread::WaitForEnd()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    ended.wait(lock, [this] { return !active; });
 }

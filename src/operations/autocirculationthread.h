@@ -4,7 +4,8 @@
 
 #include <QRunnable>
 #include <QThreadPool>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 // Runs the station unit's circulation script on the global thread pool. One object serves
 // every run (auto-delete off); each run forgets an earlier cancel and ends with TaskDone().
@@ -22,8 +23,11 @@ public:
 
     // Queues a run on `pool`.
     void StartOn(QThreadPool& pool);
-    // Takes a queued run back, or cancels a running one and waits for its end.
-    void CancelAndWait(QThreadPool& pool);
+    // Takes a queued run back, or stops a running one as the program ends (a wait for the
+    // operator's answer included) and waits for its end.
+    void StopAndWait(QThreadPool& pool);
+    // Returns once no run is queued or running.
+    void WaitForEnd();
 
     void run() override;
 
@@ -31,5 +35,9 @@ signals:
     void TaskDone();
 
 private:
-    std::atomic<bool> active{false}; // queued or running
+    void SetActive(bool active);
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool active = false; // queued or running
 };

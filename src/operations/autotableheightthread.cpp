@@ -56,10 +56,10 @@ void AutoTableHeightThread::run()
     SysLog(LOG_INFO, "Auto table height (%#x) starting at position %f", ThreadId(),
            double(position));
     int risen = -1;
-    if (FindBeam(position, &risen) && BackDown(position, risen))
-        NormalEnd();
-    else
-        EarlyEnd();
+    if (!FindBeam(position, &risen))
+        return EarlyEnd();
+    BackDown(position, risen);
+    NormalEnd();
 }
 
 bool AutoTableHeightThread::Answered(bool answered)
@@ -94,7 +94,7 @@ bool AutoTableHeightThread::FindBeam(float position, int* risen)
     return Ok();
 }
 
-bool AutoTableHeightThread::BackDown(float position, int risen)
+void AutoTableHeightThread::BackDown(float position, int risen)
 {
     const APP_SETTINGS_CONFIG& config = AppSettings::Config();
     const TABLE_AUTO_HEIGHT_t& zone = config.TABLE_AUTO_HEIGHT;
@@ -104,13 +104,11 @@ bool AutoTableHeightThread::BackDown(float position, int risen)
     int lastSteps = risen;
     int backedDown = 0;
     bool firstPass = true;
-    for (;;) {
-        if (!Ok())
-            return false;
+    while (Ok()) {
         if (backedDown >= limit) {
             Fail(ERROR_LASER_MISALIGNED);
             motion->ZAxisStop();
-            return true;
+            return;
         }
         const int steps = lastSteps > config.TABLE_AUTO_HEIGHT.zoneThreshold
                               ? zone.highZoneBackdownSteps
@@ -122,7 +120,7 @@ bool AutoTableHeightThread::BackDown(float position, int risen)
         if (stopped && reason != Z_REASON_FAILED_LOW && reason != Z_REASON_FAILED_HIGH) {
             int level = 0;
             if (!Answered(motion->ReadLaserSense(&level)))
-                return true;
+                return;
             if (level < config.LASER_THRESHOLD)
                 continue; // the beam is still broken
         } else {
@@ -130,11 +128,11 @@ bool AutoTableHeightThread::BackDown(float position, int risen)
             motion->ZAxisStop();
         }
         if (!Ok() || tableType != FULL)
-            return true;
+            return;
         float error = 0;
         if (firstPass) {
             if (!TravelError(float(config.TABLE_PRINT_Y_START_POS), MOVE_TIMEOUT_MS, &error))
-                return true;
+                return;
             if (!Clear(error)) {
                 SysLog(LOG_INFO, "Auto table height detected obstruction while moving in.");
                 Clock::SleepMs(OBSTRUCTION_SETTLE_MS);
@@ -142,10 +140,10 @@ bool AutoTableHeightThread::BackDown(float position, int risen)
             }
         }
         if (!TravelError(position, MOVE_OUT_TIMEOUT_MS, &error))
-            return true;
+            return;
         SysLog(LOG_ERR, "Auto table height moving out error=%f", double(error));
         if (Clear(error))
-            return true;
+            return;
         SysLog(LOG_INFO, "Auto table height detected obstruction while moving out.");
         firstPass = false;
     }

@@ -59,8 +59,9 @@ private:
     // `risen` is the steps the table rose. False for the early end.
     bool FindBeam(float position, int* risen);
     // Lowers the table in back-down steps until the beam is clear and, for the full
-    // platen, until it travels in and out freely. False for the early end.
-    bool BackDown(float position, int risen);
+    // platen, until it travels in and out freely. A Quit() ends it after the running step;
+    // the search then ends as it does after success.
+    void BackDown(float position, int risen);
     // Moves the table with the obstruction check and reads how far it stayed from
     // `inches`; false, with the failure set, when that could not be read.
     bool TravelError(float inches, int timeoutMs, float* error);

@@ -62,6 +62,8 @@ void CleanUpThread::QueueExit(int exitCode)
 
 void CleanUpThread::run()
 {
+    if (waitFirst)
+        waitFirst();
     carriage->StopAmp();
     MStation& station = *MStation::Instance();
     station.PlatformHome();

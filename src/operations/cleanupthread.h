@@ -50,6 +50,10 @@ public:
     CleanUpThread(Carriage* carriage, Motion* carriageMotion, Motion* tableMotion, int exitCode,
                   MessageBox* messageBox);
 
+    // Runs `wait` on this thread before anything else, so that the routines stopped for
+    // the exit finish their own clean-up before the machine is parked.
+    void WaitFirst(std::function<void()> wait) { waitFirst = std::move(wait); }
+
     // How the event loop is ended (QCoreApplication::exit unless replaced); run on the
     // GUI thread.
     using ExitAction = std::function<void(int exitCode)>;
@@ -66,4 +70,5 @@ private:
     Motion* tableMotion;
     int exitCode;
     QPointer<MessageBox> messageBox;
+    std::function<void()> waitFirst;
 };

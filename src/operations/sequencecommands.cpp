@@ -104,9 +104,16 @@ void SequenceCommands::cancel()
     CancelAction();
 }
 
+void SequenceCommands::StopForExit()
+{
+    exiting = true;
+    cancel();
+}
+
+// An exit is never forgotten.
 void SequenceCommands::ClearCancel()
 {
-    canceled = false;
+    canceled = exiting.load();
     failCode = 0;
 }
 
@@ -229,9 +236,14 @@ bool SequenceCommands::PlatformHomeWithRetry()
         EventSender(mainWindow)
             .PostEvent(new PlatformFailEvent(PLATFORM_NOT_LOWERED, PLATFORM_ERROR_CANCEL_SECONDS));
         while (!station->DoRetryPlatformNow() && !station->DoRetryPlatformQuit() &&
-               !station->DoRetryPlatformIgnore()) {
+               !station->DoRetryPlatformIgnore() && !exiting) {
             QThread::yieldCurrentThread();
             Clock::SleepMs(OPERATOR_POLL_MS);
+        }
+        if (exiting) {
+            SysLog(LOG_DEBUG, "Platform failure left unanswered: the program is ending");
+            result = false;
+            break;
         }
         if (station->DoRetryPlatformQuit())
             result = false;

@@ -53,6 +53,9 @@ public:
     void SetScript(const QString& name) { scriptFile = name; }
     // Ends the running step early and the script after it.
     void cancel();
+    // As cancel(), and also gives up a wait for the operator's answer to a platform that
+    // did not lower: the program is ending and nobody will answer.
+    void StopForExit();
     // 0 when the script ran to its end, 1 when it could not run, failed or was cancelled.
     int Result() const { return failCode; }
 
@@ -91,6 +94,7 @@ private:
 
     std::atomic<bool> actionCanceled{false};
     std::atomic<bool> canceled{false};
+    std::atomic<bool> exiting{false};
     Carriage* carriage;
     Motion* carriageMotion;
     QList<QString> heads;

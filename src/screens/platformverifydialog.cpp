@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace {
 
@@ -44,16 +43,8 @@ PlatformVerifyDialog::PlatformVerifyDialog(QWidget* parent)
     connect(downButton, &QPushButton::clicked, this, &PlatformVerifyDialog::DownClicked);
     connect(upButton, &QPushButton::clicked, this, &PlatformVerifyDialog::UpClicked);
     connect(exitButton, &QPushButton::clicked, this, &PlatformVerifyDialog::ExitClicked);
-    connect(&reading, &QFutureWatcher<QString>::finished, this,
-            &PlatformVerifyDialog::ShowLimitStates);
     connect(updateTimer, &QTimer::timeout, this, &PlatformVerifyDialog::UpdateLimitStates);
     updateTimer->start(UPDATE_MS);
-}
-
-PlatformVerifyDialog::~PlatformVerifyDialog()
-{
-    updateTimer->stop();
-    reading.waitForFinished();
 }
 
 QString PlatformVerifyDialog::LimitStatesText() const
@@ -63,13 +54,11 @@ QString PlatformVerifyDialog::LimitStatesText() const
 
 void PlatformVerifyDialog::DownClicked(bool)
 {
-    reading.waitForFinished(); // the move reads the same sensors
     emit platformHome();
 }
 
 void PlatformVerifyDialog::UpClicked(bool)
 {
-    reading.waitForFinished();
     emit platformEngage();
 }
 
@@ -80,19 +69,14 @@ void PlatformVerifyDialog::ExitClicked(bool)
 
 void PlatformVerifyDialog::UpdateLimitStates()
 {
-    if (reading.isRunning())
-        return;
-    reading.setFuture(QtConcurrent::run([this] {
-        QString text;
-        emit platformLimitStates(text);
-        return text;
-    }));
+    QString text;
+    emit platformLimitStates(text);
+    ShowLimitStates(text);
 }
 
 // The lines keep their length: on a narrow pop-up the font shrinks until they fit.
-void PlatformVerifyDialog::ShowLimitStates()
+void PlatformVerifyDialog::ShowLimitStates(const QString& text)
 {
-    const QString text = reading.result();
     QFont font = limitStates->font();
     int pixels = QFontInfo(font).pixelSize();
     const auto widest = [&text](const QFont& f) {

@@ -915,17 +915,6 @@ private slots:
         QCOMPARE(PowerOffSent(), result == Work::PLATFORM_DIAGNOSIS_POWERED_OFF);
     }
 
-    void platformLimitsText()
-    {
-        QString states;
-        work->PlatformVerifyUpdateLimits(states);
-        QVERIFY2(QRegularExpression("^Limit0: -?\\d+\tLimit1: -?\\d+\nUpSensor: (nc|no|none)"
-                                    "\tDownSensor: (nc|no|none)$")
-                     .match(states)
-                     .hasMatch(),
-                 qPrintable(states));
-    }
-
     void logViews_data()
     {
         QTest::addColumn<int>("code");

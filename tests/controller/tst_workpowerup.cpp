@@ -17,6 +17,7 @@
 #include "testsupport.h"
 #include "widgets/timerbox.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -59,9 +60,32 @@ private:
 
     void HoldBackAStorageWrite() { TestSupport::HoldBackAStorageWrite(work->GetStorage()); }
 
+    // Answers the platform error boxes that open next with `answers` in turn, recording
+    // their texts; the station works again before answer `freedBefore`.
+    void AnswerPlatformBoxes(QStringList answers, int freedBefore,
+                             std::shared_ptr<QStringList> texts)
+    {
+        TestSupport::AnswerNext<MessageBox>([=](MessageBox* box) {
+            const int index = texts->size();
+            *texts << box->informativeText();
+            if (index == freedBefore)
+                printer->station1.SetStuck(false);
+            if (index + 1 < answers.size())
+                AnswerPlatformBoxes(answers, freedBefore, texts);
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text().remove('&') == answers[index])
+                    return button->click();
+            }
+            QFAIL(qPrintable("no button " + answers[index]));
+        });
+    }
+
 private slots:
     void initTestCase()
     {
+        // No idle work starts between the tests.
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 0;
         QVERIFY(ServePrinter());
         CleanUpThread::SetExitAction([this](int code) { exitCodes << code; });
     }
@@ -168,6 +192,39 @@ private slots:
         held.reset();
         QTRY_VERIFY(!work->IsTimerRunning(Work::TIMER_CAP_HEAD_DELAY));
         QTRY_COMPARE(printer->station1.Snapshot().platform, SimMaintenanceStation::Platform::Up);
+    }
+
+    // A platform that does not go up at the cap-head timer brings the platform error box,
+    // again after each Retry that fails, until the platform is up or the operator stops.
+    void capHeadFailureOffersRetryUntilCapped_data()
+    {
+        QTest::addColumn<QStringList>("answers"); // clicked in turn
+        QTest::addColumn<int>("freedBefore");     // the answer before which the platform works
+        QTest::newRow("capped on the second retry") << QStringList{"Retry", "Retry"} << 1;
+        QTest::newRow("operator stops") << QStringList{"Retry", "Cancel"} << -1;
+    }
+    void capHeadFailureOffersRetryUntilCapped()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(int, freedBefore);
+        SimMaintenanceStation& unit = printer->station1;
+        WireStationSensors(true);
+        unit.SetPlatform(SimMaintenanceStation::Platform::Down);
+        unit.SetStuck(true);
+        const auto unwire = qScopeGuard([&] {
+            unit.SetStuck(false);
+            WireStationSensors(false);
+        });
+        auto texts = std::make_shared<QStringList>();
+        AnswerPlatformBoxes(answers, freedBefore, texts);
+        work->StartTimer(Work::TIMER_CAP_HEAD_DELAY, 1000);
+        QTRY_VERIFY(texts->size() >= answers.size() && !work->Busy().IsBusy());
+        QCOMPARE(texts->size(), answers.size());
+        QCOMPARE(texts->filter("Maintenance Station did not engage.").size(), answers.size());
+        QVERIFY(!work->IsTimerRunning(Work::TIMER_CAP_HEAD_DELAY));
+        QCOMPARE(unit.Snapshot().platform, freedBefore >= 0
+                                               ? SimMaintenanceStation::Platform::Up
+                                               : SimMaintenanceStation::Platform::Down);
     }
 
     void cancelledShutdownChangesNothing()

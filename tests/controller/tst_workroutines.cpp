@@ -1,9 +1,12 @@
 #include "controller/work.h"
 #include "core/appsettings.h"
+#include "core/exitstatus.h"
 #include "core/menuaction.h"
 #include "devices/carriage.h"
+#include "devices/mstation.h"
 #include "modalanswer.h"
 #include "operations/cartridgemanager.h"
+#include "operations/cleanupthread.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "sim/simprinter.h"
@@ -17,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -65,6 +69,7 @@ private slots:
     void waveformsNeedACalibration();
     void failedRecalibrationShowsItsBox();
     void amplifierCycleAndCalibration();
+    void updateEndsACirculationHeldForThePlatform();
 };
 
 void TestWorkRoutines::initTestCase()
@@ -80,6 +85,7 @@ void TestWorkRoutines::initTestCase()
     config.INK_USAGE[0].fillWWLong = 2;
     config.INK_USAGE[0].fillCMYKLong = 1;
     QVERIFY(Start());
+    central->setObjectName("MainWindow"); // hears of platform failures, answers none
 }
 
 void TestWorkRoutines::init()
@@ -435,6 +441,54 @@ void TestWorkRoutines::amplifierCycleAndCalibration()
     QVERIFY(work->GetCarriage()->IsAmpStarted());
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QVERIFY(!work->Busy().IsBusy());
+}
+
+namespace {
+
+void Request(Work& work, int request)
+{
+    const std::unique_ptr<QEvent> event(
+        new PrinterControlEvent(new ControlEventInfo(request, -1, -1, -1)));
+    work.ActionEvent(event.get());
+}
+
+} // namespace
+
+// Ends the program, so it runs last. A circulation waits for the answer to a platform
+// that did not lower, and nobody answers: a power-off is refused while it runs; an update
+// stops it, parks the machine and ends the program.
+void TestWorkRoutines::updateEndsACirculationHeldForThePlatform()
+{
+    QList<int> exits;
+    CleanUpThread::SetExitAction([&exits](int code) { exits << code; });
+    TestSupport::WriteRootFile(MS1 + "auto_circulation.steps",
+                               "start_circulation cw\nms_home\nwait 600\n");
+    printer->machine.SetPosition(SimMachine::TABLE, 5.0);
+    WireStationSensors(true);
+    printer->station1.SetStuck(true);
+    // Were the wait never given up, the answer frees it, so that the program can end.
+    const auto answered = qScopeGuard([this] {
+        MStation::Instance()->RetryPlatformQuit();
+        printer->station1.SetStuck(false);
+        WireStationSensors(false);
+    });
+    work->StartAutoCirculationThread(LOW);
+    QTRY_VERIFY(central->controlRequests.contains(CTRL_PLATFORM_FAIL));
+    QTRY_COMPARE(printer->inkSlots0.ChannelState(0).speed, int(LOW));
+
+    Request(*work, CTRL_POWER_DOWN);
+    QCOMPARE(work->GetPrinterState(), PRINTER_AUTO_CIRCULATING);
+    QVERIFY(work->IsAutoCirculating());
+
+    AnswerNext<TimerBox>([](TimerBox* box) { box->button(QMessageBox::Ok)->click(); });
+    Request(*work, CTRL_UPDATE);
+    QTRY_VERIFY(exits.contains(EXIT_UPDATE));
+    QVERIFY(!work->IsAutoCirculating());
+    QVERIFY(log->Has("Auto circulation was canceled."));
+    QCOMPARE(printer->inkSlots0.ChannelState(0).speed, 0);
+    QVERIFY(qAbs(printer->machine.Position(SimMachine::TABLE) - 23.5) < 0.001);
+    QVERIFY(qAbs(printer->machine.Position(SimMachine::CARRIAGE) -
+                 AppSettings::Config().CALIBRATION_HOME_POS) < 0.001);
 }
 
 QTEST_MAIN(TestWorkRoutines)

@@ -14,8 +14,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,6 +115,22 @@ private:
     }
 
     SimMaintenanceStation::State Station() { return printer->station1.Snapshot(); }
+
+    // The station's up and down sensor readings.
+    static constexpr int LIMIT_UP = 8;
+    static constexpr int LIMIT_DOWN = 9;
+
+    // How often the program asked the station for one reading.
+    int SensorRequests(int message)
+    {
+        const std::vector<SimFrame> log = printer->bus.Log();
+        return int(std::count_if(log.begin(), log.end(), [&](const SimFrame& frame) {
+            return frame.source == SimFrame::Source::Client &&
+                   CanId::Group(frame.Id()) == CanId::GROUP_INK &&
+                   CanId::Device(frame.Id()) == printer->station1.Device() &&
+                   CanId::Message(frame.Id()) == message;
+        }));
+    }
 
     static QString Busy(const QString& first)
     {
@@ -306,16 +324,27 @@ private slots:
         QCOMPARE(station.platform, Platform::Up);
     }
 
-    // The readings come in while the screen stays free; the buttons move the platform.
+    // The readings come in while the screen stays free: with the sensors silent, the
+    // screen's thread sees a reading under way (the up sensor asked, the down one not yet).
+    // The buttons move the platform.
     void platformVerify()
     {
+        printer->bus.ClearLog();
         policy = [this](QWidget* modal) {
             auto* dialog = qobject_cast<PlatformVerifyDialog*>(modal);
             QVERIFY(dialog);
             // Left even when a check fails, so a failure cannot hang the test.
             const auto exit =
                 qScopeGuard([dialog] { dialog->findChild<QPushButton*>("exitButton")->click(); });
-            QTRY_VERIFY(dialog->LimitStatesText().startsWith("Limit0: "));
+            const QRegularExpression reading("^Limit0: -?\\d+\tLimit1: -?\\d+\n"
+                                             "UpSensor: (nc|no|none)\tDownSensor: (nc|no|none)$");
+            QTRY_VERIFY2(reading.match(dialog->LimitStatesText()).hasMatch(),
+                         qPrintable(dialog->LimitStatesText()));
+            printer->station1.SetSensorsSilent(true);
+            const auto answer = qScopeGuard([this] { printer->station1.SetSensorsSilent(false); });
+            QVERIFY(QTest::qWaitFor(
+                [this] { return SensorRequests(LIMIT_UP) > SensorRequests(LIMIT_DOWN); }));
+            printer->station1.SetSensorsSilent(false);
             // Without sensors the program only waits a while: the board may still move.
             dialog->findChild<QPushButton*>("downButton")->click();
             QTRY_COMPARE(Station().platform, Platform::Down);

@@ -5,10 +5,12 @@
 #include "platform/clock.h"
 #include "printrig.h"
 #include "recordingcentral.h"
+#include "sim/simmotionboard.h"
 #include "syslogcapture.h"
 
 #include <QtEndian>
 #include <QtTest>
+#include <numeric>
 
 namespace {
 
@@ -97,6 +99,38 @@ private:
 
     Station::State StationState() { return rig.printer.station1.Snapshot(); }
 
+    static int Sum(const QList<int>& values)
+    {
+        return std::accumulate(values.begin(), values.end(), 0);
+    }
+
+    // Keeps the settings record of one test.
+    struct AppSettingsOverride
+    {
+        const APP_SETTINGS_CONFIG saved = AppSettings::Config();
+        ~AppSettingsOverride() { AppSettings::Config() = saved; }
+    };
+
+    // A laser level the beam never reaches, and back-down steps of `steps`.
+    static void UseNeverClearLaser(int steps)
+    {
+        APP_SETTINGS_CONFIG& c = AppSettings::Config();
+        c.LASER_THRESHOLD = SimMachine::LASER_CLEAR_LEVEL + 1;
+        c.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = c.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps =
+            steps;
+    }
+
+    // The search's normal end: laser off, the table sent back to its load position, the
+    // end logged and no communication error.
+    void VerifyEndedAsAfterSuccess()
+    {
+        QVERIFY(!Machine().LaserOn());
+        QCOMPARE(Destinations(SimPrinter::TABLE_DEVICE).last(),
+                 qRound(PrintRig::LOAD_POSITION * 100));
+        QVERIFY(log->Lines().filter("Auto table height (").last().endsWith(" end"));
+        QVERIFY(!log->Has("Auto table height failed due to communcation error"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -178,44 +212,58 @@ private slots:
         QCOMPARE(int(search.Failed()), result);
         QCOMPARE(Machine().TableHeight(), height);
         QCOMPARE(Destinations(SimPrinter::TABLE_DEVICE).first(), start);
-        QCOMPARE(Destinations(SimPrinter::TABLE_DEVICE).last(),
-                 qRound(PrintRig::LOAD_POSITION * 100));
-        QVERIFY(!Machine().LaserOn());
-        QVERIFY(log->Lines().filter("Auto table height (").last().endsWith(" end"));
+        VerifyEndedAsAfterSuccess();
     }
 
-    // A laser that never reads a clear beam cannot keep the table going down, and a Quit
-    // during the back-down ends the search at the next step.
-    void tableHeightBackDownIsBoundedAndHonoursQuit_data()
+    // A laser that never reads a clear beam: the table backs down no further than it rose
+    // (the board reports the rise a tick at most past the garment), then the search ends
+    // as misaligned with the laser off and the table at its load position.
+    void tableHeightBackDownIsBounded()
     {
-        QTest::addColumn<bool>("quit");
-        QTest::newRow("to the bottom") << false;
-        QTest::newRow("quit") << true;
+        const int garment = 3000;
+        const int step = 10;
+        const int risePerTick =
+            AppSettings::Config().ZAXIS_MOTOR_RUN_FREQUENCY.up * SimMotionBoard::TICK_MS / 1000;
+        const int bound = garment + risePerTick + step;
+        AppSettingsOverride settings;
+        UseNeverClearLaser(step);
+        Machine().SetGarmentHeight(garment);
+        AutoTableHeightThread search(rig.tableMotion.get(), AutoTableHeightThread::UPPER);
+        search.start();
+        const auto overrun = [bound](const std::vector<SimFrame>& log) {
+            return Sum(BackDownSteps(log)) > bound;
+        };
+        QVERIFY(rig.printer.bus.WaitFor(
+            [&](const std::vector<SimFrame>& log) {
+                return overrun(log) ||
+                       !Sent(log, SimPrinter::TABLE_DEVICE, Motion::MSG_Z_AXIS_STOP).empty();
+            },
+            30000));
+        const bool ranOver = overrun(rig.printer.bus.Log());
+        if (ranOver)
+            search.Quit();
+        Finish(search);
+        QVERIFY2(!ranOver, "the table backed down further than it rose");
+        QCOMPARE(int(search.Failed()), int(ERROR_LASER_MISALIGNED));
+        VerifyEndedAsAfterSuccess();
     }
 
-    void tableHeightBackDownIsBoundedAndHonoursQuit()
+    // A Quit during the back-down ends the search as success does: laser off, table back
+    // to its load position, no communication error.
+    void tableHeightQuitDuringBackDown()
     {
-        QFETCH(bool, quit);
-        APP_SETTINGS_CONFIG& c = AppSettings::Config();
-        const APP_SETTINGS_CONFIG saved = c;
-        c.LASER_THRESHOLD = SimMachine::LASER_CLEAR_LEVEL + 1;
-        c.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = c.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = 10;
+        AppSettingsOverride settings;
+        UseNeverClearLaser(10);
         Machine().SetGarmentHeight(3000);
         AutoTableHeightThread search(rig.tableMotion.get(), AutoTableHeightThread::UPPER);
         search.start();
-        if (quit) {
-            QVERIFY(rig.printer.bus.WaitFor(
-                [](const std::vector<SimFrame>& log) { return !BackDownSteps(log).isEmpty(); },
-                10000));
-            search.Quit();
-        }
+        QVERIFY(rig.printer.bus.WaitFor(
+            [](const std::vector<SimFrame>& log) { return !BackDownSteps(log).isEmpty(); }, 10000));
+        search.Quit();
         Finish(search);
-        c = saved;
-        QCOMPARE(int(search.Failed()), int(quit ? ERROR_STOP_BY_USER : ERROR_LASER_MISALIGNED));
-        QVERIFY(BackDownSteps().size() <= 3000 / 10 + 1);
-        QVERIFY(Machine().TableHeight() < 3000);
-        QCOMPARE(log->Has("Auto table height failed due to communcation error"), quit);
-        QVERIFY(!Sent(SimPrinter::TABLE_DEVICE, Motion::MSG_Z_AXIS_STOP).empty());
+        QCOMPARE(int(search.Failed()), int(ERROR_STOP_BY_USER));
+        QVERIFY(Machine().TableHeight() > 0);
+        VerifyEndedAsAfterSuccess();
     }
 
     // An early end stops the Z motor and leaves laser and table alone.

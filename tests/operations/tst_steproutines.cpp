@@ -20,6 +20,7 @@
 #include "widgets/largecounttimerbox.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QtConcurrent>
 #include <QtTest>
 #include <functional>
@@ -117,6 +118,7 @@ private slots:
     void cleanAndFillBookTheirInk();
     void circulationIsReusedAndForgetsAnEarlyCancel();
     void circulationStoppedByQuitCleansUp();
+    void circulationStoppedForExitLeavesTheOperatorWait();
     void countdownBoxFollowsTheScript();
     void shippedScriptsUseOnlyKnownCommands();
     void shippedScriptRunsOnTheMachine();
@@ -664,6 +666,34 @@ void TestStepRoutines::circulationStoppedByQuitCleansUp()
     QCOMPARE(circulation.Result(), 1);
     QTRY_COMPARE(MachineState().value("Cyan"), QString("0/0"));
     QTRY_COMPARE(MachineState().value("cmykPump"), QString("off"));
+}
+
+// A circulation waits for the answer to a platform that did not lower, and nobody will
+// answer: the program is ending. Stopping it gives the wait up, cleans up and returns
+// once the run has ended.
+void TestStepRoutines::circulationStoppedForExitLeavesTheOperatorWait()
+{
+    WriteScript("/usr/local/bin/MS1/held", "start_circulation cw\nms_home\nstart_ms_pump\n");
+    WireSensorsAndStick();
+    window.answer = nullptr;
+    AutoCirculationThread circulation(carriage.get(), carriageMotion.get(), {"Cyan"}, LOW);
+    circulation.SetScript("held");
+    QSignalSpy done(&circulation, &AutoCirculationThread::TaskDone);
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    circulation.StartOn(pool);
+    QTRY_COMPARE_WITH_TIMEOUT(window.failures.size(), 1, 20000);
+    QFuture<void> stopping = QtConcurrent::run([&] { circulation.StopAndWait(pool); });
+    // A wait that does not give up is answered at last, so that the test can end.
+    const auto answered = qScopeGuard([&] {
+        MStation::Instance()->RetryPlatformQuit();
+        stopping.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(stopping.isFinished(), 20000);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(circulation.Result(), 1);
+    QVERIFY(log->Has("Platform failure left unanswered: the program is ending"));
+    QTRY_COMPARE(MachineState().value("Cyan"), QString("0/0"));
+    QCOMPARE(MachineState().value("cmykPump"), QString("off"));
 }
 
 void TestStepRoutines::countdownBoxFollowsTheScript()

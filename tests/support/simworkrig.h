@@ -4,6 +4,7 @@
 #include "core/appsettings.h"
 #include "core/storage.h"
 #include "devices/motion.h"
+#include "devices/mstation.h"
 #include "jobs/jobs.h"
 #include "keptsettings.h"
 #include "platform/clock.h"
@@ -88,6 +89,19 @@ protected:
             return false;
         BuildWork(events);
         return PoweredUp();
+    }
+
+    // Wires the station's platform sensors (normally closed), so that a platform that does
+    // not move is seen; false takes them off again.
+    void WireStationSensors(bool wired)
+    {
+        using Wiring = SimMaintenanceStation::Wiring;
+        const Wiring wiring = wired ? Wiring::NormallyClosed : Wiring::None;
+        printer->station1.SetWiring(wiring, wiring);
+        const MS_SENSOR_MODE mode = wired ? SENSOR_NC : SENSOR_NONE;
+        MStation* station = MStation::Instance();
+        AppSettings::Config().MS_SENSORS[station->GetUnit()] = {mode, mode};
+        station->CheckLimitState(true);
     }
 
     void Stop()
