@@ -137,11 +137,18 @@ void SimFpga::Serve(int fd)
     if (got <= 0) {
         std::lock_guard<std::mutex> lock(mutex);
         clients.erase(std::remove(clients.begin(), clients.end(), fd), clients.end());
+        unplugged.erase(std::remove(unplugged.begin(), unplugged.end(), fd), unplugged.end());
         close(fd);
         return;
     }
     UsbWireReply reply{};
     QByteArray in;
+    {
+        // A request that came before the device was unplugged goes unanswered.
+        std::lock_guard<std::mutex> lock(mutex);
+        if (std::find(unplugged.begin(), unplugged.end(), fd) != unplugged.end())
+            return;
+    }
     if (size_t(got) < sizeof(UsbWireRequest)) {
         std::lock_guard<std::mutex> lock(mutex);
         reply = {-1, Violation("short request", EPROTO)};
@@ -280,7 +287,7 @@ int SimFpga::RegisterPacket(const QByteArray& packet)
     if (qFromLittleEndian<uint32_t>(bytes) != 0)
         return Violation("register packet header not zero", EPIPE);
     PutRegister32(DRAM_FULL_BLOCKS, uint32_t(FullBlocks()));
-    PutRegister32(SWATHS_COMPLETED, uint32_t(executor.SwathsCompleted()));
+    PutRegister32(SWATHS_COMPLETED, uint32_t(executor.SwathsCompleted() + completedAhead));
     QByteArray reads;
     for (int at = 4; at < PACKET_SIZE && bytes[at] != 0;) {
         const uint8_t item = bytes[at];
@@ -317,8 +324,10 @@ void SimFpga::WriteRegister(uint8_t address, uint8_t value)
             PutRegister32(POSITION_INPUT, uint32_t(RawCount() + encoderOffset));
         return;
     }
-    const bool imageReset = address == CONTROL_REGISTER && (value & IMAGE_RESET_BIT) &&
-                            !(registers[address] & IMAGE_RESET_BIT);
+    const uint8_t rising = address == CONTROL_REGISTER ? value & ~registers[address] : 0;
+    const bool imageReset = rising & IMAGE_RESET_BIT;
+    if (rising & TIME_FIRE_BIT)
+        ++timeFireStarts;
     registers[address] = value;
     if (imageReset)
         executor.ResetImage();
@@ -409,6 +418,30 @@ void SimFpga::SetSwathMs(int ms)
     executor.SetSwathMs(ms);
 }
 
+void SimFpga::SetCompletedAhead(int swaths)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    completedAhead = swaths;
+}
+
+void SimFpga::Unplug()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // The serving thread sees the hang-up and drops each client.
+        for (const int fd : clients)
+            shutdown(fd, SHUT_RDWR);
+        unplugged.insert(unplugged.end(), clients.begin(), clients.end());
+        configuration = claimed = downloading = configured = false;
+        bitstream.clear();
+        std::memset(registers, 0, sizeof registers);
+        std::memset(outputs, 0, sizeof outputs);
+        pendingRead.clear();
+        encoderOffset = 0;
+    }
+    executor.ResetImage();
+}
+
 bool SimFpga::Configured() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -453,6 +486,12 @@ int SimFpga::DramFullBlocks() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return FullBlocks();
+}
+
+int SimFpga::TimeFireStarts() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return timeFireStarts;
 }
 
 int SimFpga::SwathsCompleted() const
@@ -506,7 +545,7 @@ QStringList SimFpga::Violations() const
 void SimFpga::AddCommands(SimControl& control)
 {
     control.Add("fpga",
-                "fpga state | fpga encoder frozen|running | fpga link dead|alive | "
+                "fpga state | fpga encoder frozen|running | fpga link dead|alive|unplug | "
                 "fpga reserve <blocks> | fpga position <inches>",
                 [this](const QStringList& arguments) { return Command(arguments); });
 }
@@ -523,6 +562,10 @@ QString SimFpga::Command(const QStringList& arguments)
     }
     if (what == "link" && (how == "dead" || how == "alive")) {
         SetLinkDead(how == "dead");
+        return SimControl::Ok();
+    }
+    if (what == "link" && how == "unplug") {
+        Unplug();
         return SimControl::Ok();
     }
     long long blocks = 0;

@@ -69,6 +69,10 @@ public:
     void SetReservedBlocks(int blocks);   // image memory taken by something else
     void SetRefusedSetup(UsbPort::Op op); // that set-up request fails (0: none)
     void SetSwathMs(int ms);              // simulated time to print one swath
+    void SetCompletedAhead(int swaths);   // the swath counter reads that many above
+    // The device goes away as an unplugged one does: every client's link closes and the
+    // FPGA loses its configuration. A client that connects again finds it unconfigured.
+    void Unplug();
     // Runs the packets of the image stream.
     SimSwathExecutor& Executor() { return executor; }
 
@@ -82,6 +86,7 @@ public:
     int DramFullBlocks() const;
     int SwathsCompleted() const;
     int ImageTransfers() const;
+    int TimeFireStarts() const; // times the time-fire bit was set
     QString Describe() const;
 
     std::vector<SimUsbTransfer> Log() const;
@@ -123,6 +128,8 @@ private:
     bool imageRefused = false;
     bool logging = true;
     int reservedBlocks = 0;
+    int completedAhead = 0;
+    int timeFireStarts = 0;
     uint32_t refusedSetup = 0;
     mutable SimSwathExecutor executor;
     int imageTransfers = 0;
@@ -132,7 +139,8 @@ private:
     int wakeFd = -1;
     int listenFd = -1;
     std::string listenPath;
-    std::vector<int> clients; // under mutex
+    std::vector<int> clients;   // under mutex
+    std::vector<int> unplugged; // clients whose link closed, under mutex
     std::atomic<bool> stopping{false};
     std::thread thread;
 };

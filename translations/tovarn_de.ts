@@ -159,11 +159,11 @@
     </message>
     <message>
         <source>INK LOW</source>
-        <translation>TINTE NIEDRIG</translation>
+        <translation>WENIG TINTE</translation>
     </message>
     <message>
         <source>INK VERY LOW</source>
-        <translation>TINTE SEHR NIEDRIG</translation>
+        <translation>FAST LEER</translation>
     </message>
     <message>
         <source>INK EMPTY</source>
@@ -171,7 +171,7 @@
     </message>
     <message>
         <source>NOT FOUND</source>
-        <translation>NICHT GEFUNDEN</translation>
+        <translation>FEHLT</translation>
     </message>
     <message>
         <source>EXPIRED</source>
@@ -179,11 +179,11 @@
     </message>
     <message>
         <source>MISMATCH</source>
-        <translation>FALSCHE FARBE</translation>
+        <translation>UNPASSEND</translation>
     </message>
     <message>
         <source>BAD CSUM</source>
-        <translation>PRÜFSUMME FALSCH</translation>
+        <translation>CSUM-FEHLER</translation>
     </message>
     <message>
         <source>COMM FAIL</source>
@@ -203,7 +203,7 @@
     </message>
     <message>
         <source>BAD VERSION</source>
-        <translation>FALSCHE VERSION</translation>
+        <translation>UNG. VERSION</translation>
     </message>
     <message>
         <source>I2C BUS ERROR</source>
@@ -215,7 +215,7 @@
     </message>
     <message>
         <source>SAFEMODE</source>
-        <translation>SICHERER MODUS</translation>
+        <translation>WECHSELMODUS</translation>
     </message>
     <message>
         <source>Cyan</source>

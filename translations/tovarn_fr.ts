@@ -163,7 +163,7 @@
     </message>
     <message>
         <source>INK VERY LOW</source>
-        <translation>ENCRE TRÈS BASSE</translation>
+        <translation>PRESQUE VIDE</translation>
     </message>
     <message>
         <source>INK EMPTY</source>
@@ -171,7 +171,7 @@
     </message>
     <message>
         <source>NOT FOUND</source>
-        <translation>INTROUVABLE</translation>
+        <translation>ABSENTE</translation>
     </message>
     <message>
         <source>EXPIRED</source>
@@ -183,7 +183,7 @@
     </message>
     <message>
         <source>BAD CSUM</source>
-        <translation>SOMME CTRL ERRONÉE</translation>
+        <translation>ERREUR CSUM</translation>
     </message>
     <message>
         <source>COMM FAIL</source>
@@ -199,11 +199,11 @@
     </message>
     <message>
         <source>OLD VERSION</source>
-        <translation>ANCIENNE VERSION</translation>
+        <translation>ANC. VERSION</translation>
     </message>
     <message>
         <source>BAD VERSION</source>
-        <translation>VERSION ERRONÉE</translation>
+        <translation>MAUV. VERSION</translation>
     </message>
     <message>
         <source>I2C BUS ERROR</source>
@@ -211,7 +211,7 @@
     </message>
     <message>
         <source>WRITE ERROR</source>
-        <translation>ERREUR ÉCRITURE</translation>
+        <translation>ERR. ÉCRITURE</translation>
     </message>
     <message>
         <source>SAFEMODE</source>

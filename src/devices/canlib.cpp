@@ -71,16 +71,23 @@ void TraceData(const can_frame& frame)
     SysLog(LOG_DEBUG, "%s    %s", hex.c_str(), text.c_str());
 }
 
-// 0 when a frame is waiting, 1 when none came in time, -1 when the socket failed.
+constexpr int WAIT_FRAME = 0;
+constexpr int WAIT_NONE = 1;
+constexpr int WAIT_FAILED = -1;
+constexpr int WAIT_GONE = -2;
+
+// Whether a frame is waiting, none came in time, the socket failed or its far end went.
 int WaitReadable(NTCAN_HANDLE handle, int timeoutMs)
 {
     pollfd watch{handle, POLLIN, 0};
     const int ready = poll(&watch, 1, timeoutMs);
     if (ready < 0)
-        return errno == EINTR ? 1 : -1;
+        return errno == EINTR ? WAIT_NONE : WAIT_FAILED;
     if (ready == 0)
-        return 1;
-    return (watch.revents & POLLIN) ? 0 : -1; // hang-up or error without data
+        return WAIT_NONE;
+    if (watch.revents & POLLIN)
+        return WAIT_FRAME;
+    return (watch.revents & POLLHUP) ? WAIT_GONE : WAIT_FAILED;
 }
 
 } // namespace
@@ -148,9 +155,11 @@ int canTake(NTCAN_HANDLE handle, CMSG* frames, int32_t* count, int timeoutMs)
     int waitMs = timeoutMs;
     while (*count < wanted) {
         const int waited = WaitReadable(handle, waitMs);
-        if (waited > 0)
+        if (waited == WAIT_NONE)
             return CANLIB_SUCCESS;
-        if (waited < 0) {
+        if (waited == WAIT_GONE)
+            return CANLIB_BUS_GONE;
+        if (waited == WAIT_FAILED) {
             if (Tracing())
                 SysLog(LOG_DEBUG, "canTake timeout during select");
             return CANLIB_IO_ERROR;
@@ -160,7 +169,9 @@ int canTake(NTCAN_HANDLE handle, CMSG* frames, int32_t* count, int timeoutMs)
         const ssize_t got = recv(handle, &frame, sizeof frame, MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             return CANLIB_SUCCESS;
-        if (got <= 0) {
+        if (got == 0) // frames are never empty: the end of the stream
+            return CANLIB_BUS_GONE;
+        if (got < 0) {
             if (Tracing())
                 SysLog(LOG_DEBUG, "canTake timeout during recv");
             return CANLIB_IO_ERROR;

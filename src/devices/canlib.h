@@ -23,7 +23,8 @@ enum CanLibResult
 {
     CANLIB_SUCCESS = 0,
     CANLIB_NO_INTERFACE = 77, // the bus socket cannot be opened
-    CANLIB_IO_ERROR = 385,    // a read or write failed, or the bus went away
+    CANLIB_IO_ERROR = 385,    // a read or write failed
+    CANLIB_BUS_GONE = 386,    // the far end of the bus socket has closed
 };
 
 constexpr int32_t CMSG_EXTENDED_ID = 0x20000000;

@@ -86,18 +86,12 @@ int Carriage::GetEncoderPos()
 {
     if (noHw)
         return 0;
-    bool failed = false;
-    auto note = [&](bool res, int line) {
-        if (!res && !failed && !encoderFailing)
-            DisplayTransferError(false, QFileInfo(__FILE__).fileName(), "GetEncoderPos", line);
-        failed = failed || !res;
-    };
+    bool latched = true;
     for (const uint8_t command : ENCODER_LATCH_COMMANDS)
-        note(controller->SetFpgaRegister(PositionInputRegister, 1, &command), __LINE__);
+        latched = controller->SetFpgaRegister(PositionInputRegister, 1, &command) && latched;
     int32_t count = -1;
     const bool read = ReadRegister32(PositionInputRegister, count);
-    note(read, __LINE__);
-    encoderFailing = failed;
+    REPORT(latched && read);
     return count;
 }
 
@@ -211,10 +205,25 @@ int Carriage::GetDramFullBlocks()
     return res ? value : DRAM_BLOCKS;
 }
 
+bool Carriage::LinkLost() const
+{
+    return !noHw && controller->LinkLost();
+}
+
+int Carriage::LinkGeneration() const
+{
+    // Reopening the device ends a loss: the count of reopenings then counts it.
+    return noHw ? 0 : controller->Reconnections() + (controller->LinkLost() ? 1 : 0);
+}
+
 void Carriage::DisplayTransferError(bool res, const QString& file, const QString& function,
                                     int line)
 {
-    if (res)
+    if (res) {
+        transferFailing.store(false);
+        return;
+    }
+    if (transferFailing.exchange(true))
         return;
     PostEvent(new InfoEvent(QString::asprintf(
         "Error talking to carriage: file=%s, function=%s, line=%d", file.toLocal8Bit().constData(),

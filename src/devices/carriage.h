@@ -164,7 +164,8 @@ public:
     void SendMotion(double carriageDest, double tableDest, bool waitForTable, bool includeWaveform,
                     bool headReset, bool checkTableObstruction);
     // False when the lengths do not fit the data, the packet can never fit the image
-    // memory, the wait for room was cancelled or timed out, or the transfer failed.
+    // memory, the wait for room was cancelled or timed out or lost the link, or the transfer
+    // failed.
     bool SendLayerSwath(double carriagePrintDest, double tableDest, double carriageDest,
                         double triggerPoint, int fires, bool reverseFlag,
                         const unsigned char* compressedImageData, int compressedImageDataLength,
@@ -190,7 +191,14 @@ public:
     void StopAmp();
     void TimeFireNozzle(int timeInMS);
 
-    // Posts "Error talking to carriage: ..." when `res` is false.
+    // True from a transfer that failed because the FPGA's USB device went away until one
+    // succeeds again.
+    bool LinkLost() const;
+    // Changes when the FPGA's USB device goes away and stays changed once it is back:
+    // whatever was sent to the FPGA before is gone.
+    int LinkGeneration() const;
+    // Posts "Error talking to carriage: ..." when `res` is false and no failure was reported
+    // since the last transfer that succeeded: one report while a failure lasts.
     void DisplayTransferError(bool res, const QString& file, const QString& function, int line);
 
 private:
@@ -213,8 +221,8 @@ private:
     QHash<QString, double> vpp1s;
     int homePos = 0;
     bool noHw = false;
-    bool encoderFailing = false; // the last encoder poll failed; its series was reported
     int swathsCompleted = 0;
     DestinationFrameBuilder destinationFrame;
     std::atomic<bool> roomWaitCancelled{false};
+    std::atomic<bool> transferFailing{false}; // reported; no success since
 };

@@ -72,7 +72,7 @@ bool Readable(int id, uint8_t length)
 
 ESDCAN::ESDCAN()
 {
-    if (canOpen(60, 256, 1, 16, 0, 0, &handle) != CANLIB_SUCCESS) {
+    if (!OpenBus(handle)) {
         handle = -1;
         canPresent.store(false);
         return;
@@ -254,12 +254,42 @@ bool ESDCAN::Deliver(MSGREAD_t& waiter, const CMSG& frame)
     return true;
 }
 
+bool ESDCAN::OpenBus(NTCAN_HANDLE& opened)
+{
+    return canOpen(60, 256, 1, 16, 0, 0, &opened) == CANLIB_SUCCESS;
+}
+
+// The far end of the bus socket went (the simulated machine stopped): the socket is
+// opened again, once a poll, until the bus is back. Requests meanwhile fail or time out.
+void ESDCAN::Reconnect()
+{
+    {
+        QMutexLocker lock(&sendLock);
+        if (handle >= 0) {
+            canClose(handle);
+            handle = -1;
+            SysLog(LOG_ERR, "CAN bus went away");
+        }
+        if (OpenBus(handle)) {
+            SysLog(LOG_INFO, "CAN bus is back");
+            return;
+        }
+    }
+    QThread::msleep(RECEIVER_POLL_MS);
+}
+
 void ESDCAN::run()
 {
     while (!stopReceiverThread.load()) {
         int32_t count = 1;
-        if (canTake(handle, &rxmsg, &count, RECEIVER_POLL_MS) != CANLIB_SUCCESS) {
-            QThread::msleep(RECEIVER_POLL_MS); // a closed or failing socket: no busy loop
+        const int taken =
+            handle < 0 ? CANLIB_BUS_GONE : canTake(handle, &rxmsg, &count, RECEIVER_POLL_MS);
+        if (taken == CANLIB_BUS_GONE) {
+            Reconnect();
+            continue;
+        }
+        if (taken != CANLIB_SUCCESS) {
+            QThread::msleep(RECEIVER_POLL_MS); // a failing socket: no busy loop
             continue;
         }
         if (count == 1)

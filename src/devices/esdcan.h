@@ -14,7 +14,8 @@
 // The process-wide CAN bus object. Sends frames, matches each incoming frame to the
 // request that waits for it by identifier, and turns the boards' broadcasts into printer
 // control events for its event receiver. Its receiver runs as a task of the global
-// thread pool from opening until StopReceiverThread.
+// thread pool from opening until StopReceiverThread; when the far end of the bus socket
+// closes, it opens the socket again until the bus is back.
 //
 // Without a bus (non-hardware mode) every operation succeeds at once, sends nothing
 // and leaves reply buffers as the caller set them.
@@ -77,6 +78,8 @@ private:
         bool remote;
     };
 
+    static bool OpenBus(NTCAN_HANDLE& opened);
+    void Reconnect();
     bool Send(const Outgoing& frame);
     bool Transmit(const Outgoing& frame);
     bool Exchange(const Outgoing* request, int rid, uint8_t* rdata, uint8_t rdataLen,

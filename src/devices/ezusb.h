@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
+#include <string>
 
 // Scope guard: locks a POSIX mutex for its lifetime.
 class MutexLock
@@ -18,6 +20,8 @@ private:
 
 // One usbdevfs device node: configuration and interface, vendor control requests and
 // bulk transfers in pieces. Every operation holds the node's mutex for its whole length.
+// A device that went away (ENODEV) is closed; each later operation opens and claims the
+// node again first, so the device is reached again once it is back.
 class EzUSB
 {
 public:
@@ -46,8 +50,21 @@ public:
     bool XferBulkData(uint32_t endPoint, uint32_t length, void* data, unsigned long delayUsecs,
                       bool write);
 
+    // True from a failure because the device went away until an operation succeeds.
+    bool LinkLost() const { return lost.load(); }
+    // How often the node was opened again after the device went away.
+    int Reconnections() const { return reconnections.load(); }
+
 private:
+    // Mutex held. Opens the node again when the device had gone away; false while closed.
+    bool Reachable();
+    // Mutex held. Notes the result of a request: a device that went away is closed.
+    bool Note(bool succeeded);
+
+    const std::string path;
     pthread_mutex_t mutex;
+    std::atomic<bool> lost{false};
+    std::atomic<int> reconnections{0};
     int fd = -1;
     int bulkTimeout = 2000;
     int ctrlTimeout = 1000;

@@ -210,6 +210,8 @@ bool Carriage::WaitForRoom(int packetSize)
             return false;
         }
         const int free = DRAM_BYTES - GetDramFullBlocks() * DRAM_BLOCK_BYTES;
+        if (LinkLost())
+            return false;
         SysLog(LOG_DEBUG, "dram empty size %d, swath size %d\n", free, packetSize);
         if (packetSize < free)
             return true;

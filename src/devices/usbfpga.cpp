@@ -23,6 +23,7 @@ UsbFpga::UsbFpga(const char* deviceName) : EzUSB(deviceName) {}
 
 bool UsbFpga::LoadFpga(const char* fileName)
 {
+    bitstreamFile = fileName;
     uint8_t reply = 0;
     const bool begun = SendCtrlCodeRead(BEGIN_FPGA_DOWNLOAD, 1, 0, 1, &reply);
     SysLog(LOG_DEBUG, "BEGIN_FPGA_DOWNLOAD %d\n", begun ? 1 : 0);
@@ -36,6 +37,7 @@ bool UsbFpga::LoadFpga(const char* fileName)
     Clock::SleepMs(1);
     const bool resetOff = SendCtrlCodeRead(RESET_FPGA_LOGIC, 0, 0, 1, &reply);
     fpgaLoaded = begun && loaded && state && resetOn && resetOff;
+    loadedOnReconnection = Reconnections();
     return fpgaLoaded;
 }
 
@@ -97,10 +99,24 @@ bool UsbFpga::SendRegisterPacket(QByteArray& packet)
            XferBulkData(REGISTER_ENDPOINT, PACKET_SIZE, packet.data(), REGISTER_DELAY_US, true);
 }
 
+// A device that came back may have lost its configuration and its control bits.
+bool UsbFpga::Ready()
+{
+    std::lock_guard<std::mutex> lock(reloadMutex);
+    // While the device is gone the load's first request tries to open it again.
+    const bool reload = LinkLost() || Reconnections() != loadedOnReconnection;
+    const std::string file = bitstreamFile;
+    if (!file.empty() && reload && LoadFpga(file.c_str())) {
+        QByteArray control = WritePacket(0, 1, &controlReg);
+        SendRegisterPacket(control);
+    }
+    return fpgaLoaded;
+}
+
 bool UsbFpga::SetFpgaRegister(uint8_t startAddress, uint32_t length, const void* data)
 {
     QByteArray packet = WritePacket(startAddress, length, data);
-    if (!fpgaLoaded)
+    if (!Ready())
         return false;
     return SendRegisterPacket(packet);
 }
@@ -108,7 +124,7 @@ bool UsbFpga::SetFpgaRegister(uint8_t startAddress, uint32_t length, const void*
 bool UsbFpga::GetFpgaRegister(uint8_t startAddress, uint32_t length, void* data)
 {
     QByteArray packet = ReadPacket(startAddress, length);
-    if (!fpgaLoaded)
+    if (!Ready())
         return false;
     QByteArray reply(int(length), '\0');
     if (SendRegisterPacket(packet) &&
@@ -134,7 +150,7 @@ bool UsbFpga::SetFpgaRegisterOutput(uint8_t address, int32_t value)
 
 bool UsbFpga::SendImageData(uint32_t length, void* data)
 {
-    if (!fpgaLoaded)
+    if (!Ready())
         return false;
     return XferBulkData(IMAGE_ENDPOINT, length, data, IMAGE_DELAY_US, true);
 }

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 // The carriage FPGA behind its USB controller: bitstream load, register packets, the
 // control register and image data.
@@ -46,6 +48,8 @@ public:
     static constexpr uint32_t MAX_READ_REGISTERS = 253;
     static constexpr int BITSTREAM_PIECE = 512;
 
+    // Also loaded again before the next register or image operation once the link was
+    // opened again after the device went away, with the control register written back.
     bool LoadFpga(const char* fileName);
     bool LoadFpgaFromFile(const char* fileName);
     bool SetFpgaRegister(uint8_t startAddress, uint32_t length, const void* data);
@@ -71,7 +75,12 @@ public:
 private:
     bool SetControlBit(uint8_t bit, bool enable);
     bool SendRegisterPacket(QByteArray& packet);
+    // Whether the FPGA is loaded, reloading it first after a reconnection.
+    bool Ready();
 
     uint8_t controlReg = 0;
     bool fpgaLoaded = false;
+    std::mutex reloadMutex;
+    std::string bitstreamFile;
+    int loadedOnReconnection = 0;
 };

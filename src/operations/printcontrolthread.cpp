@@ -129,12 +129,21 @@ PrintControlThread::~PrintControlThread()
 void PrintControlThread::CancelPrint()
 {
     stoppedByUser.store(true);
-    // A cancel after the end must not leave the shared reader cancelled for the next print.
-    if (isRunning()) {
-        if (fileProcessor)
-            fileProcessor->ReadCancel();
-        machine.carriage->CancelRoomWait(true);
-    }
+    std::lock_guard<std::mutex> lock(cancelMutex);
+    if (!sendingSwaths)
+        return;
+    if (fileProcessor)
+        fileProcessor->ReadCancel();
+    machine.carriage->CancelRoomWait(true);
+}
+
+// The reader and the carriage are shared with the next print: a cancel reaches them only
+// while this print reads and sends swaths.
+void PrintControlThread::SetSendingSwaths(bool sending)
+{
+    std::lock_guard<std::mutex> lock(cancelMutex);
+    sendingSwaths = sending;
+    machine.carriage->CancelRoomWait(false);
 }
 
 bool PrintControlThread::DecideWipe(int wipeAfterPrints, bool platformEngaged,
@@ -199,7 +208,7 @@ SwathMoves PrintControlThread::LastSwathMoves(const SwathEdges& last, double r)
 
 void PrintControlThread::run()
 {
-    machine.carriage->CancelRoomWait(false);
+    linkGeneration = machine.carriage->LinkGeneration();
     feedFactor = Config().CALIBRATION_TABLE_FEED_FACTOR;
     int printsWithoutWipe = printCountWithoutWipe.load();
     wipe = DecideWipe(Config().WIPE_AFTER_N_PRINT, machine.station->PlatformEngaged(),
@@ -216,6 +225,7 @@ void PrintControlThread::run()
     }
     last_progress = 0;
     firstLayer = true;
+    SetSendingSwaths(true);
     try {
         PrintLayers();
     } catch (const std::exception& error) {
@@ -223,8 +233,13 @@ void PrintControlThread::run()
         PostEvent(new InfoEvent(QString::fromUtf8(error.what())));
         stoppedByUser.store(true);
     }
+    SetSendingSwaths(false);
+    // A copy counts only when it printed something.
+    if (!Stopped() && swathsSent == 0) {
+        SysLog(LOG_ERR, "print ended without sending a swath\n");
+        stoppedByUser.store(true);
+    }
     EndOfPrint();
-    machine.carriage->CancelRoomWait(false);
 }
 
 void PrintControlThread::PrintLayers()
@@ -235,6 +250,7 @@ void PrintControlThread::PrintLayers()
         if (!layer.settings)
             return;
         PrintLayer(layer);
+        swathsSent += layer.sent;
     }
 }
 
@@ -454,6 +470,14 @@ void PrintControlThread::SendSwath(const Layer& layer, const SwathMoves& moves, 
         data, swath.compressedDataLength, swath.uncompressedDataLength, waitForTable);
     if (!sent && !Stopped())
         throw QELException("Failed to send layer swath");
+    ThrowIfLinkLost();
+}
+
+// The image memory went with the device: what was sent is not printed.
+void PrintControlThread::ThrowIfLinkLost() const
+{
+    if (machine.carriage->LinkGeneration() != linkGeneration)
+        throw QELException("Lost the link to the carriage");
 }
 
 void PrintControlThread::SendSpit(Layer& layer)
@@ -539,6 +563,7 @@ void PrintControlThread::Drain(const Layer& layer)
         }
         if (completed >= total)
             return;
+        ThrowIfLinkLost();
         Clock::SleepMs(DRAIN_POLL_MS);
         completed = carriage.GetSwathCompleted();
     }

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class Carriage;
 class CartridgeManager;
@@ -57,7 +58,9 @@ public:
                        QObject* eventReceiver, bool nozzlePatternPrint);
     ~PrintControlThread() override;
 
-    // Stops the print at its next check; a read waiting for job data gives up.
+    // Stops the print at its next check; while swaths are read and sent, a read waiting for
+    // job data and a wait for image memory give up too. Later, once the print has let go of
+    // the reader and the carriage, they are left as they are for the next print.
     void CancelPrint();
     // True after a cancel and after any abnormal end of the print.
     bool PrintStoppedByUser() const { return stoppedByUser.load(); }
@@ -93,6 +96,8 @@ private:
     using SwathBuffer = std::unique_ptr<char[]>;
 
     bool Stopped() const { return stoppedByUser.load(); }
+    void ThrowIfLinkLost() const;
+    void SetSendingSwaths(bool sending);
     void PrintLayers();
     void PrintLayer(Layer& layer);
     bool PrepareFirstLayer(Layer& layer);
@@ -120,6 +125,8 @@ private:
     std::shared_ptr<PrintfileProcessor> fileProcessor;
     std::atomic<bool> stoppedByUser{false};
     std::atomic<bool> layerWaitInProgress{false};
+    std::mutex cancelMutex;
+    bool sendingSwaths = false; // under cancelMutex
     int progress = 0;
     int last_progress = 0;
     const bool wasNozzlePrint;
@@ -130,4 +137,6 @@ private:
     bool firstLayer = true;
     bool longAdvance = false;
     bool endedInLayerWait = false;
+    int swathsSent = 0;
+    int linkGeneration = 0; // of the carriage when the print started
 };

@@ -34,12 +34,29 @@ bool IsSocket(int fd)
     return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// A link whose far end has gone fails as a usbdevfs node of an unplugged device does.
+int Gone()
+{
+    errno = ENODEV;
+    return -1;
+}
+
+bool Closed(int error)
+{
+    return error == EPIPE || error == ECONNRESET || error == ENOTCONN;
+}
+
 // Drops replies left over from a request that timed out, so they are not taken as the
-// answer to the next one.
-void DrainStaleReplies(int fd)
+// answer to the next one. False when the far end has gone.
+bool DrainStaleReplies(int fd)
 {
     char scrap[64];
-    while (recv(fd, scrap, sizeof scrap, MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+    for (;;) {
+        const ssize_t got = recv(fd, scrap, sizeof scrap, MSG_DONTWAIT | MSG_TRUNC);
+        if (got == 0) // every reply holds a result: an empty read is the end of the link
+            return false;
+        if (got < 0 && errno != EINTR)
+            return !Closed(errno);
     }
 }
 
@@ -50,14 +67,15 @@ int Exchange(int fd, const UsbWireRequest& request, void* data, unsigned timeout
         return -1;
     }
     const bool in = UsbWireIsIn(request);
-    DrainStaleReplies(fd);
+    if (!DrainStaleReplies(fd))
+        return Gone();
     iovec out[2] = {{const_cast<UsbWireRequest*>(&request), sizeof request},
                     {data, in ? 0 : size_t(request.length)}};
     msghdr message{};
     message.msg_iov = out;
     message.msg_iovlen = data && !in ? 2 : 1;
     if (sendmsg(fd, &message, MSG_NOSIGNAL) < 0)
-        return -1;
+        return Closed(errno) ? Gone() : -1;
 
     pollfd waiting{fd, POLLIN, 0};
     const int ready = poll(&waiting, 1, int(timeoutMs));
@@ -71,6 +89,8 @@ int Exchange(int fd, const UsbWireRequest& request, void* data, unsigned timeout
     answer.msg_iov = back;
     answer.msg_iovlen = data && in ? 2 : 1;
     const ssize_t got = recvmsg(fd, &answer, 0);
+    if (got == 0 || (got < 0 && Closed(errno)))
+        return Gone();
     if (got < ssize_t(sizeof reply)) {
         errno = got < 0 ? errno : EPROTO;
         return -1;

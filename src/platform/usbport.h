@@ -34,7 +34,7 @@ using Factory = std::function<int(const std::string& path)>;
 void SetFactory(Factory factory);
 
 // Each returns the ioctl's result: >= 0 on success (bytes moved for CONTROL and BULK),
-// -1 with errno set on failure.
+// -1 with errno set on failure: ENODEV once the device, or the socket's far end, has gone.
 int SetConfiguration(int fd, unsigned configuration);
 int ClaimInterface(int fd, unsigned interface);
 int SetInterface(int fd, unsigned interface, unsigned alternate);

@@ -5,6 +5,7 @@
 #include "devices/canid.h"
 #include "devices/carriage.h"
 #include "devices/motion.h"
+#include "framewatch.h"
 #include "jobs/printfileprocessor.h"
 #include "jobstream.h"
 #include "operations/printcontrolthread.h"
@@ -167,6 +168,7 @@ private slots:
     void jobStillArriving_data();
     void jobStillArriving();
     void cancelledPrintCountsNothing();
+    void cancelWhileParkingLeavesTheNextCopyWhole();
     void lidOpenedWhilePrinting();
     void missingNozzlePattern();
     void nozzlePatternCountsNothing();
@@ -388,6 +390,38 @@ void TestWorkPrint::cancelledPrintCountsNothing()
     QCOMPARE(Shown().GetCopiesCompleted(), 0);
     QVERIFY(work->IsTimerRunning(Work::TIMER_CAP_HEAD_DELAY));
     QVERIFY(work->IsTimerRunning(Work::TIMER_EXHAUST_FAN_DELAY));
+}
+
+void TestWorkPrint::cancelWhileParkingLeavesTheNextCopyWhole()
+{
+    AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT = 0;
+    const quint64 lifetime = AppSettings::Config().LIFETIME_PRINTCOUNT;
+    QVERIFY(work->StartPrintThread(false));
+    PrintControlThread* running = Thread();
+    std::atomic<bool> cancelled{false};
+    {
+        // The last move of a print brings the carriage home from its park position.
+        FrameWatch watch(printer->bus, [&](const SimFrame& frame) {
+            if (FrameWatch::ProgramMoves(frame, SimPrinter::CARRIAGE_DEVICE,
+                                         AppSettings::Config().CALIBRATION_HOME_POS) &&
+                !cancelled.exchange(true))
+                running->CancelPrint();
+        });
+        QVERIFY(BackToIdle());
+    }
+    QVERIFY(cancelled);
+    QVERIFY(running->PrintStoppedByUser());
+    QCOMPARE(AppSettings::Config().LIFETIME_PRINTCOUNT, lifetime);
+    QCOMPARE(Shown().GetCopiesCompleted(), 0);
+    const size_t lastLayer = printer->fpga.Executor().Triggers().size(); // printed whole
+    QVERIFY(lastLayer > 0);
+
+    QVERIFY(work->StartPrintThread(false));
+    QVERIFY(BackToIdle());
+    QVERIFY(!Thread()->PrintStoppedByUser());
+    QCOMPARE(printer->fpga.Executor().Triggers().size(), lastLayer);
+    QCOMPARE(AppSettings::Config().LIFETIME_PRINTCOUNT, lifetime + 1);
+    QCOMPARE(Shown().GetCopiesCompleted(), 1);
 }
 
 void TestWorkPrint::lidOpenedWhilePrinting()

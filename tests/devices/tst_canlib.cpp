@@ -124,7 +124,7 @@ private slots:
         layer.ends[1] = -1;
         CMSG frame{};
         int32_t count = 1;
-        QCOMPARE(canTake(layer.handle, &frame, &count, 100), int(CANLIB_IO_ERROR));
+        QCOMPARE(canTake(layer.handle, &frame, &count, 100), int(CANLIB_BUS_GONE));
         QCOMPARE(count, 0);
     }
 

@@ -282,13 +282,17 @@ void TestCarriage::timedFiringSetsThenClearsTheBit()
     QCOMPARE(uint8_t(log[1].data.at(6)), uint8_t(0x00));
 }
 
+// Every operation fails while the link is dead; the operator hears of it once.
 void TestCarriage::deadLinkReportsOncePerFailureSeries()
 {
     auto carriage = MakeCarriage();
     sim->SetLinkDead(true);
     QCOMPARE(carriage->GetEncoderPos(), -1);
     QCOMPARE(carriage->GetEncoderPos(), -1);
-    QCOMPARE(carriage->GetEncoderPos(), -1);
+    carriage->GetDramFullBlocks();
+    carriage->GetSwathCompleted();
+    carriage->HeadReset();
+    QVERIFY(!carriage->XferRawData("\0", 1));
     const QStringList reports = collector.Take();
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports[0].startsWith("Error talking to carriage: file=carriage.cpp, "
@@ -297,12 +301,11 @@ void TestCarriage::deadLinkReportsOncePerFailureSeries()
 
     sim->SetLinkDead(false);
     QCOMPARE(carriage->GetEncoderPos(), 0);
+    QVERIFY(collector.Take().isEmpty());
     sim->SetLinkDead(true);
-    carriage->GetEncoderPos();
+    carriage->GetDramFullBlocks();
+    carriage->GetDramFullBlocks();
     QCOMPARE(collector.Take().size(), 1); // a new series
-
-    carriage->HeadReset(); // other operations report every failure
-    QCOMPARE(collector.Take().size(), 2);
 }
 
 void TestCarriage::failedCounterReadsKeepCallersWaiting()
@@ -314,9 +317,8 @@ void TestCarriage::failedCounterReadsKeepCallersWaiting()
     QCOMPARE(carriage->GetDramFullBlocks(), Carriage::DRAM_BLOCKS);
     QCOMPARE(carriage->GetSwathCompleted(), 0);
     const QStringList reports = collector.Take();
-    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports.size(), 1);
     QVERIFY(reports[0].contains("function=GetDramFullBlocks"));
-    QVERIFY(reports[1].contains("function=GetSwathCompleted"));
 }
 
 QTEST_GUILESS_MAIN(TestCarriage)

@@ -466,6 +466,32 @@ private slots:
         QVERIFY(!can.SendDataReadData(Id(MSG_ECHO), nullptr, 0, nullptr, 0, 10));
     }
 
+    void busThatComesBackIsReachedAgain()
+    {
+        QDir().mkpath(SysRoot::Path("/run"));
+        const std::string path = SysRoot::Path(std::string(CanSocket::SIMULATED_BUS_PATH));
+        TestBoard board;
+        auto bus = std::make_unique<SimBus>();
+        bus->Attach(&board);
+        QVERIFY(bus->Listen(path));
+        ESDCAN can;
+        const uint8_t request[1] = {0x41};
+        uint8_t reply = 0;
+        QVERIFY(can.SendDataReadData(Id(MSG_ECHO), request, 1, &reply, 1, 1000));
+        bus->Detach(&board);
+        bus.reset();
+        QVERIFY(!can.SendDataReadData(Id(MSG_ECHO), request, 1, &reply, 1, 100));
+
+        bus = std::make_unique<SimBus>();
+        bus->Attach(&board);
+        QVERIFY(bus->Listen(path));
+        reply = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(can.SendDataReadData(Id(MSG_ECHO), request, 1, &reply, 1, 100),
+                                 20000);
+        QCOMPARE(int(reply), 0x42);
+        bus->Detach(&board);
+    }
+
     void timeoutsFollowClockScale()
     {
         Rig rig;

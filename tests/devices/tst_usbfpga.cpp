@@ -9,7 +9,11 @@
 #include "testsupport.h"
 
 #include <QtTest>
+#include <cerrno>
 #include <memory>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +74,9 @@ private slots:
     void oversizedRequestsAreRefused();
     void imageMemoryFillsAndDrains();
     void reachesTheDeviceAtItsPathUnderTheRoot();
+    void requestFailsWhenTheFarEndGoes_data();
+    void requestFailsWhenTheFarEndGoes();
+    void unpluggedDeviceIsReachedAgain();
 
 private:
     std::unique_ptr<UsbFpga> LoadedFpga();
@@ -351,6 +358,62 @@ void TestUsbFpga::reachesTheDeviceAtItsPathUnderTheRoot()
     UsbFpga fpga("/dev/carriage");
     QVERIFY(fpga.LoadFpga(HostPath(BITSTREAM).c_str()));
     QVERIFY(sim->Configured());
+}
+
+void TestUsbFpga::requestFailsWhenTheFarEndGoes_data()
+{
+    QTest::addColumn<bool>("whileWaiting"); // else gone before the request
+    QTest::newRow("gone before the request") << false;
+    QTest::newRow("gone while the reply is awaited") << true;
+}
+
+// A wait that would last the whole time-out ends at once with the error of an unplugged
+// usbdevfs device.
+void TestUsbFpga::requestFailsWhenTheFarEndGoes()
+{
+    QFETCH(bool, whileWaiting);
+    int pair[2];
+    QCOMPARE(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    std::thread farEnd([&] {
+        if (whileWaiting) {
+            char request[sizeof(UsbWireRequest)];
+            if (recv(pair[1], request, sizeof request, 0) < 0)
+                qWarning("no request came");
+        }
+        close(pair[1]);
+    });
+    if (!whileWaiting)
+        farEnd.join();
+    uint8_t reply[4] = {};
+    errno = 0;
+    const int result = UsbPort::Bulk(pair[0], 0x88, sizeof reply, reply, 600000);
+    const int error = errno;
+    if (farEnd.joinable())
+        farEnd.join();
+    UsbPort::Close(pair[0]);
+    QCOMPARE(result, -1);
+    QCOMPARE(error, ENODEV);
+}
+
+void TestUsbFpga::unpluggedDeviceIsReachedAgain()
+{
+    std::unique_ptr<UsbFpga> fpga = LoadedFpga();
+    QVERIFY(fpga);
+    QVERIFY(fpga->HighVoltage(true));
+    sim->Unplug();
+    uint8_t blocks[4] = {};
+    QVERIFY(!fpga->GetFpgaRegister(12, sizeof blocks, blocks));
+    QVERIFY(fpga->LinkLost());
+    QVERIFY(syslog.Has("/dev/carriage went away"));
+    QVERIFY(!sim->Configured());
+
+    // Opened, claimed and loaded again, with the control bits as they were.
+    QVERIFY(fpga->GetFpgaRegister(12, sizeof blocks, blocks));
+    QVERIFY(!fpga->LinkLost());
+    QCOMPARE(fpga->Reconnections(), 1);
+    QVERIFY(sim->Configured());
+    QCOMPARE(sim->Bitstream(), SimFpga::MakeBitstream(QByteArray(3000, 'b')));
+    QVERIFY(sim->HighVoltageOn());
 }
 
 QTEST_GUILESS_MAIN(TestUsbFpga)

@@ -1,3 +1,4 @@
+#include "framewatch.h"
 #include "jobs/printfileprocessor.h"
 #include "jobstream.h"
 #include "platform/clock.h"
@@ -138,6 +139,11 @@ class TestPrintControlThread : public QObject
     {
         TestSupport::WriteRootFile(JOB_PATH, job);
         reader = std::make_shared<PrintfileProcessor>(TestSupport::Root() + JOB_PATH, false);
+        StartCopy();
+    }
+    // Another copy of the job the reader holds.
+    void StartCopy()
+    {
         thread.reset(new PrintControlThread(rig.Machine(), reader, &receiver, false));
         rig.printer.bus.ClearLog();
         thread->start();
@@ -169,6 +175,10 @@ private slots:
         receiver.onControl = nullptr;
         rig.printer.fpga.SetSwathMs(200);
         rig.printer.fpga.SetImageRefused(false);
+        rig.printer.fpga.SetLinkDead(false);
+        rig.printer.fpga.SetReservedBlocks(0);
+        rig.printer.fpga.SetCompletedAhead(0);
+        rig.printer.fpga.Executor().SetPaused(false);
         rig.printer.machine.SetObstructed(false);
         rig.printer.station1.SetStuck(false);
     }
@@ -194,6 +204,14 @@ private slots:
     void printSpeedIsCapped();
     void printsLayersAndBooksTheirInk();
     void cancelDuringTheDrain();
+    void cancelWhileParkingLeavesTheNextCopyWhole();
+    void printThatSendsNothingIsNotDone_data();
+    void printThatSendsNothingIsNotDone();
+    void cancelEndsTheWaitForImageMemory();
+    void drainEndsWhenTheCounterRunsAhead();
+    void shippedWipeAndSpitBeforePrint();
+    void lostLinkEndsThePrint_data();
+    void lostLinkEndsThePrint();
     void colourLayerWait_data();
     void colourLayerWait();
     void obstructionStopsTheFirstLayer();
@@ -411,6 +429,155 @@ void TestPrintControlThread::cancelDuringTheDrain()
     QCOMPARE(rig.printer.fpga.DramFullBlocks(), 0);
     QTRY_VERIFY(std::abs(rig.printer.machine.Position(SimMachine::CARRIAGE) - PrintRig::HOME) <
                 0.01);
+}
+
+void TestPrintControlThread::cancelWhileParkingLeavesTheNextCopyWhole()
+{
+    LayerSpec layer;
+    layer.directions = "FFF";
+    std::atomic<bool> cancelled{false};
+    {
+        // The last move of a print brings the carriage home from its park position.
+        FrameWatch watch(rig.printer.bus, [&](const SimFrame& frame) {
+            if (FrameWatch::ProgramMoves(frame, SimPrinter::CARRIAGE_DEVICE, PrintRig::HOME) &&
+                !cancelled.exchange(true))
+                thread->CancelPrint();
+        });
+        QVERIFY(Print(Job({layer})));
+    }
+    QVERIFY(cancelled);
+    QVERIFY(thread->PrintStoppedByUser());
+
+    StartCopy();
+    QVERIFY(Finished());
+    QVERIFY(!thread->PrintStoppedByUser());
+    QCOMPARE(int(Triggers().size()), layer.directions.size());
+}
+
+void TestPrintControlThread::printThatSendsNothingIsNotDone_data()
+{
+    QTest::addColumn<bool>("readerCancelled");
+    QTest::newRow("job without a layer") << false;
+    QTest::newRow("reader cancelled before the print") << true;
+}
+
+void TestPrintControlThread::printThatSendsNothingIsNotDone()
+{
+    QFETCH(bool, readerCancelled);
+    TestSupport::WriteRootFile(
+        JOB_PATH, Job(readerCancelled ? QList<LayerSpec>{LayerSpec()} : QList<LayerSpec>{}));
+    reader = std::make_shared<PrintfileProcessor>(TestSupport::Root() + JOB_PATH, false);
+    if (readerCancelled)
+        reader->ReadCancel();
+    StartCopy();
+    QVERIFY(Finished());
+    QVERIFY(thread->PrintStoppedByUser());
+    QVERIFY(Triggers().empty());
+}
+
+void TestPrintControlThread::cancelEndsTheWaitForImageMemory()
+{
+    TestSupport::SysLogCapture log;
+    rig.printer.fpga.SetReservedBlocks(Carriage::DRAM_BLOCKS);
+    Start(Job({LayerSpec()}));
+    QTRY_VERIFY_WITH_TIMEOUT(log.HasLineStarting("dram empty size 0"), 20000);
+    thread->CancelPrint();
+    QVERIFY(Finished());
+    QVERIFY(thread->PrintStoppedByUser());
+    QVERIFY(log.HasLineStarting("wait for image memory cancelled"));
+    QVERIFY(receiver.infos.isEmpty());
+}
+
+void TestPrintControlThread::drainEndsWhenTheCounterRunsAhead()
+{
+    rig.printer.fpga.SetCompletedAhead(10); // never equal to the two swaths sent
+    QVERIFY(Print(Job({LayerSpec()})));
+    QVERIFY(!thread->PrintStoppedByUser());
+}
+
+void TestPrintControlThread::shippedWipeAndSpitBeforePrint()
+{
+    PrintRig::UseShippedPrintRoutines();
+    const int wipeAfter = AppSettings::Config().WIPE_AFTER_N_PRINT;
+    const int spits = AppSettings::Config().TIME_FIRE_COUNT_BEFORE_PRINT;
+    QVERIFY(wipeAfter > 0 && spits > 0);
+    QVERIFY(rig.station->PlatformHome()); // uncapped heads: the count of prints decides
+    PrintControlThread::SetPrintCountWithoutWipe(wipeAfter - 1);
+    const double pass = PrintRig::HOME - PrintRig::CARRIAGE_LENGTH - 3.0;
+    for (const bool wipes : {false, true}) {
+        std::atomic<int> passes{0};
+        const int fired = rig.printer.fpga.TimeFireStarts();
+        {
+            FrameWatch watch(rig.printer.bus, [&](const SimFrame& frame) {
+                if (FrameWatch::ProgramMoves(frame, SimPrinter::CARRIAGE_DEVICE, pass))
+                    ++passes;
+            });
+            QVERIFY(Print(Job({LayerSpec()})));
+        }
+        QVERIFY(!thread->PrintStoppedByUser());
+        QCOMPARE(passes.load(), wipes ? 1 : 0);
+        QCOMPARE(rig.printer.fpga.TimeFireStarts() - fired, spits);
+        QVERIFY(rig.ForwardedMoves().startsWith({SimPrinter::CARRIAGE_DEVICE, 50})); // spit tray
+    }
+    QCOMPARE(PrintControlThread::PrintCountWithoutWipe(), 1);
+}
+
+namespace {
+
+enum class LinkLoss
+{
+    Unplugged,
+    Refused,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(LinkLoss)
+
+void TestPrintControlThread::lostLinkEndsThePrint_data()
+{
+    QTest::addColumn<LinkLoss>("loss");
+    QTest::addColumn<bool>("inTheDrain"); // else while a swath waits for image memory
+    QTest::addColumn<QString>("info");
+    QTest::newRow("unplugged while sending")
+        << LinkLoss::Unplugged << false << "Failed to send layer swath";
+    QTest::newRow("unplugged in the drain")
+        << LinkLoss::Unplugged << true << "Lost the link to the carriage";
+    QTest::newRow("refused in the drain")
+        << LinkLoss::Refused << true << "Lost the link to the carriage";
+}
+
+void TestPrintControlThread::lostLinkEndsThePrint()
+{
+    QFETCH(LinkLoss, loss);
+    QFETCH(bool, inTheDrain);
+    QFETCH(QString, info);
+    TestSupport::SysLogCapture log;
+    if (inTheDrain)
+        rig.printer.fpga.Executor().SetPaused(true); // the drain waits until the loss
+    else
+        rig.printer.fpga.SetReservedBlocks(Carriage::DRAM_BLOCKS);
+    Start(Job({LayerSpec()}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.HasLineStarting(inTheDrain ? "Starting progress check loop" : "dram empty size 0"),
+        20000);
+    if (loss == LinkLoss::Unplugged)
+        rig.printer.fpga.Unplug();
+    else
+        rig.printer.fpga.SetLinkDead(true);
+    QVERIFY(Finished());
+    QVERIFY(thread->PrintStoppedByUser());
+    QCOMPARE(receiver.infos, QStringList{info});
+
+    // The FPGA is reached and configured again once it is back.
+    rig.printer.fpga.SetLinkDead(false);
+    rig.printer.fpga.SetReservedBlocks(0);
+    rig.printer.fpga.Executor().SetPaused(false);
+    LayerSpec layer;
+    QVERIFY(Print(Job({layer})));
+    QVERIFY(!thread->PrintStoppedByUser());
+    QVERIFY(rig.printer.fpga.Configured());
+    QCOMPARE(int(Triggers().size()), layer.directions.size());
 }
 
 void TestPrintControlThread::colourLayerWait_data()

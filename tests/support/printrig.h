@@ -93,6 +93,22 @@ struct PrintRig
             sensors = {SENSOR_NC, SENSOR_NC};
     }
 
+    // The print's wipe, spit and layer settings as the printer ships them.
+    static void UseShippedPrintRoutines()
+    {
+        TestSupport::InstallShippedFile("appsettings.xml");
+        APP_SETTINGS_CONFIG shipped;
+        if (!AppSettings::Parse(TestSupport::ReadRootFile("/usr/local/bin/appsettings.xml"),
+                                shipped))
+            qFatal("PrintRig: the shipped settings do not parse");
+        APP_SETTINGS_CONFIG& c = AppSettings::Config();
+        c.WIPE_AFTER_N_PRINT = shipped.WIPE_AFTER_N_PRINT;
+        c.TIME_FIRE_COUNT_BEFORE_PRINT = shipped.TIME_FIRE_COUNT_BEFORE_PRINT;
+        c.DELAY_TIME_BETWEEN_LAYER_PRINT = shipped.DELAY_TIME_BETWEEN_LAYER_PRINT;
+        c.SPIT_OPTION = shipped.SPIT_OPTION;
+        c.OBSTRUCTION_DETECT = shipped.OBSTRUCTION_DETECT;
+    }
+
     PrintMachine Machine()
     {
         return {carriage.get(), carriageMotion.get(), tableMotion.get(), station.get(),
