@@ -74,17 +74,23 @@ void SimBootLoader::AddBoard(int device, const Target& target, int versionHigh, 
 {
     Board board;
     board.target = target;
-    board.flash = QByteArray(int(FLASH_SIZE), char(0xFF));
-    const uint32_t end = target.appEnd;
-    board.flash[int(end - VERSION_LOW_BELOW_END)] = char(versionLow);
-    board.flash[int(end - VERSION_HIGH_BELOW_END)] = char(versionHigh);
-    for (int i = 0; i < 4; ++i)
-        board.flash[int(end) - i] = char(SIGNATURE[i]);
+    board.flash = FactoryFlash(target, versionHigh, versionLow);
     auto add = [&] { boards[device] = board; };
     if (Bus())
         Bus()->Call(add);
     else
         add();
+}
+
+QByteArray SimBootLoader::FactoryFlash(const Target& target, int versionHigh, int versionLow)
+{
+    QByteArray flash(int(FLASH_SIZE), char(0xFF));
+    const uint32_t end = target.appEnd;
+    flash[int(end - VERSION_LOW_BELOW_END)] = char(versionLow);
+    flash[int(end - VERSION_HIGH_BELOW_END)] = char(versionHigh);
+    for (int i = 0; i < 4; ++i)
+        flash[int(end) - i] = char(SIGNATURE[i]);
+    return flash;
 }
 
 void SimBootLoader::SetApplicationHook(int device, ApplicationHook hook)
@@ -331,6 +337,33 @@ void SimBootLoader::SetRefuseEnter(bool on)
     Bus()->Call([&] { refuseEnter = on; });
 }
 
+void SimBootLoader::LeaveErased(int device)
+{
+    Bus()->Call([&] {
+        const auto found = boards.find(device);
+        if (found == boards.end())
+            return;
+        Board& board = found->second;
+        const int start = int(board.target.appStart);
+        std::fill(board.flash.begin() + start, board.flash.begin() + int(board.target.appEnd) + 1,
+                  char(0xFF));
+        HandOver(device);
+    });
+}
+
+void SimBootLoader::Reflash(int device, int versionHigh, int versionLow)
+{
+    Bus()->Call([&] {
+        const auto found = boards.find(device);
+        if (found == boards.end())
+            return;
+        Board& board = found->second;
+        board.flash = FactoryFlash(board.target, versionHigh, versionLow);
+        if (!board.running)
+            Reset(board);
+    });
+}
+
 bool SimBootLoader::ApplicationRunning(int device)
 {
     bool running = false;
@@ -417,6 +450,11 @@ QString SimBootLoader::Control(const QStringList& arguments)
             SetRefuseEnter(onOff == "on");
         return SimControl::Ok();
     }
+    if (what == "erased" && arguments.size() == 2 &&
+        SimControl::ParseNumber(arguments[1], 0, 15, &first)) {
+        LeaveErased(int(first));
+        return SimControl::Ok();
+    }
     if (what == "image" && (arguments.size() == 3 || arguments.size() == 4))
         return WriteImage(arguments);
     if (what == "state" && arguments.size() == 1) {
@@ -435,10 +473,11 @@ QString SimBootLoader::Control(const QStringList& arguments)
 
 QString SimBootLoader::Usage() const
 {
-    return QString("bootloader%1 fail-write <n> [<times>] | corrupt-write <address> | "
-                   "corrupt-read <address> | silent on|off | refuse on|off | state | "
-                   "image <device> <absolute .hex path> [<major>.<minor>]  (a firmware file "
-                   "for that board, version 2.0 unless given)")
+    return QString(
+               "bootloader%1 fail-write <n> [<times>] | corrupt-write <address> | "
+               "corrupt-read <address> | silent on|off | refuse on|off | erased <device> | state | "
+               "image <device> <absolute .hex path> [<major>.<minor>]  (a firmware file "
+               "for that board, version 2.0 unless given)")
         .arg(Group());
 }
 

@@ -57,6 +57,12 @@ public:
     void SetSilent(bool silent);
     // Boards stay in their application on message 255.
     void SetRefuseEnter(bool refuse);
+    // The board as an update cut off after the erase leaves it: its application area
+    // blank and its boot loader holding it.
+    void LeaveErased(int device);
+    // A factory application of the given version written back and started, as a good
+    // update leaves the board.
+    void Reflash(int device, int versionHigh = 1, int versionLow = 0);
 
     // State, read through the bus thread.
     bool ApplicationRunning(int device);
@@ -66,7 +72,8 @@ public:
     QString FlashVersion(int device);
     int WritesSeen();
 
-    // "bootloader<group> fail-write|corrupt-write|corrupt-read|silent|refuse|state|image ..."
+    // "bootloader<group> fail-write|corrupt-write|corrupt-read|silent|refuse|erased|state|
+    // image ..."
     void AddCommands(SimControl& control);
 
 private:
@@ -83,6 +90,7 @@ private:
     void Execute(Board& board, const QByteArray& command);
     void Write(Board& board, const QByteArray& data);
     void Reset(Board& board);
+    static QByteArray FactoryFlash(const Target& target, int versionHigh, int versionLow);
     void Reply(const QByteArray& data);
     void ReplyCode(uint8_t code);
     void SendInfo(Board& board);

@@ -78,7 +78,7 @@ bool SimMaintenanceStation::OnFrame(const SimFrame& frame)
     if (frame.Remote() || frame.Length() != 0)
         Violation(QString("message %1 is a data frame without data").arg(message));
     std::lock_guard<std::mutex> lock(mutex);
-    if (!fitted)
+    if (!fitted || silent)
         return true;
     const int steps = CanId::Parameter(frame.Id());
     switch (message) {
@@ -177,6 +177,12 @@ void SimMaintenanceStation::SetFitted(bool value)
 {
     std::lock_guard<std::mutex> lock(mutex);
     fitted = value;
+}
+
+void SimMaintenanceStation::SetSilent(bool value)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    silent = value;
 }
 
 void SimMaintenanceStation::SetMotionObserver(std::function<void(double realMs)> observer)

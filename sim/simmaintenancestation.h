@@ -49,6 +49,8 @@ public:
     bool OnFrame(const SimFrame& frame) override;
 
     void SetFitted(bool fitted);
+    // A fitted unit whose application does not run (its boot loader holds it).
+    void SetSilent(bool silent);
     void SetTravelMs(int ms);
     // Told the real time of every platform move the unit starts.
     void SetMotionObserver(std::function<void(double realMs)> observer);
@@ -81,6 +83,7 @@ private:
     mutable std::mutex mutex;
     State state;
     bool fitted = true;
+    bool silent = false;
     int travelMs = 1000;
     std::function<void(double realMs)> motionObserver;
     Wiring upWiring = Wiring::None;

@@ -142,6 +142,8 @@ void SimPrinter::SilenceBoardsInBootLoader()
     }
     for (SimInkSlotBoard* board : {&inkSlots0, &inkSlots1})
         SilenceInBootLoader(inkLoader, board->Device(), [board](bool s) { board->SetSilent(s); });
+    for (SimMaintenanceStation* unit : {&station0, &station1})
+        SilenceInBootLoader(inkLoader, unit->Device(), [unit](bool s) { unit->SetSilent(s); });
 }
 
 QString SimPrinter::Serve(QSize screen)

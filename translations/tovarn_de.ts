@@ -2761,5 +2761,13 @@ druck</translation>
         <source>No box found on network.</source>
         <translation>Keine Box im Netzwerk gefunden.</translation>
     </message>
+    <message>
+        <source>The board at CAN group %1, device %2</source>
+        <translation>Die Platine an CAN-Gruppe %1, Gerät %2</translation>
+    </message>
+    <message>
+        <source>%1 is in its boot loader and does not run. Update its firmware from Maintenance &gt; Firmware.</source>
+        <translation>%1 ist im Bootloader und läuft nicht. Bitte ihre Firmware unter Wartung &gt; Firmware aktualisieren.</translation>
+    </message>
 </context>
 </TS>

@@ -2761,5 +2761,13 @@ test</translation>
         <source>No box found on network.</source>
         <translation>Aucun boîtier trouvé sur le réseau.</translation>
     </message>
+    <message>
+        <source>The board at CAN group %1, device %2</source>
+        <translation>La carte du groupe CAN %1, appareil %2</translation>
+    </message>
+    <message>
+        <source>%1 is in its boot loader and does not run. Update its firmware from Maintenance &gt; Firmware.</source>
+        <translation>%1 est dans son chargeur d&apos;amorçage et ne fonctionne pas. Mettez à jour son firmware dans Maintenance &gt; Firmware.</translation>
+    </message>
 </context>
 </TS>

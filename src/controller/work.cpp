@@ -335,8 +335,10 @@ void Work::ReadTotalMemory()
 void Work::InitThreadDone()
 {
     initDone = true;
+    std::vector<HeldBoard> heldBoards;
     if (initThread) {
         initThread->wait();
+        heldBoards = initThread->BoardsInBootLoader();
         delete initThread;
         initThread = nullptr;
     }
@@ -347,6 +349,7 @@ void Work::InitThreadDone()
     CartridgeManager::Self()->CheckCartridges(false);
     eventSender.PostEvent(new InkLabelEvent(CartridgeManager::Self()->GetInkStates()));
     CreateBoardFirmwareList();
+    ReportBoardsInBootLoader(heldBoards);
     ClearInProgress();
     checkCartridgesCount = 0;
     connect(&sarvente(), &Sarvente::registerEvent, this, &Work::SarventeRegistered,

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AutoCirculationThread;
 class CalibrationThread;
@@ -35,6 +36,7 @@ struct SettingsUnit;
 class HeadConfiguration;
 class InProgress;
 class InitThread;
+struct HeldBoard;
 class InterlockSwitch;
 class PlatformLimits;
 class PrintControlThread;
@@ -232,6 +234,8 @@ public:
     void InternalStorageDiskCheck();
     void CreateBoardFirmwareList();
     void FreeBoardFirmwareList();
+    // Names each board as the Firmware page lists it and asks for its firmware.
+    void ReportBoardsInBootLoader(const std::vector<HeldBoard>& boards);
     void SetInkPumpSpeeds(int board);
     int GetUsbCount() const;
     // For an opened lid: cancels a running clean, circulation or fill, pauses an exercise.

@@ -5,6 +5,7 @@
 #include "core/appsettings.h"
 #include "core/logger.h"
 #include "core/menuaction.h"
+#include "devices/bootloader.h"
 #include "devices/headconfiguration.h"
 #include "devices/headdriveboard.h"
 #include "devices/inkslotcontroller.h"
@@ -86,6 +87,22 @@ void Work::CreateBoardFirmwareList()
         AppendBoard(list, tr("Print Head Drive Board") + " " + QString::number(index),
                     ACTION_CMD_UPDATE_HEAD_DRIVE_BOARD_0 + index,
                     ACTION_CMD_READINFO_HEAD_DRIVE_BOARD_0 + index);
+    }
+}
+
+void Work::ReportBoardsInBootLoader(const std::vector<HeldBoard>& boards)
+{
+    for (const HeldBoard& held : boards) {
+        QString name = tr("The board at CAN group %1, device %2").arg(held.group).arg(held.device);
+        for (const BoardInfo* board : AppSettings::Config().BoardList) {
+            const FirmwareTarget target = FirmwareTargetOf(board->updateAction);
+            if (target.group == held.group && target.device == held.device)
+                name = board->name;
+        }
+        eventSender.PostEvent(
+            new InfoEvent(tr("%1 is in its boot loader and does not run. Update its firmware from "
+                             "Maintenance > Firmware.")
+                              .arg(name)));
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <QRecursiveMutex>
 #include <cstring>
+#include <future>
+#include <optional>
 
 namespace {
 
@@ -31,6 +33,19 @@ QRecursiveMutex& GroupMutex(int group)
 {
     static QRecursiveMutex mutexes[CanId::MAX_GROUP + 2];
     return mutexes[CanId::InRange(group, CanId::MAX_GROUP) ? group : CanId::MAX_GROUP + 1];
+}
+
+// Without a hand-over: only a boot loader that already holds a board answers.
+std::optional<HeldBoard> AskBootLoader(int group, CANDevice* bus)
+{
+    BootLoaderConversation hold(group);
+    BootLoader loader(bus);
+    loader.Init(group, CanId::BOOT_LOADER_DEVICE);
+    TargetInfo info;
+    if (loader.TGT_Enter_BL_Mode() != BootLoader::TGT_RSP_BL_MODE ||
+        loader.TGT_Get_Info(info) != BootLoader::TGT_RSP_OK)
+        return std::nullopt;
+    return HeldBoard{group, info.mCANdeviceAddr, info.mMCUcode};
 }
 
 } // namespace
@@ -326,4 +341,17 @@ bool FirmwareInfo::ResetFirmware()
     TGT_SW_Reset();
     Clock::SleepMs(RESET_SETTLE_MS);
     return true;
+}
+
+std::vector<HeldBoard> FindBoardsInBootLoader(const std::vector<int>& groups, CANDevice* bus)
+{
+    std::vector<std::future<std::optional<HeldBoard>>> answers;
+    for (int group : groups)
+        answers.push_back(std::async(std::launch::async, AskBootLoader, group, bus));
+    std::vector<HeldBoard> held;
+    for (auto& answer : answers) {
+        if (const std::optional<HeldBoard> board = answer.get())
+            held.push_back(*board);
+    }
+    return held;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QRecursiveMutex;
 
@@ -233,3 +234,17 @@ private:
     // Held from entering the boot loader until the board is restarted.
     std::unique_ptr<BootLoaderConversation> conversation;
 };
+
+// A board whose boot loader holds it: its application does not run, as after an update
+// cut off once the flash was erased.
+struct HeldBoard
+{
+    int group;
+    int device;
+    int boardCode; // InfoBlock::McuCodes
+};
+
+// Asks the boot loader of each group, all at once, whether it holds a board. Boot loaders
+// that hold none stay silent, so this takes one command time-out.
+std::vector<HeldBoard> FindBoardsInBootLoader(const std::vector<int>& groups,
+                                              CANDevice* bus = nullptr);

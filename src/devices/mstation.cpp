@@ -145,6 +145,13 @@ bool MStation::WhiteValveOff()
 {
     return Command(MSG_WHITE_VALVE_OFF);
 }
+void MStation::StopPumpsAndValves()
+{
+    CMYKPumpOff();
+    WhitePumpOff();
+    CMYKValveOff();
+    WhiteValveOff();
+}
 bool MStation::WiperEngage()
 {
     return Command(MSG_WIPER_ENGAGE, Steps(unit).wiperEngageSteps);

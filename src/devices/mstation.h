@@ -58,6 +58,8 @@ public:
     bool WhiteValveOff();
     bool WiperEngage();
     bool WiperHome();
+    // Both pumps off and both valves closed.
+    void StopPumpsAndValves();
 
     // Raise (engage) and lower (home) the platform and wait for it. Both clear the
     // operator's answer first.

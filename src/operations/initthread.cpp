@@ -1,15 +1,19 @@
 #include "operations/initthread.h"
 
 #include "core/qelexception.h"
+#include "devices/canid.h"
 #include "devices/carriage.h"
 #include "devices/esdcan.h"
+#include "devices/motion.h"
 #include "devices/mstation.h"
+#include "jobs/helper.h"
 #include "operations/homerunnables.h"
 #include "operations/platformmove.h"
 #include "platform/clock.h"
 #include "platform/syslog.h"
 
 #include <QThreadPool>
+#include <algorithm>
 
 InitThread::InitThread(Carriage* carriage, Motion* carriageMotion, Motion* tableMotion,
                        QObject* eventReceiver)
@@ -26,8 +30,39 @@ void InitThread::run()
         return;
     }
     yieldCurrentThread();
-    if (LowerPlatform())
+    StopPumpsAndValves();
+    heldBoards = FindBoardsInBootLoader(
+        {CanId::GROUP_HEAD_DRIVE, CanId::GROUP_MOTION, CanId::GROUP_INK, CanId::GROUP_POWER});
+    // The heads may be capped: without the station to lower the platform nothing moves.
+    if (!StationHeld() && LowerPlatform())
         HomeAxes();
+}
+
+bool InitThread::StationHeld() const
+{
+    return Holds([](const HeldBoard& board) {
+        return board.boardCode == InfoBlock::BOARD_MAINTENANCESTATION;
+    });
+}
+
+bool InitThread::Holds(const std::function<bool(const HeldBoard&)>& match) const
+{
+    return std::any_of(heldBoards.begin(), heldBoards.end(), match);
+}
+
+bool InitThread::Holds(const Motion& axis) const
+{
+    return Holds([&axis](const HeldBoard& board) {
+        return board.group == CanId::GROUP_MOTION && board.device == axis.GetDevice();
+    });
+}
+
+// A run that ended during a clean or a fill may have left them running.
+void InitThread::StopPumpsAndValves()
+{
+    MStation::Instance()->StopPumpsAndValves();
+    PrinterHelper::SetInkPumps(OFF, COUNTER_CLOCKWISE);
+    PrinterHelper::SetInkValves(false);
 }
 
 bool InitThread::LowerPlatform()
@@ -50,14 +85,22 @@ bool InitThread::LowerPlatform()
     return true;
 }
 
+// An axis whose board its boot loader holds is left alone: it would not answer.
 void InitThread::HomeAxes()
 {
     HomeCarriageRunnable homeCarriage(carriage, carriageMotion, eventReceiver);
     HomeTableRunnable homeTable(tableMotion, eventReceiver);
-    QThreadPool::globalInstance()->start(&homeCarriage);
-    QThreadPool::globalInstance()->start(&homeTable);
-    homeCarriage.WaitDone();
-    FinishCarriageHoming(homeCarriage, carriage, *this);
+    const bool carriageRuns = !Holds(*carriageMotion);
+    const bool tableRuns = !Holds(*tableMotion);
+    if (carriageRuns)
+        QThreadPool::globalInstance()->start(&homeCarriage);
+    if (tableRuns)
+        QThreadPool::globalInstance()->start(&homeTable);
+    if (carriageRuns) {
+        homeCarriage.WaitDone();
+        FinishCarriageHoming(homeCarriage, carriage, *this);
+    }
     carriage->StopAmp();
-    homeTable.WaitDone();
+    if (tableRuns)
+        homeTable.WaitDone();
 }

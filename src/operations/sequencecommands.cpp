@@ -309,10 +309,7 @@ void SequenceCommands::CleanUp()
 {
     SetCirculationPumps(OFF, COUNTER_CLOCKWISE);
     MStation* station = MStation::Instance();
-    station->CMYKPumpOff();
-    station->WhitePumpOff();
-    station->CMYKValveOff();
-    station->WhiteValveOff();
+    station->StopPumpsAndValves();
     station->WiperHome();
     if (!station->PlatformHome())
         return;

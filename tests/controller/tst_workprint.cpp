@@ -415,6 +415,7 @@ void TestWorkPrint::cancelWhileParkingLeavesTheNextCopyWhole()
     QCOMPARE(Shown().GetCopiesCompleted(), 0);
     const size_t lastLayer = printer->fpga.Executor().Triggers().size(); // printed whole
     QVERIFY(lastLayer > 0);
+    work->GetCarriage()->ImageReset(); // the triggers counted are the next copy's
 
     QVERIFY(work->StartPrintThread(false));
     QVERIFY(BackToIdle());

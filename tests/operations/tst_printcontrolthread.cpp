@@ -448,6 +448,7 @@ void TestPrintControlThread::cancelWhileParkingLeavesTheNextCopyWhole()
     QVERIFY(cancelled);
     QVERIFY(thread->PrintStoppedByUser());
 
+    rig.carriage->ImageReset(); // the triggers counted are the next copy's
     StartCopy();
     QVERIFY(Finished());
     QVERIFY(!thread->PrintStoppedByUser());
@@ -502,6 +503,8 @@ void TestPrintControlThread::shippedWipeAndSpitBeforePrint()
     const int spits = AppSettings::Config().TIME_FIRE_COUNT_BEFORE_PRINT;
     QVERIFY(wipeAfter > 0 && spits > 0);
     QVERIFY(rig.station->PlatformHome()); // uncapped heads: the count of prints decides
+    if (!rig.carriage->IsAmpStarted())
+        rig.carriage->StartAmp(); // its start fires too
     PrintControlThread::SetPrintCountWithoutWipe(wipeAfter - 1);
     const double pass = PrintRig::HOME - PrintRig::CARRIAGE_LENGTH - 3.0;
     for (const bool wipes : {false, true}) {
