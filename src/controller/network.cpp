@@ -92,10 +92,11 @@ void Network::RestartInterface() const
         command.arguments = QStringList{QStringLiteral("-f"), networkInterface};
         command.timeoutMs = RESTART_TIMEOUT_MS;
         const CommandResult result = CommandRunner::Instance().Run(command);
-        if (!result.started)
-            SysLog(LOG_ERR, "%s returned error code %d", program, -1);
-        else if (result.timedOut)
+        // Not started and crashed both leave a negative exit code.
+        if (result.timedOut)
             SysLog(LOG_ERR, "%s did not end within %d ms", program, RESTART_TIMEOUT_MS);
+        else if (result.exitCode < 0)
+            SysLog(LOG_ERR, "%s returned error code %d", program, result.exitCode);
     }
 }
 

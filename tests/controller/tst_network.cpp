@@ -293,13 +293,21 @@ private slots:
                  QStringList{"interfaces"});
     }
 
+    void restartGoesOnWhenACommandFails_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::newRow("not started") << false;
+        QTest::newRow("crashed") << true;
+    }
     void restartGoesOnWhenACommandFails()
     {
+        QFETCH(bool, started);
         WriteRootFile(FILE_PATH, SAMPLE);
         TestSupport::SysLogCapture syslog;
         FakeCommandRunner runner;
-        CommandResult notStarted;
-        runner.Script("/sbin/ifdown", notStarted);
+        CommandResult failed;
+        failed.started = started;
+        runner.Script("/sbin/ifdown", failed);
         CommandResult hung = FakeCommandRunner::Exited(-1);
         hung.timedOut = true;
         runner.Script("/sbin/ifup", hung);

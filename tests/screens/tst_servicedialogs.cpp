@@ -9,7 +9,9 @@
 #include "testsupport.h"
 
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -248,6 +250,22 @@ private slots:
             else
                 QCOMPARE(shown[i + 1], want);
         }
+    }
+
+    // A list longer than the dialog scrolls with a bar a finger can drag.
+    void jobFileCheckScrollBarIsFingerWide()
+    {
+        JobStream::Options options;
+        options.layers = 4;
+        options.swathsPerLayer = 5;
+        const QString path = WriteJob("long", JobStream::Build(options).jobFile);
+        EventSink sink;
+        JobFileCheckDialog dialog(&sink, path);
+        dialog.show();
+        Lines(dialog);
+        const QScrollBar* bar = dialog.findChild<QPlainTextEdit*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY2(bar->width() >= TestSupport::FINGER_PX, qPrintable(QString::number(bar->width())));
     }
 
     void jobFileCheckOfAMissingFile()
