@@ -4,6 +4,7 @@
 #include "widgets/messagebox.h"
 #include "widgets/numedit.h"
 #include "widgets/spinbox.h"
+#include "widgets/touchstyles.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -28,7 +29,7 @@ QComboBox* ChoiceList(const QStringList& items)
 {
     auto* list = new QComboBox;
     list->addItems(items);
-    list->setStyleSheet(QString(combo_styles) + scrollbar_styles);
+    applyComboStyles(list, joinStyles({combo_styles, scrollbar_styles}));
     return list;
 }
 

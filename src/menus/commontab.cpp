@@ -1,6 +1,7 @@
 #include "menus/commontab.h"
 
 #include "core/styles.h"
+#include "widgets/touchstyles.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -36,7 +37,7 @@ void CommonTab::ScrollWhenShort(QLayout* content)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(scrollbar_styles);
+    applyScrollStyles(scroll, scrollbar_styles);
     scroll->setWidget(inner);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

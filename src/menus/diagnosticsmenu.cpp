@@ -5,6 +5,7 @@
 #include "core/styles.h"
 #include "menus/buttongroup.h"
 #include "widgets/spinbox.h"
+#include "widgets/touchstyles.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -36,7 +37,7 @@ ExerciseWidget::ExerciseWidget(const QString& label, QWidget* mainwindow)
                      0, 2, 1, 2);
 
     delayCombobox = new QComboBox;
-    delayCombobox->setStyleSheet(joinStyles({combo_styles, scrollbar_styles}));
+    applyComboStyles(delayCombobox, joinStyles({combo_styles, scrollbar_styles}));
     delayCombobox->addItem(tr("none"));
     delayCombobox->addItem(QStringLiteral("1 ") + tr("second"));
     for (int seconds = 2; seconds <= MaxDelay; ++seconds)

@@ -5,6 +5,7 @@
 #include "core/styles.h"
 #include "menus/buttongroup.h"
 #include "widgets/picturebutton.h"
+#include "widgets/touchstyles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,7 +139,7 @@ FirmwareWidget::FirmwareWidget(const QString& label, QWidget* mainwindow)
       readFirmwareInfoButton(new QPushButton(tr("Read Board Info"))),
       updateFirmwareButton(new QPushButton(tr("Update Firmware")))
 {
-    boardCombobox->setStyleSheet(joinStyles({combo_styles, scrollbar_styles}));
+    applyComboStyles(boardCombobox, joinStyles({combo_styles, scrollbar_styles}));
     noBoardsLabel->setWordWrap(true);
     layout.setAlignment(Qt::AlignTop);
     layout.setSpacing(20);

@@ -6,6 +6,7 @@
 #include "widgets/inprogress.h"
 #include "widgets/ipedit.h"
 #include "widgets/messagebox.h"
+#include "widgets/touchstyles.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -26,7 +27,7 @@ NetworkWidget::NetworkWidget(const QString& label, QWidget* mainwindow)
 
     ethernetGroup = new QGroupBox(tr("Ethernet"));
     mode = new QComboBox;
-    mode->setStyleSheet(combo_styles);
+    applyComboStyles(mode, combo_styles);
     mode->addItems({tr("Dynamic"), tr("Static")});
     mode->setCurrentIndex(networkMode);
     currentIp = new QLabel(Network::GetCurrentIp4Address());
@@ -79,7 +80,7 @@ NetworkWidget::NetworkWidget(const QString& label, QWidget* mainwindow)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(scrollbar_styles);
+    applyScrollStyles(scroll, scrollbar_styles);
     scroll->setWidget(content);
     layout.addWidget(scroll);
     setLayout(&layout);

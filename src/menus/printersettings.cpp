@@ -4,6 +4,7 @@
 #include "core/menuaction.h"
 #include "core/styles.h"
 #include "widgets/spinbox.h"
+#include "widgets/touchstyles.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -30,7 +31,7 @@ PrinterSettingsWidget::PrinterSettingsWidget(const QString& label, QWidget* main
 
     wipeAfterNumPrintsSpinbox = new SpinBox(config.WIPE_AFTER_N_PRINT, 0, 9999, 1);
     capHeadDelayCombobox = new QComboBox;
-    capHeadDelayCombobox->setStyleSheet(combo_styles);
+    applyComboStyles(capHeadDelayCombobox, combo_styles);
     for (const int seconds : CapDelays)
         capHeadDelayCombobox->addItem(seconds < 60
                                           ? QStringLiteral("%1 %2").arg(seconds).arg(tr("seconds"))
@@ -39,7 +40,7 @@ PrinterSettingsWidget::PrinterSettingsWidget(const QString& label, QWidget* main
                                                 .arg(seconds == 60 ? tr("minute") : tr("minutes")));
     capHeadDelayCombobox->setCurrentIndex(CapDelayIndex(config.CAP_PRINT_HEADS_DELAY_IN_SECONDS));
     exhaustFanModeCombobox = new QComboBox;
-    exhaustFanModeCombobox->setStyleSheet(combo_styles);
+    applyComboStyles(exhaustFanModeCombobox, combo_styles);
     exhaustFanModeCombobox->addItems({tr("Always On"), tr("On During Print")});
     exhaustFanModeCombobox->setCurrentIndex(config.EXHAUST_FAN_MODE);
     exhaustFanDelaySpinbox = new SpinBox(config.EXHAUST_FAN_OFF_DELAY, 0, 60, 5);

@@ -8,6 +8,7 @@
 #include "menus/commonmenu.h"
 #include "platform/clock.h"
 #include "widgets/numedit.h"
+#include "widgets/touchstyles.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,7 +20,7 @@ SystemWidget::SystemWidget(const QString& label, QWidget* mainwindow) : CommonTa
 {
     languagesGroup = new QGroupBox(tr("Language"));
     langsCombobox = new QComboBox;
-    langsCombobox->setStyleSheet(combo_styles);
+    applyComboStyles(langsCombobox, combo_styles);
     for (; maxlangs < Translator::MAX_LANGUAGES; ++maxlangs) {
         const QString name = translator().getLanguageName(maxlangs);
         if (name.isEmpty())
@@ -34,7 +35,7 @@ SystemWidget::SystemWidget(const QString& label, QWidget* mainwindow) : CommonTa
 
     timezonesGroup = new QGroupBox(tr("TimeZone"));
     timezones = new QComboBox;
-    timezones->setStyleSheet(joinStyles({combo_styles, scrollbar_styles}));
+    applyComboStyles(timezones, joinStyles({combo_styles, scrollbar_styles}));
     timezones->addItems(TimeZone::GetTimeZoneList());
     timezones->setCurrentIndex(timezones->findText(TimeZone::GetTimeZone()));
     auto* zones = new QVBoxLayout(timezonesGroup);

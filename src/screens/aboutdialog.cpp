@@ -93,5 +93,6 @@ void AboutMenu::LicenseWindow()
     DialogDisplay licences(parentWidget(), false);
     licences.setWindowTitle(tr("Licenses"));
     licences.SetUpdateStatus(ReadLicence());
+    licences.ShowFromStart();
     licences.exec();
 }

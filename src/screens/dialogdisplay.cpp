@@ -1,6 +1,8 @@
 #include "screens/dialogdisplay.h"
 
 #include "core/styles.h"
+#include "platform/syslog.h"
+#include "widgets/touchstyles.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -28,7 +30,7 @@ DialogDisplay::DialogDisplay(QWidget* parent, bool showCancelButton)
     // Without a window manager the window title is never drawn: the dialog shows it.
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    textDisplay->setStyleSheet(QString::fromLatin1(textedit_styles) + scrollbar_styles);
+    applyScrollStyles(textDisplay, QString::fromLatin1(textedit_styles) + scrollbar_styles);
     textDisplay->setReadOnly(true);
     textDisplay->setTextInteractionFlags(Qt::NoTextInteraction);
     // The text takes what the title and the buttons leave, so the buttons are never cut.
@@ -52,6 +54,11 @@ DialogDisplay::DialogDisplay(QWidget* parent, bool showCancelButton)
 QString DialogDisplay::Text() const
 {
     return textDisplay->toPlainText();
+}
+
+void DialogDisplay::ShowFromStart()
+{
+    textDisplay->moveCursor(QTextCursor::Start);
 }
 
 void DialogDisplay::SelectedClose(bool)
@@ -92,8 +99,10 @@ void DialogDisplay::ButtonsUseable(bool enabled)
     cancelButton->setEnabled(enabled);
 }
 
+// A coloured line is an outcome: it goes to the system log as well.
 void DialogDisplay::AppendHtml(const QString& colour, const QString& text)
 {
+    SysLog(LOG_INFO, "Shown in %s: %s", qPrintable(windowTitle()), qPrintable(text));
     textDisplay->appendHtml(QStringLiteral("<span style=\"color:%1\">%2</span>")
                                 .arg(colour.toHtmlEscaped(), text.toHtmlEscaped()));
 }

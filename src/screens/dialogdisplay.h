@@ -21,6 +21,8 @@ public:
 
     bool CanceledOut() const { return !restartAck; }
     QString Text() const;
+    // Scrolls back to the first line: a text read whole is read from its start.
+    void ShowFromStart();
 
 public slots:
     void SelectedClose(bool checked = false);

@@ -334,6 +334,8 @@ void JobAreaWidget::ActionEvent(QEvent* e)
     switch (int(e->type())) {
     case EVENT_JOB_VIEW: {
         JobViewEventInfo* view = static_cast<JobViewEvent*>(e)->value;
+        if (!view)
+            break;
         jobPath = view->job_path;
         isPrevJob = view->prev_job;
         isNextJob = view->next_job;

@@ -3,6 +3,7 @@
 #include "core/styles.h"
 #include "jobs/jobsettings.h"
 #include "jobs/printfileprocessor.h"
+#include "widgets/touchstyles.h"
 
 #include <QGridLayout>
 #include <QPlainTextEdit>
@@ -86,9 +87,9 @@ JobFileCheckDialog::JobFileCheckDialog(QWidget* parent, const QString& file)
     }
     textDisplay->setReadOnly(true);
     textDisplay->setTextInteractionFlags(Qt::NoTextInteraction);
-    textDisplay->setStyleSheet(
-        QStringLiteral("QFrame { border: 3px solid black; border-radius: 8px; }") +
-        QString::fromLatin1(scrollbar_styles));
+    applyScrollStyles(textDisplay,
+                      QStringLiteral("QFrame { border: 3px solid black; border-radius: 8px; }") +
+                          QString::fromLatin1(scrollbar_styles));
     textDisplay->setMinimumSize(width() - 20, 9 * height() / 11);
     closeButton->setObjectName("closeButton");
     cancelButton->setObjectName("cancelButton");

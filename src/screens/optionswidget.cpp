@@ -6,6 +6,7 @@
 #include "jobs/jobs.h"
 #include "jobs/jobvalues.h"
 #include "screens/autotableheightdialog.h"
+#include "widgets/gestures.h"
 #include "widgets/messagebox.h"
 #include "widgets/numedit.h"
 #include "widgets/spinbox.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <cmath>
 
 namespace {
 
@@ -41,6 +41,9 @@ constexpr int TAB_FRAME_WIDTH = 48;
 // A button's padding and border around its picture.
 constexpr int BUTTON_FRAME = 16;
 const char* const SHORT_SCREEN_LABELS = " QLabel { font-size: 14pt; }";
+// Taps on the print button closer than this are one tap, so that a double tap does not
+// start a print and cancel it.
+constexpr qint64 ONE_TAP_MS = 500;
 
 int& LayerWait()
 {
@@ -309,15 +312,15 @@ void OptionsWidget::UpdateJobSize()
 // decimal (0.29 is 0.28999...) from losing its last decimal.
 double OptionsWidget::GetDecimalsPrecision(double num, int decimals)
 {
-    if (decimals < 0)
-        return num;
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = num * scale;
-    return std::trunc(scaled + std::copysign(1e-9 * qMax(1.0, std::fabs(scaled)), scaled)) / scale;
+    return NumEdit::CutToDecimals(num, decimals);
 }
 
 void OptionsWidget::PrintJobButtonClicked(bool)
 {
+    const qint64 now = GestureClock::Now();
+    if (lastPrintTapMs >= 0 && now - lastPrintTapMs < ONE_TAP_MS)
+        return;
+    lastPrintTapMs = now;
     if (printButtonState == PRINT_ACTIVE) {
         emit printCurrentJob();
         SetPrintButton(PRINT_CANCEL);

@@ -123,4 +123,6 @@ private:
     double topOffsetDefault = 0.0;
     double leftOffsetDefault = 0.0;
     int printButtonState = PRINT_INACTIVE;
+    // The last print button tap that counted, on the gesture clock; -1 before.
+    qint64 lastPrintTapMs = -1;
 };

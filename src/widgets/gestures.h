@@ -9,8 +9,8 @@
 // The touch gestures of the job preview, recognised from raw touch events: a one-finger
 // swipe, a one-finger pan and a two-finger pinch.
 
-// Milliseconds of a monotonic clock; the swipe's speed is measured on it. Tests set their
-// own so that a hand-made touch sequence has exact times.
+// Milliseconds of a monotonic clock; the swipe's speed and the time between two taps are
+// measured on it. Tests set their own so that a hand-made touch sequence has exact times.
 namespace GestureClock {
 using Source = std::function<qint64()>;
 // An empty source puts the steady clock back.

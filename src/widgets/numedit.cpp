@@ -27,11 +27,10 @@ NumEdit::NumEdit(QWidget* parent, double currentValue, double maxValue, double m
                  int maxDecimals)
     : NumEdit(parent, true)
 {
-    doubleValue = currentValue;
     maxDoubleValue = maxValue;
     minDoubleValue = minValue;
     maxDoubleDecimals = maxDecimals;
-    setText(ValueText(currentValue));
+    setNumber(currentValue);
     SetMaxWidth();
 }
 
@@ -105,13 +104,17 @@ void NumEdit::setNumber(int v)
 
 void NumEdit::setNumber(double v)
 {
-    if (maxDoubleDecimals >= 0) {
-        // Rounded, not cut: 0.29 is stored as 0.28999..., which a cut would show as 0.28.
-        const double scale = std::pow(10.0, maxDoubleDecimals);
-        v = std::round(v * scale) / scale;
-    }
-    doubleValue = v;
-    setText(ValueText(v));
+    doubleValue = CutToDecimals(v, maxDoubleDecimals);
+    setText(ValueText(doubleValue));
+}
+
+double NumEdit::CutToDecimals(double v, int decimals)
+{
+    if (decimals < 0)
+        return v;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = v * scale;
+    return std::trunc(scaled + std::copysign(1e-9 * qMax(1.0, std::fabs(scaled)), scaled)) / scale;
 }
 
 void NumEdit::SetFontColor(const QString& color)

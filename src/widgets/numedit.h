@@ -18,10 +18,13 @@ public:
 
     // Fixes the field's width to the wider of its limits' texts plus 50 pixels.
     int SetMaxWidth();
-    // Show a value without emitting anything; a decimal value is rounded to the decimals
-    // shown.
+    // Show a value without emitting anything; a decimal value is cut toward zero to the
+    // decimals shown, so a value within the range shows within it.
     void setNumber(int v);
     void setNumber(double v);
+    // `v` cut toward zero to `decimals` decimals; unchanged for negative `decimals`. A value
+    // read from a decimal text keeps its last decimal (0.29 is 0.28999... in binary).
+    static double CutToDecimals(double v, int decimals);
     // The shown text as a number, 0 when it does not parse.
     int GetIntValue() const { return text().toInt(); }
     double GetDoubleValue() const { return text().toDouble(); }

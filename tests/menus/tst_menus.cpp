@@ -1,15 +1,25 @@
+#include "core/appsettings.h"
 #include "core/menuaction.h"
 #include "eventsink.h"
 #include "jobs/jobs.h"
+#include "menus/advancedmenu.h"
 #include "menus/commonmenu.h"
 #include "menus/commontab.h"
+#include "menus/diagnosticsmenu.h"
+#include "menus/maintmenu.h"
 #include "menus/menudisplay.h"
+#include "menus/settingsmenu.h"
 #include "modalanswer.h"
 #include "platform/clock.h"
 #include "syslogcapture.h"
+#include "testsupport.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QPushButton>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 using TestSupport::EventSink;
 
@@ -68,7 +78,11 @@ int Overlay()
     return Jobs::GetJobInfo().Overlayed();
 }
 
+using MenuMaker = std::function<std::unique_ptr<QDialog>(QWidget*)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(MenuMaker)
 
 class TestMenus : public QObject
 {
@@ -139,6 +153,41 @@ private slots:
         QCOMPARE(menu.geometry(), geometry);
         QCOMPARE(menu.minimumSize(), geometry.size());
         QCOMPARE(menu.maximumSize(), geometry.size());
+    }
+
+    // Every drop-down list of the menus has rows a finger hits.
+    void listRowsAreFingerHigh_data()
+    {
+        QTest::addColumn<MenuMaker>("make");
+        QTest::newRow("settings") << MenuMaker(
+            [](QWidget* parent) { return std::make_unique<SettingsMenu>(parent, false); });
+        QTest::newRow("diagnostics")
+            << MenuMaker([](QWidget* parent) { return std::make_unique<DiagnosticsMenu>(parent); });
+        QTest::newRow("maintenance") << MenuMaker([](QWidget* parent) {
+            return std::make_unique<MaintMenu>(parent, MaintMenu::Dialogs{});
+        });
+        QTest::newRow("advanced") << MenuMaker(
+            [](QWidget* parent) { return std::make_unique<AdvancedMenu>(parent); });
+    }
+    void listRowsAreFingerHigh()
+    {
+        QFETCH(MenuMaker, make);
+        // The firmware page lists the known boards.
+        QList<BoardInfo*>& boards = AppSettings::Config().BoardList;
+        boards << new BoardInfo("Carriage Motion Board", 0, 0);
+        EventSink sink(QSize(1024, 600));
+        const std::unique_ptr<QDialog> menu = make(&sink);
+        qDeleteAll(boards);
+        boards.clear();
+        int lists = 0;
+        for (QComboBox* list : menu->findChildren<QComboBox*>()) {
+            if (list->count() == 0)
+                continue;
+            ++lists;
+            QVERIFY2(list->view()->sizeHintForRow(0) >= TestSupport::FINGER_PX,
+                     qPrintable(list->itemText(0)));
+        }
+        QVERIFY(lists > 0);
     }
 
     void closeCodes()

@@ -91,6 +91,15 @@ private slots:
             QVERIFY(hidden->isHidden());
     }
 
+    void viewWithoutJobFactsIsIgnored()
+    {
+        Area a;
+        a.Show("/media/internal/shirt.tovarn", true, false);
+        Send<JobViewEvent>(a.area, nullptr);
+        QCOMPARE(a.area.JobName()->text(), QString("shirt"));
+        QVERIFY(a.area.RightArrow()->isVisible());
+    }
+
     // Names come from outside: shown as they are, never as markup.
     void nameIsPlainText()
     {

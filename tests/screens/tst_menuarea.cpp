@@ -8,6 +8,7 @@
 #include "screens/menuarea.h"
 #include "testsupport.h"
 #include "widgets/filebrowse.h"
+#include "widgets/gestures.h"
 #include "widgets/messagebox.h"
 #include "widgets/numedit.h"
 #include "widgets/spinbox.h"
@@ -112,6 +113,7 @@ class TestMenuArea : public QObject
 
     std::unique_ptr<EventSink> sink;
     MenuAreaWidget* area = nullptr;
+    qint64 now = 0;
 
     OptionsWidget* Options() const { return area->Options(); }
     BrowseWidget* Browse() const { return area->Browse(); }
@@ -129,6 +131,12 @@ class TestMenuArea : public QObject
         ShowJobFacts();
         Send<JobSelectedEvent>(*area, Jobs::GetJobInfo().GetJobPath());
     }
+    // A tap on the print button `afterMs` after the previous one.
+    void TapPrint(qint64 afterMs = 1000)
+    {
+        now += afterMs;
+        Options()->PrintButton()->click();
+    }
     void MakeArea(QSize screen, QRect geometry)
     {
         sink = std::make_unique<EventSink>(screen);
@@ -143,7 +151,10 @@ private slots:
     {
         SetReadyLamp(false);
         QDir().mkpath(SysRoot::Path("/media/internal"));
+        GestureClock::Set([this] { return now; });
     }
+
+    void cleanupTestCase() { GestureClock::Set({}); }
 
     void init()
     {
@@ -242,11 +253,11 @@ private slots:
         QFETCH(bool, withJobPath);
         SelectJob();
         if (control == "print" || control == "cancel") {
-            Options()->PrintButton()->click();
+            TapPrint();
             if (control == "cancel") {
                 Posted();
                 sink->events.clear();
-                Options()->PrintButton()->click();
+                TapPrint();
             }
         } else if (control == "save") {
             Options()->SaveButton()->click();
@@ -461,7 +472,7 @@ private slots:
     void printThenCancel()
     {
         SelectJob();
-        Options()->PrintButton()->click();
+        TapPrint();
         QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_CANCEL));
         QVERIFY(!area->Tabs().isTabEnabled(MenuAreaWidget::BrowseTab));
         QVERIFY(PictureIs(Options()->PrintButton(), "print_cancel_button"));
@@ -473,7 +484,7 @@ private slots:
         QVERIFY(Options()->PrintButton()->isEnabled());
         QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_CANCEL));
 
-        Options()->PrintButton()->click();
+        TapPrint();
         QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_INACTIVE));
         QVERIFY(!Options()->PrintButton()->isEnabled());
         QVERIFY(area->Tabs().isTabEnabled(MenuAreaWidget::BrowseTab));
@@ -481,6 +492,29 @@ private slots:
         QCOMPARE(posted.size(), 2);
         QCOMPARE(posted[0].request, int(JOB_REQ_PRINT));
         QCOMPARE(posted[1].request, int(JOB_REQ_CANCEL_PRINT));
+    }
+
+    // Two taps within half a second are one tap: the print runs.
+    void doubleTapPrints_data()
+    {
+        QTest::addColumn<qint64>("apartMs");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("100 ms apart") << qint64(100) << int(OptionsWidget::PRINT_CANCEL) << 1;
+        QTest::newRow("600 ms apart") << qint64(600) << int(OptionsWidget::PRINT_INACTIVE) << 2;
+    }
+    void doubleTapPrints()
+    {
+        QFETCH(qint64, apartMs);
+        QFETCH(int, state);
+        QFETCH(int, requests);
+        SelectJob();
+        TapPrint();
+        TapPrint(apartMs);
+        QCOMPARE(Options()->PrintButtonState(), state);
+        const QList<PostedEvent> posted = Posted();
+        QCOMPARE(posted.size(), requests);
+        QCOMPARE(posted[0].request, int(JOB_REQ_PRINT));
     }
 
     void printingStatusLocksTheTab()

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using TestSupport::Button;
@@ -120,18 +121,29 @@ private slots:
         QCOMPARE(about.exec(), result);
     }
 
+    // The text up to its zero byte, from its first line on, with a bar a finger can drag.
     void licencesShowTheFile()
     {
-        TestSupport::WriteRootFile("/usr/local/bin/license.txt",
-                                   QByteArray("Licence text\0tail", 17));
+        const QByteArray text = "Licence text" + QByteArray("\nclause").repeated(100);
+        TestSupport::WriteRootFile("/usr/local/bin/license.txt", text + QByteArray("\0tail", 5));
         AboutMenu about(&window);
         QString shown;
+        bool barShown = false;
+        int barWidth = 0;
+        int position = -1;
         TestSupport::AnswerNext<DialogDisplay>([&](DialogDisplay* licences) {
             shown = licences->windowTitle() + ": " + licences->Text();
+            const QScrollBar* bar = licences->findChild<QPlainTextEdit*>()->verticalScrollBar();
+            barShown = bar->isVisible();
+            barWidth = bar->width();
+            position = bar->value();
             licences->SelectedClose();
         });
         about.LicenseWindow();
-        QCOMPARE(shown, QStringLiteral("Licenses: Licence text"));
+        QCOMPARE(shown, "Licenses: " + QString::fromLatin1(text));
+        QVERIFY(barShown);
+        QVERIFY2(barWidth >= TestSupport::FINGER_PX, qPrintable(QString::number(barWidth)));
+        QCOMPARE(position, 0);
     }
 };
 

@@ -8,6 +8,9 @@
 // and removed at exit, so nothing a test does can reach the machine's own files.
 namespace TestSupport {
 
+// The least height of a list row and width of a scroll bar that a finger hits.
+constexpr int FINGER_PX = 48;
+
 QString Root();
 
 // Writes `bytes` to the platform path `absolute` under the root, making its folders.

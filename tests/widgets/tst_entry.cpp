@@ -160,23 +160,32 @@ private slots:
         QVERIFY(!edit.hasFocus());
     }
 
-    void setNumberRoundsSilently_data()
+    // Cut toward zero, so a value within the range shows within it.
+    void setNumberCutsSilently_data()
     {
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<int>("decimals");
         QTest::addColumn<double>("v");
         QTest::addColumn<QString>("text");
-        QTest::newRow("0.29") << 0.29 << "0.29";
-        QTest::newRow("-0.29") << -0.29 << "-0.29";
-        QTest::newRow("2.999") << 2.999 << "3.00";
-        QTest::newRow("-2.994") << -2.994 << "-2.99";
+        QTest::newRow("0.29") << 10.0 << 2 << 0.29 << "0.29";
+        QTest::newRow("-0.29") << 10.0 << 2 << -0.29 << "-0.29";
+        QTest::newRow("2.999") << 10.0 << 2 << 2.999 << "2.99";
+        QTest::newRow("-2.999") << 10.0 << 2 << -2.999 << "-2.99";
+        QTest::newRow("just below the maximum") << 999.9999 << 4 << 999.99996 << "999.9999";
+        QTest::newRow("just above the minimum") << 999.9999 << 4 << -999.99996 << "-999.9999";
     }
-    void setNumberRoundsSilently()
+    void setNumberCutsSilently()
     {
+        QFETCH(double, limit);
+        QFETCH(int, decimals);
         QFETCH(double, v);
-        NumEdit edit(nullptr, 0.0, 10.0, -10.0, 2);
+        NumEdit edit(nullptr, 0.0, limit, -limit, decimals);
         QSignalSpy changed(&edit, qOverload<double>(&NumEdit::valueChanged));
         edit.setNumber(v);
         QTEST(edit.text(), "text");
         QCOMPARE(changed.count(), 0);
+        // A field built with the value shows it the same way.
+        QTEST(NumEdit(nullptr, v, limit, -limit, decimals).text(), "text");
     }
 
     void widthsFromTheLimits()

@@ -223,7 +223,7 @@ private slots:
         QVERIFY(headline.contains("<b>Job error</b>"));
     }
 
-    // The count is shown right-aligned in two places: " 9" after "10".
+    // The count is shown right-aligned in two places: "( 9 seconds)" after "(10 seconds)".
     void timerBoxCountsDownEverySecond_data()
     {
         QTest::addColumn<bool>("exitOnCountdown");
@@ -233,14 +233,14 @@ private slots:
     void timerBoxCountsDownEverySecond()
     {
         QFETCH(bool, exitOnCountdown);
-        TimerBox box(&screen, "Shutdown Confirmation", "Down in %1 seconds", 10, false,
+        TimerBox box(&screen, "Shutdown Confirmation", "Down (%1 seconds)", 10, false,
                      exitOnCountdown);
         QStringList shown;
         TickWatch watch(&box, [&] {
             shown << box.informativeText();
             // Before the last tick: close well after it, to see that the box stays at 0.
             // Qt fires timers in the order they fall due, so this one always comes later.
-            if (!exitOnCountdown && box.informativeText().endsWith(" 1 seconds"))
+            if (!exitOnCountdown && box.informativeText().endsWith("1 seconds)"))
                 QTimer::singleShot(Clock::Scaled(1000) * 3, &box, [&] { box.done(7); });
         });
         const int result = box.exec(0);
@@ -248,10 +248,10 @@ private slots:
         shown.removeDuplicates();
         QStringList expected;
         for (int count = 10; count >= 0; --count)
-            expected << QString("Down in %1 seconds").arg(count, 2);
+            expected << QString("Down (%1 seconds)").arg(count, 2);
         QCOMPARE(shown, expected);
         QCOMPARE(result, exitOnCountdown ? 1 : 7);
-        QCOMPARE(box.informativeText(), QString("Down in  0 seconds"));
+        QCOMPARE(box.informativeText(), QString("Down ( 0 seconds)"));
     }
 
     void timerBoxButtonsAndRestart()
