@@ -30,11 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QString path = SysRoot::Path("/media/internal/fuzz.tovarn");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
-        std::abort();
-    file.close();
+    WriteInput(path, data, size);
 
     PrintfileProcessor::GetPreviewImage(path);
     try {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <cstdlib>
 #include <string>
 
@@ -31,3 +34,23 @@ public:
 
     std::string path;
 };
+
+// The input as the file at `path`.
+inline void WriteInput(const QString& path, const uint8_t* data, size_t size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+        std::abort();
+}
+
+// For simulated boards that answer at once or never: a platform root, the application, a
+// fast clock, and a reply floor that does not hold every unanswered request for what a
+// loaded machine needs.
+inline void InitBoardFuzzing(int* argc, char*** argv)
+{
+    static FuzzRoot root;
+    static QCoreApplication application(*argc, *argv);
+    Clock::SetScale(0.001);
+    Clock::SetReplyFloor(1);
+}
