@@ -6,12 +6,12 @@
 #include "platform/hostname.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
-#include <QSaveFile>
 
 Network::Network(const QString& interface) : networkInterface(interface)
 {
@@ -43,16 +43,6 @@ bool Network::GatewayInSubnet(const InterfaceSettings& s)
     return ip && mask && gateway && (*ip & *mask) == (*gateway & *mask);
 }
 
-bool Network::WriteFile(const QString& path, const QByteArray& content) const
-{
-    // Written beside and renamed over the old file: a power cut leaves the old or the new.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content);
-    return file.commit();
-}
-
 QByteArray Network::NewContent(const QByteArray& stanza) const
 {
     const QString path = SysRoot::Path(INTERFACES_FILE);
@@ -82,7 +72,7 @@ Network::ApplyResult Network::WriteNetworkSettings()
 
     const QString path = SysRoot::Path(INTERFACES_FILE);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!WriteFile(path, NewContent(stanza))) {
+    if (!WriteWholeFile(path, NewContent(stanza))) {
         SysLog(LOG_ERR, "Could not open '%s' for writing.", qPrintable(path));
         return APPLY_FAILED;
     }

@@ -57,7 +57,6 @@ public:
     static bool GatewayInSubnet(const InterfaceSettings& settings);
 
 private:
-    bool WriteFile(const QString& path, const QByteArray& content) const;
     QByteArray NewContent(const QByteArray& stanza) const;
 
     QString networkInterface;

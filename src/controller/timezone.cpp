@@ -2,11 +2,11 @@
 
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "platform/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,11 +39,7 @@ void SyncFolder(const QString& path)
 bool WriteZoneFile(const QString& tz)
 {
     const QString path = SysRoot::Path(TIMEZONE_FILE);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(tz.toLatin1() + '\n');
-    if (!file.commit())
+    if (!WriteWholeFile(path, tz.toLatin1() + '\n'))
         return false;
     SyncFolder(path);
     return true;

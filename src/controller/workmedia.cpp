@@ -50,7 +50,9 @@ bool CopyContents(const QString& from, const QString& to)
 {
     QFile source(from);
     QSaveFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+    // Unbuffered: a chunk the disk cuts short shows in the count written.
+    if (!source.open(QIODevice::ReadOnly) ||
+        !target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(COPY_CHUNK);

@@ -63,7 +63,8 @@ int UpdateFirmwareThread::CopyIntoFirmwareFolder() const
     if (!info.isFile() || !source.open(QIODevice::ReadOnly))
         return COPY_FAILED;
     QSaveFile target(QDir(SysRoot::Path(QString(FIRMWARE_FOLDER))).filePath(info.fileName()));
-    if (!target.open(QIODevice::WriteOnly))
+    // Unbuffered: a chunk the disk cuts short shows in the count written.
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return COPY_FAILED;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 16);

@@ -1,7 +1,8 @@
 #include "devices/waveformgenerator.h"
 
+#include "platform/wholefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -242,9 +243,5 @@ bool WaveformGenerator::run(const QString& waveinputFile, const QString& calibra
     const DACCalibration calibration = ParseCalibration(calibrationText);
     if (waveform.pulseCount == 0 || calibration.HasNonPositivePoint())
         return false;
-    QSaveFile output(waveoutputFile);
-    if (!output.open(QIODevice::WriteOnly))
-        return false;
-    output.write(FormatSamples(GetWaveFormSamples(waveform, calibration)));
-    return output.commit();
+    return WriteWholeFile(waveoutputFile, FormatSamples(GetWaveFormSamples(waveform, calibration)));
 }

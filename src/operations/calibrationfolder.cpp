@@ -2,9 +2,9 @@
 
 #include "core/emcfiles.h"
 #include "platform/syslog.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace {
 
@@ -24,9 +24,7 @@ public:
 
     bool writeFile(const QString& path, const QByteArray& content) override
     {
-        QSaveFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
-               file.commit();
+        return WriteWholeFile(path, content);
     }
 
     bool rename(const QString& from, const QString& to) override

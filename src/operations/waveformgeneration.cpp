@@ -5,11 +5,11 @@
 #include "devices/headdriveboard.h"
 #include "devices/waveformgenerator.h"
 #include "platform/syslog.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <charconv>
 
 namespace {
@@ -79,13 +79,6 @@ const QHash<QString, QVector<BuiltInLine>>& BuiltInLines()
         {"5", {first, {one, 0.1}, {two, 0.05}, {two, 0.0}, {three, 0.0}, {last, 0.0}}},
     };
     return lines;
-}
-
-bool WriteWhole(const QString& path, const QByteArray& content)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
-           file.commit();
 }
 
 // Makes the drop-mode folders that are missing; the subfolders in name order.
@@ -193,7 +186,7 @@ WaveformGeneration::Outcome WaveformGeneration::Run(HeadConfiguration& heads, co
                 !DescriptionFromTemplateFile(appDir, mode, v.vpp1, v.vpp2, v.adjustment,
                                              description))
                 description = BuiltInDescription(mode, v.vpp1, v.vpp2);
-            WriteWhole(samples + ".waveinput", description);
+            WriteWholeFile(samples + ".waveinput", description);
             WaveformGenerator::run(samples + ".waveinput", calibrationDir + '/' + id, samples);
         }
     }

@@ -2,9 +2,9 @@
 
 #include "platform/commandrunner.h"
 #include "platform/sysroot.h"
+#include "platform/wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <unistd.h>
 
 namespace HostName {
@@ -44,11 +44,7 @@ void Set(const QString& requested)
     const QString name = Sanitized(requested);
     if (name.isEmpty())
         return;
-    QSaveFile file(SysRoot::Path("/etc/hostname"));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(name.toLatin1());
-        file.commit();
-    }
+    WriteWholeFile(SysRoot::Path("/etc/hostname"), name.toLatin1());
     Command command;
     command.program = QStringLiteral("/bin/hostname");
     command.arguments = QStringList{name};

@@ -1,6 +1,7 @@
 #include "screens/dialogdisplay.h"
 
 #include "core/styles.h"
+#include "platform/syslog.h"
 #include "widgets/touchstyles.h"
 
 #include <QEvent>
@@ -98,8 +99,10 @@ void DialogDisplay::ButtonsUseable(bool enabled)
     cancelButton->setEnabled(enabled);
 }
 
+// A coloured line is an outcome: it goes to the system log as well.
 void DialogDisplay::AppendHtml(const QString& colour, const QString& text)
 {
+    SysLog(LOG_INFO, "Shown in %s: %s", qPrintable(windowTitle()), qPrintable(text));
     textDisplay->appendHtml(QStringLiteral("<span style=\"color:%1\">%2</span>")
                                 .arg(colour.toHtmlEscaped(), text.toHtmlEscaped()));
 }

@@ -2,6 +2,7 @@
 
 #include "jobs/jobs.h"
 #include "platform/clock.h"
+#include "platform/syslog.h"
 
 #include <QDialogButtonBox>
 #include <QLayout>
@@ -12,6 +13,12 @@ namespace {
 QString Formatted(const char* wrapper, int offset, const QString& text)
 {
     return QString::fromLatin1(wrapper).arg(offset).arg(text).replace('\n', "<br/>");
+}
+
+// A text on one log line.
+QString OneLine(QString text)
+{
+    return text.replace('\n', QLatin1String("\\n"));
 }
 
 } // namespace
@@ -108,11 +115,17 @@ void MessageBox::ShowBody(int offset)
 
 // QMessageBox fixes its own size to its text on every show and layout request; with a
 // parent the box keeps the width and height limits taken from the parent instead.
+// What the operator is shown goes to the system log as well, one line each.
 bool MessageBox::event(QEvent* e)
 {
     const bool result = QMessageBox::event(e);
     if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show)
         ApplyParentSize();
+    if (e->type() == QEvent::Show)
+        SysLog(LOG_INFO, "Box shown: %s: %s", qPrintable(OneLine(textString)),
+               qPrintable(OneLine(infoTextString)));
+    else if (e->type() == QEvent::Hide)
+        SysLog(LOG_INFO, "Box closed: %s", qPrintable(OneLine(textString)));
     return result;
 }
 

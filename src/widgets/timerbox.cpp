@@ -37,5 +37,5 @@ void TimerBox::timerEvent(QTimerEvent* event)
 
 void TimerBox::ShowCount()
 {
-    setInformativeText(fmt.arg(countdown.Value()));
+    setInformativeText(fmt.arg(countdown.Value(), 2));
 }

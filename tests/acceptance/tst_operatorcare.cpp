@@ -48,7 +48,6 @@ const QPoint firstFile(320, 180);
 const QPoint selectFile(866, 667);
 const QPoint confirmUpdate(617, 424);
 const QRect firmwareDialog(150, 100, 980, 600);
-const QRect firmwareProgress(118, 138, 1005, 490);
 const QPoint closeFirmwareDialog(390, 672);
 } // namespace Screen
 
@@ -270,10 +269,15 @@ private slots:
     {
         QCOMPARE(printer.Devsim("inkslot 0 0 cartridge Cyan 220 180 2030-12-31"), QString("ok"));
         const qint64 from = printer.NextFrame();
+        int boxes = printer.SystemLog().size();
         const QImage details =
             TapUntilChanged(Screen::cyanButton, "cartridge-low", idleScreen, Screen::messageBox);
         QVERIFY(!details.isNull());
         QVERIFY(Share(details, Screen::inkDetailsTitle, Qt::cyan) > 0.5);
+        QVERIFY2(printer.WaitForSystemLog("Cyan Ink Status</div>: <p align='center'>Status: INK "
+                                          "LOW<br>Level: 18.2<br>Expires: Tue Dec 31 2030",
+                                          SCREEN_MS, boxes),
+                 qPrintable(printer.SystemLog().mid(boxes)));
         // The label turns red once the read's states reach the main screen, then blinks.
         QVERIFY(!WaitForScreen("cartridge-low-label", [](const QImage& now) {
                      return Share(now, Screen::cyanLabel, Qt::red) > 0.05;
@@ -288,7 +292,14 @@ private slots:
                                                    idleScreen, Screen::nozzleDialog);
         QVERIFY(!nozzleCheck.isNull());
         const qint64 blocked = printer.NextFrame();
+        boxes = printer.SystemLog().size();
         QVERIFY(screen.Tap(Screen::cmykClean));
+        QVERIFY2(printer.WaitForSystemLog(
+                     "Box shown: Please Check Ink Cartridge(s): One or more ink carts are not in "
+                     "a ready state. Please address issue(s) and then press Retry or choose "
+                     "another option.",
+                     SCREEN_MS, boxes),
+                 qPrintable(printer.SystemLog().mid(boxes)));
         QVERIFY(!WaitForScreen("cartridge-empty", [](const QImage& now) {
                      return Share(now, Screen::criticalIcon, Qt::red) > 0.3;
                  }).isNull());
@@ -356,11 +367,11 @@ private slots:
         const std::vector<LivePrinter::Frame> frames = printer.Frames(from);
         QVERIFY(CountSent(frames, GROUP_MOTION, CARRIAGE_MOTION, ENTER_BOOT_LOADER) >= 1);
         QVERIFY(CountSent(frames, GROUP_MOTION, BOOT_LOADER) > 100);
-        // The progress ends with the green "Firmware successfully updated!".
-        const QColor success(0, 128, 0);
-        QVERIFY(!WaitForScreen("firmware-updated", [&](const QImage& now) {
-                     return Share(now, Screen::firmwareProgress, success) > 0.002;
-                 }).isNull());
+        // The progress ends with "Firmware successfully updated!".
+        QVERIFY2(printer.WaitForSystemLog(
+                     "Shown in Update board firmware: Firmware successfully updated!", SCREEN_MS),
+                 qPrintable(printer.SystemLog()));
+        screen.Grab().save(LivePrinter::ShotFolder() + "/firmware-updated.png");
         QVERIFY(screen.Tap(Screen::closeFirmwareDialog));
         QVERIFY(printer.WaitForState("PRINTER_IDLE", SCREEN_MS));
         CloseMenuToIdleScreen(Screen::closeMenu, "firmware-closed");

@@ -379,6 +379,7 @@ private slots:
 
         const QString before = printer.Query("get status");
         const int logSize = printer.Log().size();
+        const int boxes = printer.SystemLog().size();
         QVERIFY(PressPrint());
         QVERIFY(WaitForNewLog(logSize, "COLOR LAYER WAIT START"));
         const qint64 waitFrame = printer.NextFrame();
@@ -388,6 +389,8 @@ private slots:
         QImage waiting;
         QVERIFY(WaitForBox(manual, &waiting));
         Shot("colourlayerwait");
+        QVERIFY(printer.WaitForSystemLog(
+            "Box shown: Color Layer Wait: Press Print to print color layer.", STEP_MS, boxes));
         QCOMPARE(printer.State(), QString("PRINTER_PRINTING"));
 
         // Past the ten seconds of a timed wait it still waits.
@@ -404,7 +407,8 @@ private slots:
         const QString after = printer.Query("get status");
         for (const char* color : {"White1", "Cyan"})
             QVERIFY2(InkLevel(after, color) < InkLevel(before, color), qPrintable(after));
-        QVERIFY(ChangedPixels(waiting, Shot("layersprinted"), Screen::MIDDLE) > 0);
+        QVERIFY(printer.SystemLog().mid(boxes).contains("Box closed: Color Layer Wait"));
+        Shot("layersprinted");
     }
 
     // The lid opened while swaths are printed cancels the print: the carriage parks at
@@ -422,6 +426,7 @@ private slots:
         QVERIFY(WaitForProgress(logSize, 10));
         QVERIFY(SwathsCompleted() > 0);
         const qint64 lidFrame = printer.NextFrame();
+        const int boxes = printer.SystemLog().size();
         QCOMPARE(printer.Devsim("lid open"), QString("ok"));
         const QImage printing = Shot("printing");
         QVERIFY(WaitForNewLog(logSize, "Cover Opened"));
@@ -433,7 +438,14 @@ private slots:
         QVERIFY2(InkLevel(after, "Cyan") < InkLevel(before, "Cyan"), qPrintable(after));
         QTRY_COMPARE_WITH_TIMEOUT(Field(printer.Devsim("carriage state"), "position"), 23.9995,
                                   STEP_MS);
+        // Once the printer is idle the operator is told to close the cover; closing it
+        // closes the box.
+        QVERIFY2(
+            printer.WaitForSystemLog("Box shown: Cover Open: Please close cover", STEP_MS, boxes),
+            qPrintable(printer.SystemLog().mid(boxes)));
+        Shot("coveropen");
         QCOMPARE(printer.Devsim("lid close"), QString("ok"));
+        QVERIFY(printer.WaitForSystemLog("Box closed: Cover Open", STEP_MS, boxes));
         const std::vector<LivePrinter::Frame> frames = printer.Frames(lidFrame);
         QVERIFY(FirstSent(frames, PRINTER, GROUP_POWER, POWER_BOARD, MSG_LID_STATE) >= 0);
         QVERIFY(FirstSent(frames, PRINTER, GROUP_MOTION, CARRIAGE, MSG_SET_DESTINATION) >= 0);
@@ -457,10 +469,12 @@ private slots:
         QVERIFY(Wake());
         const QImage idle = Shot("beforepowerdown");
         const qint64 keyFrame = printer.NextFrame();
+        const int boxes = printer.SystemLog().size();
         QCOMPARE(printer.Devsim("key press"), QString("ok")); // held, never released
         QImage box;
         QVERIFY(WaitForBox(idle, &box));
         Shot("powerdown");
+        QVERIFY(printer.WaitForSystemLog("Box shown: Shutdown Confirmation: ", STEP_MS, boxes));
         QCOMPARE(printer.WaitForPrinterEnd(STEP_MS), 1);
         QVERIFY(printer.Log().contains("Printer Application Quit"));
         QVERIFY(qAbs(Field(printer.Devsim("table state"), "position") - 23.5) < 0.001);

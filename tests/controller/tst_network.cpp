@@ -2,6 +2,7 @@
 #include "controller/network.h"
 #include "core/ipv4.h"
 #include "fakecommandrunner.h"
+#include "filesizelimit.h"
 #include "platform/hostname.h"
 #include "platform/sysroot.h"
 #include "syslogcapture.h"
@@ -267,6 +268,29 @@ private slots:
         QCOMPARE(network.ApplyNetworkSettings(), Network::APPLY_INVALID);
         QCOMPARE(ReadRootFile(FILE_PATH), SAMPLE);
         QVERIFY(runner.Calls().isEmpty());
+    }
+
+    // A write cut short (here by a file size limit, as a full disk cuts it) fails and
+    // leaves the old file whole, with no restart and no stray file beside it.
+    void cutWriteKeepsTheOldFile()
+    {
+        WriteRootFile(FILE_PATH, SAMPLE);
+        FakeCommandRunner runner;
+        Network network("eth2");
+        network.SetNetworkMode(NETWORK_MODE_STATIC);
+        network.SetStaticIp("10.0.0.5");
+        network.SetStaticMask("255.255.255.0");
+        network.SetStaticGateway("10.0.0.1");
+        Network::ApplyResult result = Network::APPLY_RESTART;
+        {
+            const TestSupport::FileSizeLimit fullDisk(16);
+            result = network.ApplyNetworkSettings();
+        }
+        QCOMPARE(result, Network::APPLY_FAILED);
+        QCOMPARE(ReadRootFile(FILE_PATH), SAMPLE);
+        QVERIFY(runner.Calls().isEmpty());
+        QCOMPARE(QDir(SysRoot::Path("/etc/network")).entryList(QDir::Files),
+                 QStringList{"interfaces"});
     }
 
     void restartGoesOnWhenACommandFails_data()

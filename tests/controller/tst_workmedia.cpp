@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
@@ -175,7 +176,7 @@ private slots:
     }
 
     // The eject unmounts through the mount script; the stick is no longer counted, and
-    // pulling it later reports nothing more.
+    // pulling it later reports nothing more (a stick plugged after it is reported next).
     void ejectUnmountsThroughTheMountScript()
     {
         Plug(SimSticks::BACK);
@@ -191,9 +192,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(SysRoot::Path("/media/usbback")));
         QCOMPARE(StorageLamp(), QByteArray("0"));
         sticks.Pull(SimSticks::BACK);
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
-        QCOMPARE(central->usbReports, Reports({{USB_DEVICE_BACK, USB_EVENT_ADDED}}));
+        Plug(SimSticks::FRONT);
+        QTRY_COMPARE(central->usbReports.size(), 2);
+        QCOMPARE(central->usbReports, Reports({{USB_DEVICE_BACK, USB_EVENT_ADDED},
+                                               {USB_DEVICE_FRONT, USB_EVENT_ADDED}}));
     }
 
     // Only names of the kernel's kind reach the mount script and the disk check.
@@ -218,13 +220,15 @@ private slots:
         const QByteArray link = QFile::encodeName(SysRoot::Path("/media/usbfront7"));
         if (!target.isEmpty())
             QDir().mkpath(SysRoot::Path("/media/" + target));
+        const auto removeLink = qScopeGuard([&] {
+            unlink(link.constData());
+            if (!target.isEmpty())
+                QDir(SysRoot::Path("/media/" + target)).removeRecursively();
+        });
         QCOMPARE(symlink(target.isEmpty() ? "gone" : qPrintable(target), link.constData()), 0);
         QCOMPARE(Work::GetMediaDevicePath("/media/usbfront7"), device);
         work->UnmountUsbDevice("/media/usbfront7");
         QCOMPARE(Commands().contains("mount.sh"), !device.isEmpty());
-        unlink(link.constData());
-        if (!target.isEmpty())
-            QDir(SysRoot::Path("/media/" + target)).removeRecursively();
     }
 
     // Two media besides the job's: the operator picks one.

@@ -17,6 +17,7 @@
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
 #include "platform/sysroot.h"
+#include "poweroffrecord.h"
 #include "remote/sarvente.h"
 #include "scaledclock.h"
 #include "screens/dialogdisplay.h"
@@ -24,6 +25,7 @@
 #include "sim/firmwarefile.h"
 #include "sim/simprinter.h"
 #include "simworkrig.h"
+#include "syslogcapture.h"
 #include "testsupport.h"
 #include "widgets/filebrowse.h"
 #include "widgets/messagebox.h"
@@ -182,16 +184,7 @@ private:
         return restarted;
     }
 
-    // The program told the power board to switch off since the bus log was cleared.
-    bool PowerOffSent() const
-    {
-        const std::vector<SimFrame> frames = printer->bus.Log();
-        return std::any_of(frames.begin(), frames.end(), [](const SimFrame& frame) {
-            return frame.source == SimFrame::Source::Client &&
-                   CanId::Group(frame.Id()) == CanId::GROUP_POWER &&
-                   CanId::Message(frame.Id()) == PowerController::MSG_POWER_OFF;
-        });
-    }
+    bool PowerOffSent() const { return TestSupport::PowerOffSent(*printer); }
 
     // The remote client finds the box once the controller starts it after power-up.
     void ServeManagementBox()
@@ -473,11 +466,21 @@ private slots:
         QVERIFY(seen[0].text.contains(QRegularExpression("\tpressure0: \\d")));
     }
 
+    // A change held back by the write budget is on disk and synced before the power board
+    // is told to switch off.
     void powerOffSecuresStorageFirst()
     {
+        TestSupport::RecordingRunner runner(printer.get());
+        printer->bus.ClearLog();
+        TestSupport::HoldBackAStorageWrite(work->GetStorage());
+        const QByteArray before = TestSupport::StorageOnDisk();
         work->GetStorage().storeIntUnit(APP_SETTINGS_STOREIX_WIPEAFTERPRINT, 41);
+        QCOMPARE(TestSupport::StorageOnDisk(), before);
         Run(POWER_OFF);
         QTRY_VERIFY(OnBus<bool>([&] { return printer->power.PoweredOff(); }));
+        QCOMPARE(runner.ran, QStringList{"/bin/sync"});
+        QCOMPARE(runner.poweredOffWhenRun, QList<bool>{false});
+        QCOMPARE(runner.storageWhenRun[0], TestSupport::StorageOnDisk());
         Storage fresh;
         int value = 0;
         QVERIFY(fresh.getIntUnit(APP_SETTINGS_STOREIX_WIPEAFTERPRINT, value));
@@ -769,6 +772,37 @@ private slots:
         Run(SECURE_CARRIAGE);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Secure Carriage"));
+    }
+
+    // While an action runs (here its box is open) the timed circulation, capping and
+    // automatic clean wait; the capping follows once it ends.
+    void actionHoldsOffTimedWork()
+    {
+        using Platform = SimMaintenanceStation::Platform;
+        printer->station1.SetPlatform(Platform::Down);
+        for (AUTO_CIRCULATION_t& circulation : AppSettings::Config().AUTO_CIRCULATION)
+            circulation.period = 1;
+        TestSupport::SysLogCapture syslog;
+        bool circulationHeld = false;
+        Platform platformMeanwhile = Platform::Up;
+        TestSupport::AnswerNext<MessageBox>([&](MessageBox* box) {
+            work->CheckAutoHeadClean();
+            // Timers due together fire in the order they were started.
+            work->StartTimer(Work::TIMER_CAP_HEAD_DELAY, 1);
+            work->StartTimer(Work::TIMER_IDLE, 2);
+            circulationHeld = QTest::qWaitFor([&] {
+                return syslog.Has("AutoCirculationTimer: Printer State=1, CarriageRelease=0");
+            });
+            platformMeanwhile = printer->station1.Snapshot().platform;
+            work->StartTimer(Work::TIMER_IDLE, 3600000);
+            box->accept();
+        });
+        Run(READ_CARR_ENCODER);
+        QVERIFY(circulationHeld);
+        QVERIFY(!syslog.HasLineStarting("Auto Circulation Dialog show() called"));
+        QVERIFY(syslog.Has("Automatic head clean waits for another operation"));
+        QCOMPARE(platformMeanwhile, Platform::Down);
+        QTRY_COMPARE(printer->station1.Snapshot().platform, Platform::Up);
     }
 
     void singleInkCirculation()

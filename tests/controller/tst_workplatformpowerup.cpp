@@ -4,8 +4,8 @@
 #include "devices/motion.h"
 #include "devices/mstation.h"
 #include "devices/powercontroller.h"
-#include "fakecommandrunner.h"
 #include "modalanswer.h"
+#include "poweroffrecord.h"
 #include "sim/simprinter.h"
 #include "simworkrig.h"
 #include "widgets/messagebox.h"
@@ -31,10 +31,7 @@ private:
     };
     QList<Shown> shown;
 
-    bool PowerOffSent() const
-    {
-        return SentCount(CanId::GROUP_POWER, PowerController::MSG_POWER_OFF);
-    }
+    bool PowerOffSent() const { return TestSupport::PowerOffSent(*printer); }
     bool CarriageHomed() const { return SentCount(CanId::GROUP_MOTION, Motion::MSG_HOME); }
     int SentCount(int group, int message) const
     {
@@ -89,7 +86,7 @@ private slots:
         AppSettings::Config().MS_SENSORS[station->GetUnit()] = {SENSOR_NC, SENSOR_NC};
         station->CheckLimitState(true); // loads the sensor modes and verifies them
         unit.SetStuck(true);
-        FakeCommandRunner runner;
+        TestSupport::RecordingRunner runner(printer.get());
         AnswerInTurn({"Diagnose", "OK", "No", "OK", "OK"});
         printer->bus.ClearLog();
         BuildWork(Events::Routed);
@@ -113,9 +110,9 @@ private slots:
         QCOMPARE(shown[4].text, QStringLiteral("Init Thread error: Failed to move platform"));
 
         QTRY_VERIFY(PowerOffSent());
-        const QList<Command> calls = runner.Calls();
-        QVERIFY(std::any_of(calls.begin(), calls.end(),
-                            [](const Command& call) { return call.program == "/bin/sync"; }));
+        const int sync = runner.ran.indexOf("/bin/sync");
+        QVERIFY(sync >= 0);
+        QVERIFY(!runner.poweredOffWhenRun[sync]);
         QVERIFY(!CarriageHomed());
     }
 };

@@ -5,12 +5,12 @@
 #include "devices/carriage.h"
 #include "devices/esdcan.h"
 #include "devices/motion.h"
-#include "fakecommandrunner.h"
 #include "jobs/helper.h"
 #include "modalanswer.h"
 #include "operations/cleanupthread.h"
 #include "operations/rehomethread.h"
 #include "platform/sysroot.h"
+#include "poweroffrecord.h"
 #include "remote/sarvente.h"
 #include "sim/simprinter.h"
 #include "simworkrig.h"
@@ -20,6 +20,9 @@
 #include <QScopeGuard>
 #include <QtTest>
 #include <memory>
+
+using TestSupport::RecordingRunner;
+using TestSupport::StorageOnDisk;
 
 namespace {
 
@@ -40,36 +43,6 @@ int FirstSent(const std::vector<SimFrame>& log, int group, int device, int messa
     return -1;
 }
 
-// The bytes of the persistent storage as they are on disk.
-QByteArray StorageOnDisk()
-{
-    QByteArray bytes;
-    const QDir folder(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
-    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
-        QFile file(folder.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            bytes += file.readAll();
-    }
-    return bytes;
-}
-
-// Records commands and, with each, what the storage held on disk when it ran.
-class RecordingRunner : public FakeCommandRunner
-{
-public:
-    CommandResult Run(const Command& command) override
-    {
-        const QMutexLocker lock(&mutex);
-        ran << (command.arguments.isEmpty() ? command.program
-                                            : command.program + " " + command.arguments.join(' '));
-        storageWhenRun << StorageOnDisk();
-        return FakeCommandRunner::Run(command);
-    }
-    QMutex mutex;
-    QStringList ran;
-    QList<QByteArray> storageWhenRun;
-};
-
 void Click(QMessageBox* box, QMessageBox::StandardButton button)
 {
     box->button(button)->click();
@@ -85,13 +58,7 @@ class TestWorkPowerUp : public QObject, public SimWorkRig
 private:
     QList<int> exitCodes;
 
-    // Spends the storage's write budget, so that the last change waits to be secured.
-    void HoldBackAStorageWrite()
-    {
-        static int value = 0;
-        for (int i = 0; i <= Storage::MAX_TOKENS; ++i)
-            work->GetStorage().storeIntUnit(APP_SETTINGS_STOREIX_WIPEAFTERPRINT, ++value);
-    }
+    void HoldBackAStorageWrite() { TestSupport::HoldBackAStorageWrite(work->GetStorage()); }
 
     // Answers the platform error boxes that open next with `answers` in turn, recording
     // their texts; the station works again before answer `freedBefore`.

@@ -178,6 +178,9 @@ void TestWorkPrint::printsTheShownJobAndCountsIt()
 {
     const quint64 lifetime = AppSettings::Config().LIFETIME_PRINTCOUNT;
     const quint64 project = AppSettings::Config().PROJECT_PRINTCOUNT;
+    // Delays that outlast the test, however slowly it runs.
+    AppSettings::Config().CAP_PRINT_HEADS_DELAY_IN_SECONDS = 36000;
+    AppSettings::Config().EXHAUST_FAN_OFF_DELAY = 36000;
     QVERIFY(work->StartPrintThread(false));
     QCOMPARE(work->GetPrinterState(), PRINTER_PRINTING);
     QVERIFY(BackToIdle());

@@ -3,6 +3,7 @@
 #include "core/menuaction.h"
 #include "devices/canid.h"
 #include "devices/motion.h"
+#include "scaledclock.h"
 #include "screens/platformverifydialog.h"
 #include "sim/simprinter.h"
 #include "simworkrig.h"
@@ -12,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using Platform = SimMaintenanceStation::Platform;
 
@@ -49,24 +50,26 @@ class TestWorkService : public QObject, public SimWorkRig
 private:
     std::unique_ptr<TestSupport::SysLogCapture> log;
 
-    // Every modal widget that comes up is recorded and handed to `policy` once.
-    QTimer watch;
-    QPointer<QWidget> handled;
+    // Every modal window is recorded as it is shown, however soon it closes, and handed
+    // to `policy` once its own event loop runs.
     QList<Seen> seen;
     std::function<void(QWidget*)> policy;
 
-    void Watch()
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == handled)
-            return;
-        handled = modal;
-        if (auto* box = dynamic_cast<MessageBox*>(modal))
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !window || !window->isWindow() ||
+            window->windowModality() == Qt::NonModal)
+            return false;
+        if (auto* box = dynamic_cast<MessageBox*>(window))
             seen.append({box->text(), box->informativeText()});
         else
-            seen.append({modal->metaObject()->className(), QString()});
-        if (policy)
-            policy(modal);
+            seen.append({window->metaObject()->className(), QString()});
+        QTimer::singleShot(0, window, [this, window] {
+            if (policy && window->isVisible())
+                policy(window);
+        });
+        return false;
     }
 
     // Presses OK on every box that has it; others are left to close themselves.
@@ -78,38 +81,34 @@ private:
 
     void Run(int code, int info1 = -1) { work->MenuActionEvent(code, info1, -1, -1); }
 
-    // Every frame the program sent so far has reached the bus: a request sent after them is
-    // answered after them.
-    static void FlushBus() { Motion(SimPrinter::CARRIAGE_DEVICE).IsHomed(); }
-
-    QList<int> TableDestinations()
+    // Where the program sent the axis of `device`, in hundredths of an inch, in turn.
+    QList<int> Destinations(int device)
     {
-        FlushBus();
+        TestSupport::FlushBus();
         QList<int> moves;
         for (const SimFrame& frame : printer->bus.Log()) {
-            if (frame.source != SimFrame::Source::Client ||
-                CanId::Device(frame.Id()) != SimPrinter::TABLE_DEVICE ||
+            if (frame.source != SimFrame::Source::Client || CanId::Device(frame.Id()) != device ||
                 CanId::Group(frame.Id()) != CanId::GROUP_MOTION ||
                 CanId::Message(frame.Id()) != Motion::MSG_SET_DESTINATION)
                 continue;
             double inches = 0;
-            Motion::CountsToInches(SimPrinter::TABLE_DEVICE,
-                                   qFromLittleEndian<qint32>(frame.frame.data) & 0x7FFFFFFF,
+            Motion::CountsToInches(device, qFromLittleEndian<qint32>(frame.frame.data) & 0x7FFFFFFF,
                                    &inches);
             moves.append(qRound(inches * 100));
         }
         return moves;
     }
+    QList<int> TableDestinations() { return Destinations(SimPrinter::TABLE_DEVICE); }
 
-    // The search has sent a back-down step.
-    bool BackingDown()
+    // The search has sent a back-down step of `steps` steps (0: of any).
+    bool BackingDown(int steps = 0)
     {
         for (const SimFrame& frame : printer->bus.Log()) {
+            const int sent = qFromLittleEndian<qint32>(frame.frame.data + 4);
             if (frame.source == SimFrame::Source::Client &&
                 CanId::Group(frame.Id()) == CanId::GROUP_MOTION &&
                 CanId::Message(frame.Id()) == Motion::MSG_Z_AXIS &&
-                CanId::Parameter(frame.Id()) == 0 &&
-                qFromLittleEndian<qint32>(frame.frame.data + 4) > 0)
+                CanId::Parameter(frame.Id()) == 0 && sent > 0 && (steps == 0 || sent == steps))
                 return true;
         }
         return false;
@@ -146,8 +145,7 @@ private slots:
         config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 0;
         config.CMYK_AUTO_HEAD_CLEAN = config.WHITE_AUTO_HEAD_CLEAN = 0;
         QVERIFY(Start());
-        connect(&watch, &QTimer::timeout, this, &TestWorkService::Watch);
-        watch.start(5);
+        qApp->installEventFilter(this);
         settings.Keep();
     }
 
@@ -173,6 +171,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        qApp->removeEventFilter(this);
         log.reset();
         Stop();
     }
@@ -205,25 +204,38 @@ private slots:
             QVERIFY(printer->machine.TableHeight() < 5000);
     }
 
-    // Cancel during the back-down stops the search at its next step; a second request
-    // meanwhile is refused.
+    // Cancel during the back-down stops the search at its next step, the quit box shown
+    // until then; a second request meanwhile is refused.
     void tableHeightCancelAndSecondRequest()
     {
         APP_SETTINGS_CONFIG& config = AppSettings::Config();
         config.LASER_THRESHOLD = SimMachine::LASER_CLEAR_LEVEL + 1; // never clear
         config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = 10;
         config.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = 10;
+        // After the first step the next runs down slowly until stopped, its wait at full
+        // time: the search is still in it when Cancel comes, whatever the load.
+        const int longStep = 1000000;
+        std::optional<TestSupport::ScaledClock> fullTime;
         QTimer backingDown;
         policy = [&](QWidget* modal) {
             auto* box = dynamic_cast<MessageBox*>(modal);
             if (!box)
                 return;
+            if (box->informativeText() == QStringLiteral("Quit in progress.")) {
+                Motion(SimPrinter::TABLE_DEVICE).ZAxisStop(); // ends the long step
+                return;
+            }
             PressStandard(box, QMessageBox::Ok);
             if (!box->button(QMessageBox::Cancel))
                 return;
             Run(TABLE_AUTO_HEIGHT, 0);
             connect(&backingDown, &QTimer::timeout, box, [&, box] {
-                if (BackingDown()) {
+                if (!fullTime && BackingDown()) {
+                    fullTime.emplace(1.0);
+                    config.ZAXIS_MOTOR_RUN_FREQUENCY.down = 1;
+                    config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = longStep;
+                    config.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = longStep;
+                } else if (fullTime && BackingDown(longStep)) {
                     backingDown.stop();
                     PressStandard(box, QMessageBox::Cancel);
                 }
@@ -231,9 +243,11 @@ private slots:
             backingDown.start(1);
         };
         Run(TABLE_AUTO_HEIGHT, 0);
-        // "Quit in progress." shows only while the search has not yet noticed the Cancel.
-        QCOMPARE(seen.last().text, QStringLiteral("Failed.\nstopped by user."));
-        QVERIFY(seen.size() == 2 || seen[1].text == QStringLiteral("Quit in progress."));
+        const QString title = QStringLiteral("Table Height Adjustment");
+        QCOMPARE(seen, (QList<Seen>{
+                           {title, Busy("The printer is doing automatic table height adjustment.")},
+                           {title, QStringLiteral("Quit in progress.")},
+                           {title, QStringLiteral("Failed.\nstopped by user.")}}));
         QCOMPARE(log->Lines().filter("Table Auto Height in process already").size(), 1);
         QVERIFY(!work->IsAutoTableHeightRunning());
     }
@@ -256,12 +270,21 @@ private slots:
         QFETCH(bool, table);
         QFETCH(bool, carriage);
         PRINTER_STATE during = PRINTER_IDLE;
+        QTimer moving;
         policy = [&](QWidget* modal) {
             auto* box = dynamic_cast<MessageBox*>(modal);
             if (!box || !box->button(QMessageBox::Cancel))
                 return;
             during = work->GetPrinterState();
-            QTimer::singleShot(50, box, [box] { PressStandard(box, QMessageBox::Cancel); });
+            // Cancel once each exercised axis has been sent on a move.
+            connect(&moving, &QTimer::timeout, box, [&, box] {
+                if ((!table || !TableDestinations().isEmpty()) &&
+                    (!carriage || !Destinations(SimPrinter::CARRIAGE_DEVICE).isEmpty())) {
+                    moving.stop();
+                    PressStandard(box, QMessageBox::Cancel);
+                }
+            });
+            moving.start(1);
         };
         Run(code);
         QCOMPARE(during, PRINTER_EXERCISE_MOTION);

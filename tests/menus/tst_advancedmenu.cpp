@@ -375,8 +375,9 @@ private slots:
         defaults[row]->click();
         QCOMPARE(edit->GetDoubleValue(), 2.25);
         QCOMPARE(Config().*calibrated[row], -3.125);
-        QTEST(Taken(sink).value(0).code, "defaultCode");
-        QVERIFY(Taken(sink).isEmpty());
+        const auto defaulted = Taken(sink);
+        QCOMPARE(defaulted.size(), 1);
+        QTEST(defaulted[0].code, "defaultCode");
     }
 
     void headCleanHoursSavedOnlyOnSave()

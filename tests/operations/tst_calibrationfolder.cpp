@@ -191,6 +191,33 @@ private slots:
         QCOMPARE(files.restarted(PowerCutFolders::DropUnsynced).content("calibration"), NEW_SET);
     }
 
+    // What a restart finds after Recover(): the backup put back where the current set is
+    // missing, else dropped; nothing done without a backup.
+    void recoverSettlesACutSwap_data()
+    {
+        QTest::addColumn<bool>("current"); // "calibration" holds the new set
+        QTest::addColumn<bool>("backup");  // "calibration_old" holds the old set
+        QTest::addColumn<bool>("oldFound");
+        QTest::newRow("backup only") << false << true << true;
+        QTest::newRow("backup beside the new set") << true << true << false;
+        QTest::newRow("no backup") << true << false << false;
+    }
+    void recoverSettlesACutSwap()
+    {
+        QFETCH(bool, current);
+        QFETCH(bool, backup);
+        QFETCH(bool, oldFound);
+        PowerCutFolders files;
+        if (current)
+            files.place("calibration", NEW_SET);
+        if (backup)
+            files.place("calibration_old", OLD_SET);
+        CalibrationFolder(APP, files).Recover();
+        const PowerCutFolders after = files.restarted(PowerCutFolders::DropUnsynced);
+        QCOMPARE(after.content("calibration"), oldFound ? OLD_SET : NEW_SET);
+        QVERIFY(!after.has("calibration_old"));
+    }
+
     void powerCutLeavesAWholeSet_data()
     {
         QTest::addColumn<int>("cut");

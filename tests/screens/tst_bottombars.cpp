@@ -1,12 +1,16 @@
+#include "app/menumakers.h"
 #include "core/menuaction.h"
 #include "core/styles.h"
 #include "eventsink.h"
 #include "menus/menudisplay.h"
+#include "modalanswer.h"
 #include "screens/botbanner.h"
 #include "screens/inkstatus.h"
+#include "screens/nozzlecheckdialog.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using TestSupport::EventSink;
@@ -110,10 +114,25 @@ private slots:
         QCOMPARE(b.banner.Menu()->actions().at(1)->text(), QString("Maintenance"));
 
         Send<ButtonEnableEvent>(b.banner, true);
+        for (const char* name : {"menuButton", "nozzleCheckButton", "tableButton"})
+            QVERIFY(Button(b.banner, name)->isEnabled());
+    }
+
+    // With the program's dialogs installed the nozzle button opens the nozzle check.
+    void nozzleButtonOpensTheNozzleCheck()
+    {
+        MenuDisplay::SetDialogMakers(MenuMakers());
+        const auto noMakers = qScopeGuard([] { MenuDisplay::SetDialogMakers({}); });
+        Banner b;
+        bool opened = false;
+        TestSupport::AnswerNext<NozzleCheckDialog>([&opened](NozzleCheckDialog* dialog) {
+            opened = true;
+            dialog->reject();
+        });
         QTest::mouseClick(Button(b.banner, "nozzleCheckButton"), Qt::LeftButton);
+        QVERIFY(opened);
         QCoreApplication::processEvents();
-        QCOMPARE(b.sink.events.size(), 1); // the nozzle-check dialog's menu code for now
-        QCOMPARE(b.sink.events[0].param1, 18);
+        QVERIFY(b.sink.events.isEmpty());
     }
 
     void inkButtonAsksForItsCartridge_data()

@@ -309,23 +309,24 @@ private slots:
         QCOMPARE(shown[2], QStringLiteral("Job Read Done."));
     }
 
-    // Cancel keeps the dialog open and ends the list; Close stops the reading and the
-    // dialog can go at once.
+    // Cancel keeps the dialog open and ends the list short of the file's swaths; Close
+    // stops the reading and the dialog can go at once.
     void jobFileCheckCancelAndClose()
     {
         JobStream::Options options;
-        options.layers = 40;
-        options.swathsPerLayer = 20;
+        options.layers = 100;
+        options.swathsPerLayer = 50;
         const QString path = WriteJob("big", JobStream::Build(options).jobFile);
         EventSink sink;
         {
             JobFileCheckDialog dialog(&sink, path);
-            dialog.show();
             Click(dialog, "cancelButton");
+            dialog.show();
             QVERIFY(dialog.isVisible());
             const QStringList shown = Lines(dialog);
             QCOMPARE(shown.mid(shown.size() - 2),
                      QStringList({"Completed all layers.", "Job Read Done."}));
+            QVERIFY(shown.filter(" Read Swath ").size() < options.layers * options.swathsPerLayer);
         }
         auto* closing = new JobFileCheckDialog(&sink, path);
         closing->show();

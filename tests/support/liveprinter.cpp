@@ -325,6 +325,16 @@ bool LivePrinter::WaitForLog(const QString& text, int ms) const
     return WaitUntil([&] { return Log().contains(text); }, ms);
 }
 
+QString LivePrinter::SystemLog() const
+{
+    return ReadText(root + "/var/log/messages");
+}
+
+bool LivePrinter::WaitForSystemLog(const QString& text, int ms, int skip) const
+{
+    return WaitUntil([&] { return SystemLog().mid(skip).contains(text); }, ms);
+}
+
 int LivePrinter::WaitForPrinterEnd(int ms)
 {
     if (!printer.process || !printer.process->waitForFinished(ms))

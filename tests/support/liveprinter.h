@@ -69,6 +69,10 @@ public:
     // The printer's log file.
     QString Log() const;
     bool WaitForLog(const QString& text, int ms) const;
+    // The system log file; each box the printer shows and closes has a line there.
+    QString SystemLog() const;
+    // Waits until the system log holds `text` past its first `skip` characters.
+    bool WaitForSystemLog(const QString& text, int ms, int skip = 0) const;
 
     // Waits until the printer program ended by itself; its exit status, -1 if it still
     // runs, -2 after a crash.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "controller/work.h"
+#include "core/appsettings.h"
 #include "core/storage.h"
+#include "devices/motion.h"
 #include "devices/mstation.h"
 #include "jobs/jobs.h"
 #include "keptsettings.h"
@@ -15,6 +17,17 @@
 #include <QTest>
 #include <QThreadPool>
 #include <memory>
+
+namespace TestSupport {
+
+// Every frame the program sent so far has reached the simulated bus: a request sent
+// after them is answered after them.
+inline void FlushBus()
+{
+    Motion(SimPrinter::CARRIAGE_DEVICE).IsHomed();
+}
+
+} // namespace TestSupport
 
 // The controller as the program builds it, on the in-process simulated printer served
 // under the platform root. A test class derives from it (after QObject), does its own
@@ -36,6 +49,9 @@ protected:
     bool ServePrinter(double timeScale = 0.01, quint16 port = 0)
     {
         Clock::SetScale(timeScale);
+        // However slowly a loaded machine runs the tests, the printer never drifts into
+        // standby, where idle-only work does nothing; a test that wants it enters it.
+        AppSettings::Config().STANDBY_TIMER_SECS = 36000;
         // As the program does: the bus receiver holds one pool thread while others run.
         QThreadPool::globalInstance()->setMaxThreadCount(32);
         Jobs::SetNetworkPort(port);

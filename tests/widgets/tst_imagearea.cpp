@@ -213,6 +213,7 @@ private slots:
         area.resize(500, 400);
         const QImage noImage =
             QImage(":/images/noimageavail.png").scaledToWidth(500, Qt::SmoothTransformation);
+        QVERIFY(!noImage.isNull());
         area.SetImage(QString("/nonexistent/preview.png"));
         QCOMPARE(area.CurrentImage(), noImage);
         area.SetNextImage(QImage());

@@ -223,7 +223,7 @@ private slots:
         QVERIFY(headline.contains("<b>Job error</b>"));
     }
 
-    // The count is shown as it is, without a blank before one digit: "(9 seconds)".
+    // The count is shown right-aligned in two places: "( 9 seconds)" after "(10 seconds)".
     void timerBoxCountsDownEverySecond_data()
     {
         QTest::addColumn<bool>("exitOnCountdown");
@@ -248,10 +248,10 @@ private slots:
         shown.removeDuplicates();
         QStringList expected;
         for (int count = 10; count >= 0; --count)
-            expected << QString("Down (%1 seconds)").arg(count);
+            expected << QString("Down (%1 seconds)").arg(count, 2);
         QCOMPARE(shown, expected);
         QCOMPARE(result, exitOnCountdown ? 1 : 7);
-        QCOMPARE(box.informativeText(), QString("Down (0 seconds)"));
+        QCOMPARE(box.informativeText(), QString("Down ( 0 seconds)"));
     }
 
     void timerBoxButtonsAndRestart()

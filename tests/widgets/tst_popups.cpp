@@ -14,6 +14,24 @@
 using TestSupport::AnswerNext;
 using TestSupport::TickWatch;
 
+namespace {
+
+// Counts the spinners shown while it is installed on the application.
+class SpinnerShows : public QObject
+{
+public:
+    int count = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<InProgress*>(watched))
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
 class TestPopups : public QObject
 {
     Q_OBJECT
@@ -168,7 +186,13 @@ private slots:
         InProgress::ShowWait(&screen, 2000);
         QVERIFY(elapsed.elapsed() >= Clock::Scaled(2000));
 
+        SpinnerShows shows;
+        qApp->installEventFilter(&shows);
         InProgress::ShowWait(&screen, 0); // opens and closes at once
+        qApp->removeEventFilter(&shows);
+        QCOMPARE(shows.count, 1);
+        QVERIFY(screen.findChildren<InProgress*>().isEmpty());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
         InProgress blocking(&screen, 0);
         QTimer::singleShot(Clock::Scaled(300), &blocking, &InProgress::clear);
