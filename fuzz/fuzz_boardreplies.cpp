@@ -151,6 +151,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static FuzzRoot root;
     static QCoreApplication application(*argc, *argv);
     Clock::SetScale(0.001);
+    // The simulated boards answer at once or not at all: a silent one need not hold the
+    // input for the floor a loaded machine needs.
+    Clock::SetReplyFloor(1);
     return 0;
 }
 

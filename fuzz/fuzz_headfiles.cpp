@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +46,13 @@ private:
         return true;
     }
 };
+
+// A head id the folder can hold as the name of its two files.
+bool NamesFile(const QString& id)
+{
+    return !id.isEmpty() && !id.contains('/') && !id.startsWith('.') &&
+           (id + ".waveinput").toLocal8Bit().size() <= NAME_MAX;
+}
 
 void Write(const QString& path, const QByteArray& bytes)
 {
@@ -86,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const HeadElement* head = config.FindByIndex(i);
         heads.append({head->id, head->color, head->address, head->CANAddress, head->datumY});
         // Only names that stay in the folder get files; others are simply missing.
-        if (!head->id.isEmpty() && !head->id.contains('/') && !head->id.startsWith('.')) {
+        if (NamesFile(head->id)) {
             Write(folder + "/" + head->id, parts.value(2));
             Write(folder + "/" + head->id + ".waveinput", parts.value(3));
         }

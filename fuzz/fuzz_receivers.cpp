@@ -8,6 +8,7 @@
 #include "jobs/ipdevicethread.h"
 #include "jobs/jobfiles.h"
 #include "jobs/usbdevicethread.h"
+#include "platform/clock.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -82,6 +83,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static FuzzRoot root;
     static QCoreApplication application(*argc, *argv);
+    // The USB receiver's wait for a job's end would hold every input for its real 30 s.
+    Clock::SetScale(0.0001);
     return 0;
 }
 

@@ -9,6 +9,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+// Every input frees its lines at once: the sanitizer's default quarantine held them until
+// the run met its memory limit.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzRoot root;

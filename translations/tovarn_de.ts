@@ -2762,6 +2762,14 @@ druck</translation>
         <translation>Keine Box im Netzwerk gefunden.</translation>
     </message>
     <message>
+        <source>Job error</source>
+        <translation>Auftragsfehler</translation>
+    </message>
+    <message>
+        <source>The job cannot be printed: %1</source>
+        <translation>Der Auftrag kann nicht gedruckt werden: %1</translation>
+    </message>
+    <message>
         <source>The board at CAN group %1, device %2</source>
         <translation>Die Platine an CAN-Gruppe %1, Gerät %2</translation>
     </message>

@@ -2762,6 +2762,14 @@ test</translation>
         <translation>Aucun boîtier trouvé sur le réseau.</translation>
     </message>
     <message>
+        <source>Job error</source>
+        <translation>Erreur de travail</translation>
+    </message>
+    <message>
+        <source>The job cannot be printed: %1</source>
+        <translation>Le travail ne peut pas être imprimé : %1</translation>
+    </message>
+    <message>
         <source>The board at CAN group %1, device %2</source>
         <translation>La carte du groupe CAN %1, appareil %2</translation>
     </message>

@@ -570,6 +570,7 @@ public slots:
 private:
     void SecureCarriageAwayFromHome();
     bool WaitForEntireJob();
+    bool JobValuesAccepted(const std::shared_ptr<PrintfileProcessor>& jobReader);
     bool PrintCancelHonoured(bool nozzlePattern);
     bool PrintNotStarted(bool nozzlePattern, bool logCancel);
     std::unique_ptr<PrintControlThread>

@@ -13,6 +13,7 @@
 #include "devices/motion.h"
 #include "devices/mstation.h"
 #include "devices/powercontroller.h"
+#include "jobs/jobvalues.h"
 #include "jobs/printfileprocessor.h"
 #include "operations/cartridgemanager.h"
 #include "operations/printcontrolthread.h"
@@ -104,6 +105,8 @@ bool Work::StartPrintThread(bool nozzlePattern)
     if (PrintCancelHonoured(nozzlePattern))
         return false;
 
+    if (!nozzlePattern && !JobValuesAccepted(jobReader))
+        return PrintNotStarted(nozzlePattern, false);
     std::unique_ptr<PrintControlThread> thread = CreatePrintThread(nozzlePattern, jobReader);
     if (!thread)
         return false;
@@ -161,6 +164,21 @@ bool Work::WaitForEntireJob()
     logger() << Logger::event(tr("Print Canceled"));
     SetPrinterState(PRINTER_IDLE);
     jobs.StoppedPrinting();
+    return false;
+}
+
+// A job whose offsets or copies lie outside what the machine prints is refused, naming
+// the value.
+bool Work::JobValuesAccepted(const std::shared_ptr<PrintfileProcessor>& jobReader)
+{
+    if (!jobReader)
+        return true;
+    const QString outside = JobValues::OutsideRange(*jobReader->GetUserSettings());
+    if (outside.isEmpty())
+        return true;
+    logger() << Logger::event(tr("Job error") + ": " + outside);
+    MessageBox::critical(FindParent(), tr("Job error"),
+                         tr("The job cannot be printed: %1").arg(outside.toHtmlEscaped()));
     return false;
 }
 

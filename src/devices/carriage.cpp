@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -33,9 +34,11 @@ void Printhead::SetDPI(double horizontal, double vertical)
 {
     hdpi = horizontal;
     vdpi = vertical;
-    // A resolution of 0 (or below) leaves the interval as it was rather than divide by it.
-    if (horizontal > 0)
-        fireInterval = int(CountsPerInch() / horizontal);
+    // A resolution whose interval is no count (0 or below, or too fine for an int) leaves
+    // the interval as it was.
+    const double interval = horizontal > 0 ? CountsPerInch() / horizontal : -1.0;
+    if (interval >= 0 && interval < double(INT_MAX))
+        fireInterval = int(interval);
 }
 
 Carriage::Carriage(const QVector<CarriageHead>& config, const Vpp1Reader& readVpp1, bool& brdFound,
@@ -202,7 +205,8 @@ int Carriage::GetDramFullBlocks()
     int32_t value = 0;
     const bool res = ReadRegister32(DramFullBlockRegister, value);
     REPORT(res);
-    return res ? value : DRAM_BLOCKS;
+    // A count beyond the memory is no reading either.
+    return res && value >= 0 && value <= DRAM_BLOCKS ? value : DRAM_BLOCKS;
 }
 
 bool Carriage::LinkLost() const

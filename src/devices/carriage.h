@@ -150,8 +150,8 @@ public:
 
     // Swaths the FPGA completed; on a failed read the last value read.
     int GetSwathCompleted();
-    // Blocks waiting in the image memory; on a failed read the whole memory, so that a
-    // sender waits rather than overfill it.
+    // Blocks waiting in the image memory; on a failed read, or a count beyond the memory,
+    // the whole memory, so that a sender waits rather than overfill it.
     int GetDramFullBlocks();
 
     void SetDestinationFrameBuilder(DestinationFrameBuilder builder);
@@ -161,11 +161,12 @@ public:
                                     bool encoderFiring, int trigger);
     void SendWaveform();
     void SendCANMessage(const QByteArray& frame);
-    void SendMotion(double carriageDest, double tableDest, bool waitForTable, bool includeWaveform,
+    // False, and nothing sent, when a move cannot be framed; a failed transfer is reported.
+    bool SendMotion(double carriageDest, double tableDest, bool waitForTable, bool includeWaveform,
                     bool headReset, bool checkTableObstruction);
-    // False when the lengths do not fit the data, the packet can never fit the image
-    // memory, the wait for room was cancelled or timed out or lost the link, or the transfer
-    // failed.
+    // False when the lengths do not fit the data, a move or the trigger cannot be framed,
+    // the packet can never fit the image memory, the wait for room was cancelled or timed
+    // out or lost the link, or the transfer failed.
     bool SendLayerSwath(double carriagePrintDest, double tableDest, double carriageDest,
                         double triggerPoint, int fires, bool reverseFlag,
                         const unsigned char* compressedImageData, int compressedImageDataLength,
@@ -204,9 +205,11 @@ public:
 private:
     bool ReadRegister32(uint8_t reg, int32_t& value);
     int CountsPerInchTimes(double inches) const;
-    int TriggerCounts(bool reverseFlag) const;
-    // A CAN frame record moving an axis; nothing when the frame cannot be built.
-    void AppendMove(QByteArray& packet, bool carriageAxis, double inches, bool checkObstruction,
+    // The trigger point in encoder counts; false when they do not fit.
+    bool TriggerCounts(bool reverseFlag, int32_t& counts) const;
+    // A CAN frame record moving an axis; false, and nothing appended, when the frame
+    // cannot be built.
+    bool AppendMove(QByteArray& packet, bool carriageAxis, double inches, bool checkObstruction,
                     bool waitMark) const;
     QByteArray FireRounds(char data, int fires) const;
     static void AppendEnd(QByteArray& packet);

@@ -7,6 +7,9 @@
 #include "platform/syslog.h"
 
 #include <QtEndian>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -75,18 +78,25 @@ void Carriage::SetDestinationFrameBuilder(DestinationFrameBuilder builder)
     destinationFrame = std::move(builder);
 }
 
-int Carriage::TriggerCounts(bool reverseFlag) const
+bool Carriage::TriggerCounts(bool reverseFlag, int32_t& counts) const
 {
     const double half = rightLeftAdjustment * 0.5;
     const double inches = reverseFlag ? triggerPoint + half : triggerPoint - half;
-    return int(inches * AppSettings::Config().ENCODER_COUNT_PER_INCH);
+    const double value = inches * AppSettings::Config().ENCODER_COUNT_PER_INCH;
+    if (!(value > double(INT32_MIN) - 1 && value < double(INT32_MAX) + 1))
+        return false;
+    counts = int32_t(value);
+    return true;
 }
 
 QByteArray Carriage::ConstructSwathHeader(int, bool reverseFlag, bool includeWaveform,
                                           bool encoderFiring, int trigger)
 {
+    int32_t counts = trigger;
+    if (trigger == 0 && !TriggerCounts(reverseFlag, counts))
+        counts = 0; // senders of a trigger point check it first
     QByteArray control;
-    AppendLittle32(control, uint32_t(trigger != 0 ? trigger : TriggerCounts(reverseFlag)));
+    AppendLittle32(control, uint32_t(counts));
     const uint8_t mode =
         (encoderFiring ? MODE_ENCODER : MODE_TIMED) + (reverseFlag ? MODE_REVERSE : 0);
     control.append(char(mode));
@@ -97,20 +107,23 @@ QByteArray Carriage::ConstructSwathHeader(int, bool reverseFlag, bool includeWav
     return header;
 }
 
-void Carriage::AppendMove(QByteArray& packet, bool carriageAxis, double inches,
+bool Carriage::AppendMove(QByteArray& packet, bool carriageAxis, double inches,
                           bool checkObstruction, bool waitMark) const
 {
-    QByteArray frame = destinationFrame
+    // A float would make an infinity of a destination beyond its range.
+    const bool fits = std::isfinite(inches) && std::abs(inches) <= FLT_MAX;
+    QByteArray frame = destinationFrame && fits
                            ? destinationFrame(carriageAxis, float(inches), checkObstruction)
                            : QByteArray();
     // An empty record would read as the packet's end.
     if (frame.size() <= WAIT_MARK_BYTE) {
         SysLog(LOG_ERR, "no frame for a move to %g inches\n", inches);
-        return;
+        return false;
     }
     if (waitMark)
         frame[WAIT_MARK_BYTE] = char(frame[WAIT_MARK_BYTE] + WAIT_MARK);
     AppendRecord(packet, MotionRegister, frame);
+    return true;
 }
 
 QByteArray Carriage::FireRounds(char data, int fires) const
@@ -188,18 +201,21 @@ void Carriage::SendCANMessage(const QByteArray& frame)
     HeadReset();
 }
 
-void Carriage::SendMotion(double carriageDest, double tableDest, bool waitForTable,
+bool Carriage::SendMotion(double carriageDest, double tableDest, bool waitForTable,
                           bool includeWaveform, bool headReset, bool checkTableObstruction)
 {
     triggerPoint = -1;
     QByteArray packet = ConstructSwathHeader(0, false, includeWaveform, true, 0);
-    AppendMove(packet, true, carriageDest, false, false);
-    AppendMove(packet, false, tableDest, checkTableObstruction, waitForTable);
-    AppendEnd(packet);
-    AlignTo512(packet);
-    XferData(packet);
+    const bool moves = AppendMove(packet, true, carriageDest, false, false) &&
+                       AppendMove(packet, false, tableDest, checkTableObstruction, waitForTable);
+    if (moves) {
+        AppendEnd(packet);
+        AlignTo512(packet);
+        XferData(packet);
+    }
     if (headReset)
         HeadReset();
+    return moves;
 }
 
 bool Carriage::WaitForRoom(int packetSize)
@@ -235,14 +251,20 @@ bool Carriage::SendLayerSwath(double carriagePrintDest, double tableDest, double
         return false;
     }
     triggerPoint = swathTrigger;
+    int32_t trigger = 0;
+    if (!TriggerCounts(reverseFlag, trigger)) {
+        SysLog(LOG_ERR, "no trigger count for %g inches\n", swathTrigger);
+        return false;
+    }
     QByteArray partA = ConstructSwathHeader(fires, reverseFlag, false, true, 0);
-    AppendMove(partA, true, carriagePrintDest, false, false);
-
     QByteArray partB;
-    AppendMove(partB, false, tableDest, false, false);
     // A destination at or below 0 is no further move.
-    if ((needToWaitTable || carriagePrintDest != carriageDest) && carriageDest > 0)
-        AppendMove(partB, true, carriageDest, false, needToWaitTable);
+    const bool moveAfter =
+        (needToWaitTable || carriagePrintDest != carriageDest) && carriageDest > 0;
+    if (!AppendMove(partA, true, carriagePrintDest, false, false) ||
+        !AppendMove(partB, false, tableDest, false, false) ||
+        (moveAfter && !AppendMove(partB, true, carriageDest, false, needToWaitTable)))
+        return false;
     AppendEnd(partB);
     partB.append(PaddingTo512(qint64(partA.size()) + uncompressedImageDataLength + partB.size()),
                  '\0');

@@ -12,6 +12,8 @@
 #include "platform/syslog.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -52,6 +54,9 @@ constexpr int PROGRESS_START = 5;
 constexpr int PROGRESS_SPAN = 95;
 constexpr int PROGRESS_MAX = 100;
 
+constexpr double MAX_FIRE_INTERVAL = 0xFFFF; // encoder counts per dot, a 16-bit field
+constexpr double MIN_REACH = 1.0;
+
 std::atomic<int> printCountWithoutWipe{0};
 
 const APP_SETTINGS_CONFIG& Config()
@@ -76,13 +81,54 @@ QString CartridgeOf(const Printhead& head, const QString& colour)
                                                                    : QStringLiteral("white2");
 }
 
-// Refuses a layer whose values would divide by zero or name an unknown waveform folder.
+QELException OutsideMachine(const QString& value)
+{
+    return QELException(QStringLiteral("Job value outside the machine: %1").arg(value));
+}
+
+// An axis travels from 0 (destinations are unsigned on the wire) to twice the farthest
+// position the settings name for it; a job that moves it farther is refused.
+void CheckTravel(const char* what, double inches, double farthest)
+{
+    const double end = 2 * std::max(farthest, MIN_REACH);
+    if (inches >= 0 && inches <= end)
+        return;
+    throw OutsideMachine(QStringLiteral("%1 %2 in (travel 0 to %3 in)")
+                             .arg(QLatin1String(what))
+                             .arg(inches)
+                             .arg(end));
+}
+
+void CheckCarriage(const char* what, double inches)
+{
+    CheckTravel(what, inches, Config().CALIBRATION_HOME_POS);
+}
+
+void CheckTable(double inches)
+{
+    CheckTravel("table position", inches,
+                std::max(Config().TABLE_PRINT_Y_START_POS, Config().TABLE_LOAD_POS));
+}
+
+// done x 95 / total + 5, saturated to an int.
+int ProgressOf(qint64 done, qint64 total)
+{
+    const qint64 value = done * PROGRESS_SPAN / total + PROGRESS_START;
+    return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+}
+
+// Refuses a layer whose values would divide by zero, give the heads no fire interval or
+// name an unknown waveform folder.
 void CheckLayer(const LAYER_SETTINGS_t& settings)
 {
     if (!(settings.hdpi > 0) || !(settings.vdpi > 0))
         throw QELException(QStringLiteral("Invalid layer resolution %1 x %2")
                                .arg(settings.hdpi)
                                .arg(settings.vdpi));
+    const double countsPerInch = Config().ENCODER_COUNT_PER_INCH;
+    const double interval = countsPerInch / settings.hdpi;
+    if (countsPerInch > 0 && !(interval >= 1 && interval <= MAX_FIRE_INTERVAL))
+        throw OutsideMachine(QStringLiteral("hdpi %1").arg(settings.hdpi));
     if (settings.waveforms.isEmpty())
         throw QELException("Layer names no waveform");
     for (const QString& value : settings.waveforms)
@@ -276,6 +322,8 @@ void PrintControlThread::PrintLayer(Layer& layer)
     layer.carriageStart = layer.xOrigin + (first.reverseFlag ? first.totalFires / layer.hdpi : 0);
     if (first.postPrintMediaAdvance >= layer.vdpi)
         longAdvance = true;
+    CheckCarriage("carriage start", layer.carriageStart);
+    CheckTable(layer.tablePosition);
 
     const bool ready = firstLayer ? PrepareFirstLayer(layer) : ColorLayerWait(layer);
     if (!ready || Stopped()) {
@@ -290,9 +338,10 @@ void PrintControlThread::PrintLayer(Layer& layer)
     if (Config().TIME_FIRE_COUNT_BEFORE_PRINT > 0)
         SpitBeforePrint(layer);
     LoadLayerWaveform(layer);
-    if (!Stopped() && Config().TIME_FIRE_COUNT_BEFORE_PRINT <= 0)
-        machine.carriage->SendMotion(layer.carriageStart, layer.tablePosition, true, false, true,
-                                     false);
+    if (!Stopped() && Config().TIME_FIRE_COUNT_BEFORE_PRINT <= 0 &&
+        !machine.carriage->SendMotion(layer.carriageStart, layer.tablePosition, true, false, true,
+                                      false))
+        throw QELException("Failed to move to the print start");
     machine.carriage->AutoHeadReset(true);
     progress = PROGRESS_START;
     last_progress = 0;
@@ -462,12 +511,20 @@ void PrintControlThread::PrintSwaths(Layer& layer)
 void PrintControlThread::SendSwath(const Layer& layer, const SwathMoves& moves, bool waitForTable)
 {
     const SWATH_INFO_t& swath = layer.header;
+    CheckCarriage("carriage destination", moves.printDest);
+    if (moves.afterDest > 0)
+        CheckCarriage("carriage destination", moves.afterDest);
+    CheckCarriage("trigger point", moves.trigger);
+    CheckTable(layer.tablePosition);
+    const qint64 fires = qint64(swath.totalFires) - swath.emptyFiresToBegin - swath.emptyFiresToEnd;
+    if (fires < 0 || fires > swath.totalFires)
+        throw OutsideMachine(QStringLiteral("%1 fires").arg(fires));
     const auto* data =
         reinterpret_cast<const unsigned char*>(layer.current.get() + SWATH_INFO_t::HeaderSize);
     const bool sent = machine.carriage->SendLayerSwath(
-        moves.printDest, layer.tablePosition, moves.afterDest, moves.trigger,
-        swath.totalFires - swath.emptyFiresToBegin - swath.emptyFiresToEnd, swath.reverseFlag != 0,
-        data, swath.compressedDataLength, swath.uncompressedDataLength, waitForTable);
+        moves.printDest, layer.tablePosition, moves.afterDest, moves.trigger, int(fires),
+        swath.reverseFlag != 0, data, swath.compressedDataLength, swath.uncompressedDataLength,
+        waitForTable);
     if (!sent && !Stopped())
         throw QELException("Failed to send layer swath");
     ThrowIfLinkLost();
@@ -503,7 +560,7 @@ void PrintControlThread::ReportSwathProgress(const Layer& layer)
     const int swathcount = layer.settings->swathcount;
     if (swathcount > 0) {
         const int completed = machine.carriage->GetSwathCompleted();
-        const int value = completed * PROGRESS_SPAN / (swathcount + layer.spits) + PROGRESS_START;
+        const int value = ProgressOf(completed, qint64(swathcount) + layer.spits);
         if (value > PROGRESS_MAX)
             SysLog(LOG_ERR,
                    "Bad progress calculation, ignored: progress=%d swathCompleted=%d "
@@ -544,7 +601,7 @@ void PrintControlThread::Drain(const Layer& layer)
     int stalls = 0;
     while (!Stopped()) {
         const int blocks = carriage.GetDramFullBlocks();
-        const int value = completed * PROGRESS_SPAN / total + PROGRESS_START;
+        const int value = ProgressOf(completed, total);
         if (value > PROGRESS_MAX) {
             SysLog(LOG_ERR,
                    "Bad progress calculation, ignored: progress=%d swathCompleted=%d "

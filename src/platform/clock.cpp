@@ -20,6 +20,8 @@ std::atomic<double>& Factor()
     return factor;
 }
 
+std::atomic<int> replyFloor{REPLY_FLOOR_MS};
+
 } // namespace
 
 double Scale()
@@ -42,7 +44,12 @@ int Scaled(int ms)
 
 int ReplyTimeout(int ms)
 {
-    return std::max(Scaled(ms), std::min(ms, REPLY_FLOOR_MS));
+    return std::max(Scaled(ms), std::min(ms, replyFloor.load()));
+}
+
+void SetReplyFloor(int ms)
+{
+    replyFloor.store(std::max(ms, 1));
 }
 
 void SleepMs(int ms)

@@ -12,10 +12,13 @@ void SetScale(double factor);
 int Scaled(int ms);
 
 // A time-out for a board's answer, which comes within milliseconds: Scaled(ms), yet
-// never shorter than ms or REPLY_FLOOR_MS, whichever is less, so that on a loaded machine
-// the scheduling of the threads that carry the answer cannot pass for a silent board.
+// never shorter than ms or the reply floor (REPLY_FLOOR_MS unless set), whichever is
+// less, so that on a loaded machine the scheduling of the threads that carry the answer
+// cannot pass for a silent board.
 constexpr int REPLY_FLOOR_MS = 250;
 int ReplyTimeout(int ms);
+// A floor for runs that answer every request at once or never (fuzzing); at least 1 ms.
+void SetReplyFloor(int ms);
 
 // Sleeps the calling thread for Scaled(ms).
 void SleepMs(int ms);

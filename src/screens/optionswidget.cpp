@@ -4,6 +4,7 @@
 #include "core/styles.h"
 #include "devices/led.h"
 #include "jobs/jobs.h"
+#include "jobs/jobvalues.h"
 #include "screens/autotableheightdialog.h"
 #include "widgets/gestures.h"
 #include "widgets/messagebox.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-constexpr int MAX_COPIES = 999;
-constexpr double MAX_OFFSET_IN = 10.0;
+using JobValues::MAX_COPIES;
+using JobValues::MAX_OFFSET_IN;
 constexpr int OFFSET_DECIMALS = 2;
 constexpr int OFFSET_FIELD_WIDTH = 100;
 constexpr int MAX_LAYER_WAIT_S = 240;

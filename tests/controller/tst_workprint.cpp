@@ -25,7 +25,7 @@ namespace {
 const char* const JOB = "/media/internal/shirt.tovarn";
 
 // Answers the message boxes the controller runs: the box whose headline is a key gets
-// its button clicked; every headline seen is noted.
+// its button clicked; every headline and body seen is noted.
 class BoxAnswers : public QObject
 {
 public:
@@ -46,8 +46,10 @@ public:
     {
         answers.clear();
         seen.clear();
+        bodies.clear();
     }
     QStringList seen;
+    QStringList bodies;
 
 private:
     void Look()
@@ -59,6 +61,7 @@ private:
                                      ? box->windowTitle()
                                      : static_cast<MessageBox*>(box)->text();
         seen << headline;
+        bodies << static_cast<MessageBox*>(box)->informativeText();
         const auto answer = answers.find(headline);
         if (answer == answers.end())
             return;
@@ -172,6 +175,8 @@ private slots:
     void lidOpenedWhilePrinting();
     void missingNozzlePattern();
     void nozzlePatternCountsNothing();
+    void jobValuesOutsideTheirRange_data();
+    void jobValuesOutsideTheirRange();
 };
 
 void TestWorkPrint::printsTheShownJobAndCountsIt()
@@ -461,6 +466,42 @@ void TestWorkPrint::missingNozzlePattern()
     QVERIFY(!work->StartPrintThread(true));
     QVERIFY(QFile::rename(aside, pattern));
     QVERIFY(boxes.seen.contains("Nozzle check error"));
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QVERIFY(!work->PrintThread());
+}
+
+void TestWorkPrint::jobValuesOutsideTheirRange_data()
+{
+    QTest::addColumn<double>("xOffset");
+    QTest::addColumn<double>("yOffset");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QString>("body");
+    const QString refused = "The job cannot be printed: ";
+    QTest::newRow("left offset") << 1e300 << 0.0 << 1
+                                 << refused + "XOffset 1e+300 is outside -10 to 10";
+    QTest::newRow("top offset") << 0.0 << -10.5 << 1
+                                << refused + "YOffset -10.5 is outside -10 to 10";
+    QTest::newRow("copies") << 0.0 << 0.0 << 1000
+                            << refused + "PrintCopies 1000 is outside 0 to 999";
+}
+
+// Refused before the print starts, with a box naming the value.
+void TestWorkPrint::jobValuesOutsideTheirRange()
+{
+    QFETCH(double, xOffset);
+    QFETCH(double, yOffset);
+    QFETCH(int, copies);
+    QFETCH(QString, body);
+    USER_SETTINGS_t* user = work->GetJobs().GetFileProcessor()->GetUserSettings();
+    const USER_SETTINGS_t kept = *user;
+    user->xPrintOffset = xOffset;
+    user->yPrintOffset = yOffset;
+    user->copies = copies;
+    boxes.Answer("Job error", QMessageBox::Ok);
+    const bool started = work->StartPrintThread(false);
+    *user = kept;
+    QVERIFY(!started);
+    QVERIFY2(boxes.bodies.contains(body), qPrintable(boxes.bodies.join(", ")));
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QVERIFY(!work->PrintThread());
 }

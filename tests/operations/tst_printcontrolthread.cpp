@@ -27,9 +27,10 @@ struct LayerSpec
 {
     QString directions = "FF"; // F left to right, B right to left, one letter a swath
     QString waveforms = "<waveform head=\"Cyan\" value=\"3\"/>";
-    int hdpi = 100;
+    double hdpi = 100;
     QString inkusage = "<cyan one=\"100000000\" two=\"0\" three=\"0\"/>"; // 0.1 ml
     int advance = 50; // table advance after each swath, lines
+    int totalFires = 400;
 };
 
 QByteArray LayerXml(const LayerSpec& layer)
@@ -44,24 +45,28 @@ QByteArray LayerXml(const LayerSpec& layer)
         .toUtf8();
 }
 
-QByteArray SwathBlock(bool reverse, int advance, quint32 seed)
+QByteArray SwathBlock(bool reverse, const LayerSpec& layer, quint32 seed)
 {
     JobFileBuilder::Swath swath;
     int uncompressed = 0;
     swath.data = JobStream::SwathPayload(250, HEADS, seed, &uncompressed);
     swath.uncompressedDataLength = uncompressed;
     swath.reverseFlag = reverse ? 1 : 0;
-    swath.postPrintMediaAdvance = advance;
-    swath.totalFires = 400;
+    swath.postPrintMediaAdvance = layer.advance;
+    swath.totalFires = layer.totalFires;
     swath.emptyFiresToBegin = 100;
     swath.emptyFiresToEnd = 50;
     return JobFileBuilder::SwathBlock(swath);
 }
 
-QByteArray Job(const QList<LayerSpec>& layers)
+QByteArray Job(const QList<LayerSpec>& layers, double xOffset = 0, double yOffset = 0)
 {
-    QByteArray job = Block(1, "<?xml version=\"1.0\"?><UserSettings><XOffset>0</XOffset>"
-                              "<YOffset>0</YOffset><PrintCopies>1</PrintCopies></UserSettings>");
+    QByteArray job = Block(1, QStringLiteral("<?xml version=\"1.0\"?><UserSettings><XOffset>%1"
+                                             "</XOffset><YOffset>%2</YOffset><PrintCopies>1"
+                                             "</PrintCopies></UserSettings>")
+                                  .arg(xOffset)
+                                  .arg(yOffset)
+                                  .toUtf8());
     job += Block(2, "<?xml version=\"1.0\"?><PrintSettings><hdpi>100</hdpi><vdpi>100</vdpi>"
                     "</PrintSettings>");
     job += Block(3, QByteArray());
@@ -69,7 +74,7 @@ QByteArray Job(const QList<LayerSpec>& layers)
     for (const LayerSpec& layer : layers) {
         job += Block(4, LayerXml(layer));
         for (const QChar direction : layer.directions)
-            job += SwathBlock(direction == 'B', layer.advance, seed++);
+            job += SwathBlock(direction == 'B', layer, seed++);
     }
     return job;
 }
@@ -124,6 +129,8 @@ public:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(LayerSpec)
 
 class TestPrintControlThread : public QObject
 {
@@ -221,6 +228,10 @@ private slots:
     void platformFailureAtStart();
     void refusedLayers_data();
     void refusedLayers();
+    void valuesOutsideTheMachine_data();
+    void valuesOutsideTheMachine();
+    void unframedMoveFailsThePrint_data();
+    void unframedMoveFailsThePrint();
 };
 
 double TestPrintControlThread::Usage(const QByteArray& layerXml, const QString& colour)
@@ -709,6 +720,75 @@ void TestPrintControlThread::refusedLayers()
     QVERIFY(thread->PrintStoppedByUser());
     QCOMPARE(receiver.infos, QStringList{info});
     QVERIFY(receiver.Progress().isEmpty());
+}
+
+void TestPrintControlThread::valuesOutsideTheMachine_data()
+{
+    QTest::addColumn<double>("xOffset");
+    QTest::addColumn<double>("yOffset");
+    QTest::addColumn<LayerSpec>("layer");
+    QTest::addColumn<QString>("info");
+    LayerSpec fine;
+    LayerSpec tinyDpi;
+    tinyDpi.hdpi = 1e-300;
+    LayerSpec wide;
+    wide.totalFires = 2000000000;
+    LayerSpec longAdvance;
+    longAdvance.advance = 2000000000;
+    const QString outside = "Job value outside the machine: ";
+    QTest::newRow("left offset") << 1e300 << 0.0 << fine
+                                 << outside + "carriage start 1e+300 in (travel 0 to 40 in)";
+    QTest::newRow("top offset") << 0.0 << 1e300 << fine
+                                << outside + "table position -1e+300 in (travel 0 to 20 in)";
+    QTest::newRow("tiny hdpi") << 0.0 << 0.0 << tinyDpi << outside + "hdpi 1e-300";
+    QTest::newRow("huge width") << 0.0 << 0.0 << wide
+                                << outside + "carriage destination 2e+07 in (travel 0 to 40 in)";
+    QTest::newRow("huge advance") << 0.0 << 0.0 << longAdvance
+                                  << outside + "table position -2e+07 in (travel 0 to 20 in)";
+}
+
+// Refused with the value named; nothing moves outside the travel and the print fails.
+void TestPrintControlThread::valuesOutsideTheMachine()
+{
+    QFETCH(double, xOffset);
+    QFETCH(double, yOffset);
+    QFETCH(LayerSpec, layer);
+    QFETCH(QString, info);
+    QVERIFY(Print(Job({layer}, xOffset, yOffset)));
+    QVERIFY(thread->PrintStoppedByUser());
+    QCOMPARE(receiver.infos, QStringList{info});
+    for (const QPair<int, int>& move : rig.ForwardedMoves()) {
+        const int end = move.first == SimPrinter::CARRIAGE_DEVICE ? 4000 : 2000;
+        QVERIFY2(move.second >= 0 && move.second <= end, qPrintable(QString::number(move.second)));
+    }
+    for (const int trigger : Triggers())
+        QVERIFY(trigger >= 0 && trigger <= 40 * PrintRig::ENCODER_PER_INCH);
+}
+
+void TestPrintControlThread::unframedMoveFailsThePrint_data()
+{
+    QTest::addColumn<double>("framedDownTo"); // table moves below it get no frame
+    QTest::addColumn<QString>("info");
+    QTest::newRow("move to the print start") << 1e9 << "Failed to move to the print start";
+    QTest::newRow("move of a swath") << 9.75 << "Failed to send layer swath";
+}
+
+// A move the motion layer cannot frame ends the print as failed, never as done.
+void TestPrintControlThread::unframedMoveFailsThePrint()
+{
+    QFETCH(double, framedDownTo);
+    QFETCH(QString, info);
+    rig.carriage->SetDestinationFrameBuilder(
+        [framedDownTo](bool carriageAxis, float inches, bool check) {
+            if (!carriageAxis && inches < framedDownTo)
+                return QByteArray();
+            return PrintRig::DestinationFrame(carriageAxis, inches, check);
+        });
+    const bool printed = Print(Job({LayerSpec()}));
+    rig.carriage->SetDestinationFrameBuilder(PrintRig::DestinationFrame);
+    QVERIFY(printed);
+    QVERIFY(thread->PrintStoppedByUser());
+    QCOMPARE(receiver.infos, QStringList{info});
 }
 
 QTEST_MAIN(TestPrintControlThread)
