@@ -331,6 +331,8 @@ private slots:
         QTRY_VERIFY(central->controlActions.contains(qMakePair(int(CTRL_RESTART_PRINTER), -1)));
         QFile::remove(TestSupport::Root() + "/proc/meminfo");
         work->ReadTotalMemory();
+        // A restart request posted by a later tick is delivered, not left to leak at exit.
+        QCoreApplication::sendPostedEvents();
     }
 };
 
