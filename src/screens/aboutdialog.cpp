@@ -15,6 +15,7 @@ namespace {
 constexpr int WIDTH_PERCENT = 50;
 constexpr int HEIGHT_PERCENT = 90;
 constexpr int GAP = 2;
+constexpr int MIN_PIXEL_SIZE = 10;
 
 const char* const OpenSourceNotice = "Linux Kernel 3.14.37\n"
                                      "https://www.kernel.org\n"
@@ -29,6 +30,13 @@ QLabel* PlainLabel(const QString& text, QWidget* parent)
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
     return label;
+}
+
+// The least height `layout` needs at the width `width`.
+int NeededHeight(const QLayout& layout, int width)
+{
+    return layout.hasHeightForWidth() ? layout.totalHeightForWidth(width)
+                                      : layout.totalMinimumSize().height();
 }
 
 // The text up to its first zero byte, as UTF-8; empty when the file cannot be read.
@@ -76,6 +84,22 @@ AboutMenu::AboutMenu(QWidget* parent)
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }
     PopupDialog::setLayout(layout);
+    FitLabels();
+}
+
+// On a short screen the labels' font shrinks until the dialog keeps its height.
+void AboutMenu::FitLabels()
+{
+    ensurePolished();
+    QLayout& frame = *QDialog::layout();
+    int pixels = QFontInfo(titleLabel->font()).pixelSize();
+    while (NeededHeight(frame, width()) > maximumHeight() && pixels > MIN_PIXEL_SIZE) {
+        const QString sheet = QStringLiteral("QLabel { font-size: %1px; }").arg(--pixels);
+        for (QLabel* label : {titleLabel, versionLabel, openSourceLabel})
+            label->setStyleSheet(sheet);
+        layout->invalidate();
+        frame.invalidate();
+    }
 }
 
 void AboutMenu::CloseWindow(bool)

@@ -25,6 +25,8 @@ public slots:
     void LicenseWindow();
 
 private:
+    void FitLabels();
+
     QVBoxLayout* layout; // owned by the frame's layout
     QLabel* titleLabel;
     QLabel* versionLabel;

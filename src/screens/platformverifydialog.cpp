@@ -15,6 +15,12 @@ constexpr int SPACING = 20;
 constexpr int MIN_PIXEL_SIZE = 10;
 constexpr int TEXT_MARGIN = 40; // the frame and its margins
 
+// A gap of `pixels` where there is room, smaller down to none on a short screen.
+void AddGap(QVBoxLayout* layout, int pixels)
+{
+    layout->addSpacerItem(new QSpacerItem(0, pixels, QSizePolicy::Minimum, QSizePolicy::Maximum));
+}
+
 } // namespace
 
 PlatformVerifyDialog::PlatformVerifyDialog(QWidget* parent)
@@ -32,11 +38,11 @@ PlatformVerifyDialog::PlatformVerifyDialog(QWidget* parent)
     exitButton->setObjectName("exitButton");
     layout->setAlignment(Qt::AlignCenter);
     layout->addWidget(limitStates);
-    layout->addSpacing(WIDE_SPACING);
+    AddGap(layout, WIDE_SPACING);
     layout->addWidget(upButton);
-    layout->addSpacing(SPACING);
+    AddGap(layout, SPACING);
     layout->addWidget(downButton);
-    layout->addSpacing(WIDE_SPACING);
+    AddGap(layout, WIDE_SPACING);
     layout->addWidget(exitButton);
     setLayout(layout);
 

@@ -1,6 +1,7 @@
 #include "eventsink.h"
 #include "jobstream.h"
 #include "modalanswer.h"
+#include "screenparent.h"
 #include "screens/autotableheightdialog.h"
 #include "screens/jobfilecheckdialog.h"
 #include "screens/nozzlecheckdialog.h"
@@ -206,6 +207,35 @@ private slots:
         QCOMPARE(down.count(), 1);
         Click(dialog, "exitButton");
         QCOMPARE(dialog.result(), 1);
+    }
+
+    // Four tenths of the screen's width and six of its height, all of it shown, on every
+    // screen and with the sensor lines in.
+    void platformVerifyKeepsItsSize_data() { AddScreenRows(); }
+    void platformVerifyKeepsItsSize()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(int, fontStep);
+        ScreenParent parent(screen, fontStep);
+        PlatformVerifyDialog dialog(&parent);
+        const QString text = QStringLiteral("Limit0: 1\tLimit1: 0\nUpSensor: nc\tDownSensor: nc");
+        connect(
+            &dialog, &PlatformVerifyDialog::platformLimitStates, &dialog,
+            [&](QString& states) { states = text; }, Qt::DirectConnection);
+        QTRY_COMPARE(dialog.LimitStatesText(), text);
+        QVERIFY(ShowsAllInside(dialog));
+        QCOMPARE(dialog.size(), QSize(screen.width() * 40 / 100, screen.height() * 60 / 100));
+        // Where there is room the gaps between the label and the buttons are 40, 20 and 40.
+        if (screen.height() < 768)
+            return;
+        const auto gapAbove = [&](const char* name, const char* above) {
+            return dialog.findChild<QWidget*>(name)->y() -
+                   dialog.findChild<QWidget*>(above)->geometry().bottom();
+        };
+        const int spacing = gapAbove("downButton", "upButton") - 20;
+        QVERIFY(spacing >= 0);
+        QCOMPARE(gapAbove("upButton", "limitStates"), 40 + spacing);
+        QCOMPARE(gapAbove("exitButton", "downButton"), 40 + spacing);
     }
 
     void jobFileCheck_data()

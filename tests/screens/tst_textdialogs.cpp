@@ -1,6 +1,7 @@
 #include "core/appsettings.h"
 #include "modalanswer.h"
 #include "platform/sysroot.h"
+#include "screenparent.h"
 #include "screens/aboutdialog.h"
 #include "screens/dialogdisplay.h"
 #include "testsupport.h"
@@ -103,6 +104,23 @@ private slots:
         QVERIFY2(title.endsWith("\nSerial No. "), qPrintable(title));
         QVERIFY(title.startsWith("Pelum Printer\nModel "));
         QCOMPARE(about.width(), 640);
+    }
+
+    // Half the screen's width and nine tenths of its height, all of it shown, on every screen.
+    void aboutKeepsItsSize_data() { AddScreenRows(); }
+    void aboutKeepsItsSize()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(int, fontStep);
+        ScreenParent parent(screen, fontStep);
+        AboutMenu about(&parent);
+        QVERIFY(ShowsAllInside(about));
+        QCOMPARE(about.size(), QSize(screen.width() / 2, screen.height() * 90 / 100));
+        // Only the short screen takes a smaller font.
+        parent.ensurePolished();
+        const int screenFont = QFontInfo(parent.font()).pixelSize();
+        const int labelFont = QFontInfo(about.findChildren<QLabel*>().last()->font()).pixelSize();
+        QVERIFY(screen.height() < 768 ? labelFont < screenFont : labelFont == screenFont);
     }
 
     void aboutResults_data()
