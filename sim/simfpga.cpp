@@ -288,6 +288,11 @@ int SimFpga::RegisterPacket(const QByteArray& packet)
         return Violation("register packet header not zero", EPIPE);
     PutRegister32(DRAM_FULL_BLOCKS, uint32_t(FullBlocks()));
     PutRegister32(SWATHS_COMPLETED, uint32_t(executor.SwathsCompleted() + completedAhead));
+    for (const uint8_t address : {DRAM_FULL_BLOCKS, SWATHS_COMPLETED}) {
+        uint32_t value = 0;
+        if (counterSource && counterSource(address, value))
+            PutRegister32(address, value);
+    }
     QByteArray reads;
     for (int at = 4; at < PACKET_SIZE && bytes[at] != 0;) {
         const uint8_t item = bytes[at];
@@ -440,6 +445,12 @@ void SimFpga::Unplug()
         encoderOffset = 0;
     }
     executor.ResetImage();
+}
+
+void SimFpga::SetCounterSource(std::function<bool(uint8_t address, uint32_t& value)> source)
+{
+    std::lock_guard<std::mutex> hold(mutex);
+    counterSource = std::move(source);
 }
 
 bool SimFpga::Configured() const

@@ -73,6 +73,9 @@ public:
     // The device goes away as an unplugged one does: every client's link closes and the
     // FPGA loses its configuration. A client that connects again finds it unconfigured.
     void Unplug();
+    // Readings of the image memory's full blocks and the completed swaths (by register
+    // address) come from `source` while it returns true. Called under the FPGA's lock.
+    void SetCounterSource(std::function<bool(uint8_t address, uint32_t& value)> source);
     // Runs the packets of the image stream.
     SimSwathExecutor& Executor() { return executor; }
 
@@ -122,6 +125,7 @@ private:
     QByteArray pendingRead;
     int encoderOffset = 0;
     std::function<double()> position;
+    std::function<bool(uint8_t, uint32_t&)> counterSource;
     double countsPerInch = 1200.0;
     bool encoderFrozen = false;
     bool linkDead = false;
