@@ -391,6 +391,9 @@ private slots:
     {
         QFETCH(QByteArray, reply);
         const TestSupport::ScaledClock replies(0.2); // the request's time-out
+        // A background upload that timed out on a loaded machine dropped the box; find it again.
+        if (!sarvente().IsRegistered())
+            emit sarvente().startDiscovery(Sarvente::DiscoverNow);
         QTRY_VERIFY_WITH_TIMEOUT(sarvente().IsRegistered(), 10000);
         box.SetReply(SimBox::Resource::BoxInfo, {200, reply, 0});
         Answer();
