@@ -239,25 +239,16 @@ private slots:
     }
 
     // A job that does not fit says the storage is full and leaves nothing behind.
-    void fullStorageIsReported_data()
-    {
-        QTest::addColumn<double>("room"); // share of the job file that fits
-        QTest::newRow("full at the first block") << 0.0;
-        QTest::newRow("full inside a swath") << 0.8;
-    }
+    void fullStorageIsReported_data() { SyncFaults::AddRoomRows(); }
     void fullStorageIsReported()
     {
-        QFETCH(double, room);
         SyncFaults faults;
         const JobStream::Job job = Build("big");
-        faults.spaceLeft = qint64(job.jobFile.size() * room);
+        faults.FetchRoom(job.jobFile.size());
         SendJob(job.stream);
         const QString path = JobPath("big");
         QTRY_VERIFY(log.events.contains("canceled " + path));
-        log.events.removeAll("preview");
-        QCOMPARE(log.events,
-                 (QStringList{"start " + path, "info " + JobFiles::StorageFullText(path),
-                              "canceled " + path}));
+        QCOMPARE(SyncFaults::Outcome(log.events), SyncFaults::FullStorageOutcome(" ", path, path));
         QVERIFY(!QFile::exists(path));
     }
 

@@ -343,26 +343,18 @@ private slots:
     }
 
     // A job that does not fit says the storage is full and leaves nothing behind.
-    void fullStorageIsReported_data()
-    {
-        QTest::addColumn<double>("room"); // share of the job file that fits
-        QTest::newRow("full at the first block") << 0.0;
-        QTest::newRow("full inside a swath") << 0.8;
-    }
+    void fullStorageIsReported_data() { SyncFaults::AddRoomRows(); }
     void fullStorageIsReported()
     {
-        QFETCH(double, room);
         SyncFaults faults;
         JobStream::Options options;
         options.swathsPerLayer = 4;
         const JobStream::Job job = JobStream::Build(options);
-        faults.spaceLeft = qint64(job.jobFile.size() * room);
+        faults.FetchRoom(job.jobFile.size());
         QStringList events;
         receive(job.stream, "canceled:testjob.tovarn", &events);
-        QCOMPARE(QStringList(events).filter(QRegularExpression("^(start|saved|canceled|info)")),
-                 (QStringList{"start:testjob.tovarn",
-                              "info:" + JobFiles::StorageFullText(JobPath("testjob")),
-                              "canceled:testjob.tovarn"}));
+        QCOMPARE(SyncFaults::Outcome(events),
+                 SyncFaults::FullStorageOutcome(":", "testjob.tovarn", JobPath("testjob")));
         QVERIFY(!QFile::exists(JobPath("testjob")));
     }
 

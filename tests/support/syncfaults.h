@@ -3,6 +3,7 @@
 #include "core/emcfiles.h"
 #include "jobs/jobfiles.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QStringList>
 #include <QtTest>
@@ -39,6 +40,37 @@ public:
         this->failFile = failFile;
         this->failFolder = failFolder;
         return failFile || failFolder;
+    }
+
+    // Test rows: the share of the job file that fits the storage.
+    static void AddRoomRows()
+    {
+        QTest::addColumn<double>("room");
+        QTest::newRow("full at the first block") << 0.0;
+        QTest::newRow("full inside a swath") << 0.8;
+    }
+    // Leaves the current row's share of a job file of `size` bytes as room.
+    void FetchRoom(qint64 size)
+    {
+        QFETCH(double, room);
+        spaceLeft = qint64(size * room);
+    }
+
+    // A receiver's events but the previews, which come only once a preview was stored.
+    static QStringList Outcome(QStringList events)
+    {
+        events.removeAll("preview");
+        return events;
+    }
+    // The outcome of job `job`, to be stored at `path`, that did not fit: each event its
+    // kind, `separator` and what it names; the operator is told the file's name.
+    static QStringList FullStorageOutcome(const QString& separator, const QString& job,
+                                          const QString& path)
+    {
+        const QString told = QStringLiteral("The job storage is full: %1 was not saved. Delete "
+                                            "jobs to make room.")
+                                 .arg(QFileInfo(path).fileName());
+        return {"start" + separator + job, "info" + separator + told, "canceled" + separator + job};
     }
 
     QStringList syncs()
