@@ -12,13 +12,18 @@ private slots:
     void overlappingMovesCountOnce()
     {
         SimMachine machine;
+        QElapsedTimer clock;
+        clock.start();
         machine.StartMove(SimMachine::CARRIAGE, 5.0, 60);
         machine.StartMove(SimMachine::TABLE, 2.0, 30);
-        machine.NoteMotion(40); // the platform
-        QVERIFY(qAbs(machine.MotionMs() - 60) < 15);
-        QTest::qWait(100);
+        machine.NoteMotion(80);                 // the platform, 20 ms past the carriage
+        const qint64 lag = clock.elapsed() + 1; // how much later the last two may have started
+        const double overlapped = machine.MotionMs();
+        QVERIFY2(overlapped >= 80 && overlapped <= 80 + lag,
+                 qPrintable(QString::number(overlapped)));
+        QTest::qWait(100); // beyond every move above
         machine.NoteMotion(20);
-        QVERIFY(qAbs(machine.MotionMs() - 80) < 15);
+        QCOMPARE(machine.MotionMs(), overlapped + 20);
     }
 };
 
