@@ -2,6 +2,7 @@
 #include "devices/bootloader.h"
 #include "devices/candownloader.h"
 #include "devices/canid.h"
+#include "scaledclock.h"
 #include "sim/simcontrol.h"
 
 #include <QtTest>
@@ -416,6 +417,8 @@ private slots:
     // so neither reads the other's replies.
     void oneConversationPerGroup()
     {
+        // Replies at full time-outs: one held back on a loaded machine is no lost board.
+        const TestSupport::ScaledClock fullTime(1);
         const QString first = BootRig::WriteHex(FirmwareFile::Hex(BootRig::InkImage()), "a.hex");
         const QString second = BootRig::WriteHex(FirmwareFile::Hex(BootRig::InkImage()), "b.hex");
         BootLoader::BLError results[2];
