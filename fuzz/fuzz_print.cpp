@@ -25,12 +25,6 @@ constexpr unsigned long IDLE_POLL_MS = 20;
 std::atomic<bool> droppedMove{false};
 std::atomic<bool> memoryOverfull{false};
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 bool Within(double value, double low, double high)
 {
     return value >= low && value <= high;

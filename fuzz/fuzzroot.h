@@ -35,6 +35,13 @@ public:
     std::string path;
 };
 
+// A check of a harness: a failed one is a finding.
+inline void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
 // The input as the file at `path`.
 inline void WriteInput(const QString& path, const uint8_t* data, size_t size)
 {
@@ -45,12 +52,13 @@ inline void WriteInput(const QString& path, const uint8_t* data, size_t size)
 }
 
 // For simulated boards that answer at once or never: a platform root, the application, a
-// fast clock, and a reply floor that does not hold every unanswered request for what a
-// loaded machine needs.
+// fast clock, and reply and sleep floors that do not hold every unanswered request and
+// every poll for what a loaded machine needs.
 inline void InitBoardFuzzing(int* argc, char*** argv)
 {
     static FuzzRoot root;
     static QCoreApplication application(*argc, *argv);
     Clock::SetScale(0.001);
     Clock::SetReplyFloor(1);
+    Clock::SetSleepFloorUs(1);
 }
