@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/qelexception.h"
 #include "platform/clock.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
@@ -11,8 +12,8 @@
 #include <string>
 
 // Fuzz runs keep every file they touch in a temporary platform root of their own, removed
-// at exit. The root has no application folder, so the log and the backtraces of the many
-// expected exceptions are not written; the system log and debug output stay quiet.
+// at exit. The many expected exceptions take no backtrace; the log, the system log and
+// debug output stay quiet.
 class FuzzRoot
 {
 public:
@@ -27,6 +28,7 @@ public:
         path = folder;
         SysRoot::SetRoot(path);
         setenv("PRINTER_ROOT", folder, 1);
+        QELException::SetBacktraces(false);
         SetSysLogSink([](int, const std::string&) {});
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     }

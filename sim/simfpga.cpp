@@ -560,6 +560,15 @@ QStringList SimFpga::Violations() const
     return violations;
 }
 
+QStringList SimFpga::TakeViolations()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    violations.append(executor.TakeErrors());
+    QStringList taken;
+    taken.swap(violations);
+    return taken;
+}
+
 void SimFpga::AddCommands(SimControl& control)
 {
     control.Add("fpga",

@@ -97,6 +97,7 @@ public:
     std::vector<SimUsbTransfer> Log() const;
     void ClearLog();
     QStringList Violations() const;
+    QStringList TakeViolations(); // and forgets them
 
     void AddCommands(SimControl& control);
 
