@@ -538,6 +538,7 @@ void Jobs::JobNext()
             return;
         }
     }
+    StayOnShownJob();
 }
 
 void Jobs::JobPrev()
@@ -557,14 +558,15 @@ void Jobs::JobPrev()
         return;
     }
     JobEntry key;
-    if (!KeyOf(reference, key))
-        return;
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        if (Before(*entry, key)) {
-            JobSelect(entry->path, true, entry->path != entries.front().path);
-            return;
+    if (KeyOf(reference, key)) {
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            if (Before(*entry, key)) {
+                JobSelect(entry->path, true, entry->path != entries.front().path);
+                return;
+            }
         }
     }
+    StayOnShownJob();
 }
 
 void Jobs::JobDelete(const QString& jobFile, bool noWarning)
@@ -800,6 +802,12 @@ void Jobs::SendJobViewEvent(bool nextJob, bool prevJob)
 {
     event.PostEvent(
         new JobViewEvent(new JobViewEventInfo(GetJobInfo().GetJobPath(), nextJob, prevJob)));
+}
+
+void Jobs::StayOnShownJob()
+{
+    const JobInfo& info = GetJobInfo();
+    SendJobViewEvent(info.NextJobPresent(), info.PrevJobPresent());
 }
 
 void Jobs::SendNewJobEvent(bool newJob)

@@ -259,14 +259,23 @@ void TestJobs::nextAndPrevWalk()
 
     store.JobNext();
     QCOMPARE(store.GetSelected(), paths[4]);
-    store.JobNext(); // nothing newer, nothing queued
+    log->Take();
+    // Nothing newer, nothing queued: the screen that swiped shows the same job again.
+    store.JobNext();
     QCOMPARE(store.GetSelected(), paths[4]);
+    const EventLog::Entry newest = log->LastView();
+    QCOMPARE(newest.value.toString(), paths[4]);
+    QVERIFY(!newest.next && newest.prev);
     for (int i = 3; i >= 0; --i) {
         store.JobPrev();
         QCOMPARE(store.GetSelected(), paths[i]);
     }
+    log->Take();
     store.JobPrev();
     QCOMPARE(store.GetSelected(), paths[0]);
+    const EventLog::Entry oldest = log->LastView();
+    QCOMPARE(oldest.value.toString(), paths[0]);
+    QVERIFY(oldest.next && !oldest.prev);
 
     // The last shown job is gone: the walk starts again from the oldest.
     store.JobUnselectAll();
