@@ -1,6 +1,6 @@
-#include "core/styles.h"
 #include "eventsink.h"
 #include "jobs/jobs.h"
+#include "screenparent.h"
 #include "screens/jobarea.h"
 #include "widgets/imagearea.h"
 
@@ -102,25 +102,21 @@ private slots:
     }
 
     // Names come from outside: shown as they are, never as markup.
-    // Under the main window's style sheet every part of the area has its own place inside
-    // it, in each layout, with the new-job notice and both arrows shown.
-    void partsFitEachLayout_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1280x800") << QSize(640, 700);
-        QTest::newRow("1024x768") << QSize(512, 672);
-        QTest::newRow("1024x600") << QSize(512, 520);
-    }
+    // Under the main window's fonts and style sheets every part of the area has its own
+    // place inside it, in each layout, with the new-job notice and both arrows shown.
+    void partsFitEachLayout_data() { AddScreenRows(); }
     void partsFitEachLayout()
     {
-        QFETCH(QSize, size);
-        EventSink sink;
-        sink.setStyleSheet(joinStyles({font_styles, pushbutton_styles}));
-        JobAreaWidget area{&sink};
+        QFETCH(QSize, screen);
+        QFETCH(int, fontStep);
+        ScreenParent parent(screen, fontStep);
+        const int bannerHeight = screen.height() == 800 ? 100 : screen.height() == 768 ? 96 : 80;
+        const QSize size(screen.width() / 2, screen.height() - bannerHeight);
+        JobAreaWidget area{&parent};
         area.setGeometry(QRect(QPoint(size.width(), 0), size));
         area.setFixedSize(size);
         area.init();
-        sink.show();
+        parent.show();
         Send<JobNewEvent>(area, true);
         JobInfo& info = Jobs::GetJobInfo();
         info.SetPreviewImage(Picture(Qt::blue));
@@ -128,26 +124,12 @@ private slots:
         info.SetPrevJob("prev", Picture(Qt::yellow), QImage());
         Send<JobViewEvent>(area, new JobViewEventInfo("/media/internal/Team.tovarn", true, true));
         QCoreApplication::processEvents();
-        QList<QWidget*> shown;
+        int shown = 0;
         for (QWidget* child : area.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child->isVisible())
-                shown << child;
-        QCOMPARE(shown.size(), 7);
-        const auto describe = [](const QWidget* widget) {
-            const QRect r = widget->geometry();
-            return QString("%1 at %2,%3 %4x%5")
-                .arg(widget->metaObject()->className())
-                .arg(r.x())
-                .arg(r.y())
-                .arg(r.width())
-                .arg(r.height());
-        };
-        for (int i = 0; i < shown.size(); ++i) {
-            QVERIFY2(area.rect().contains(shown[i]->geometry()), qPrintable(describe(shown[i])));
-            for (int j = i + 1; j < shown.size(); ++j)
-                QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
-                         qPrintable(describe(shown[i]) + " / " + describe(shown[j])));
-        }
+            shown += child->isVisible();
+        QCOMPARE(shown, 7);
+        const QString misplaced = Misplaced(area);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     }
 
     void nameIsPlainText()
