@@ -31,7 +31,7 @@ const char DefaultTab[] =
     "QTabWidget::pane { border: 2px solid #4C4646; }";
 const char DefaultCombo[] =
     "QComboBox { min-height: 52px; padding: 2px 14px; border: 2px solid #4C4646; "
-    "border-radius: 8px; background-color: white; } "
+    "border-radius: 8px; background-color: white; combobox-popup: 0; } "
     "QComboBox::drop-down { width: 52px; border-left: 2px solid #4C4646; } "
     "QComboBox::down-arrow { image: url(:/images/combo_down_arrow.png); } "
     "QComboBox QAbstractItemView { selection-background-color: #4C4646; "
@@ -58,7 +58,7 @@ const char DefaultScrollbar[] =
     "QScrollBar::add-page, QScrollBar::sub-page { background: none; }";
 const char DefaultDatetime[] =
     "QDateTimeEdit { min-height: 52px; padding: 2px 10px; border: 2px solid #4C4646; "
-    "border-radius: 8px; background-color: white; } "
+    "border-radius: 8px; background-color: white; combobox-popup: 0; } "
     "QDateTimeEdit::up-button, QDateTimeEdit::down-button { width: 52px; }";
 const char DefaultPushbutton[] =
     "QPushButton { min-height: 52px; min-width: 120px; padding: 6px 18px; color: black; "

@@ -1,5 +1,4 @@
 #include "core/menuaction.h"
-#include "core/styles.h"
 #include "menus/advancedmenu.h"
 #include "widgets/messagebox.h"
 #include "widgets/numedit.h"
@@ -29,7 +28,7 @@ QComboBox* ChoiceList(const QStringList& items)
 {
     auto* list = new QComboBox;
     list->addItems(items);
-    applyComboStyles(list, joinStyles({combo_styles, scrollbar_styles}));
+    applyComboStyles(list);
     return list;
 }
 

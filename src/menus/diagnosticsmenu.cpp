@@ -2,7 +2,6 @@
 
 #include "core/appsettings.h"
 #include "core/menuaction.h"
-#include "core/styles.h"
 #include "menus/buttongroup.h"
 #include "widgets/spinbox.h"
 #include "widgets/touchstyles.h"
@@ -37,7 +36,7 @@ ExerciseWidget::ExerciseWidget(const QString& label, QWidget* mainwindow)
                      0, 2, 1, 2);
 
     delayCombobox = new QComboBox;
-    applyComboStyles(delayCombobox, joinStyles({combo_styles, scrollbar_styles}));
+    applyComboStyles(delayCombobox);
     delayCombobox->addItem(tr("none"));
     delayCombobox->addItem(QStringLiteral("1 ") + tr("second"));
     for (int seconds = 2; seconds <= MaxDelay; ++seconds)

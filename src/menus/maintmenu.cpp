@@ -139,7 +139,7 @@ FirmwareWidget::FirmwareWidget(const QString& label, QWidget* mainwindow)
       readFirmwareInfoButton(new QPushButton(tr("Read Board Info"))),
       updateFirmwareButton(new QPushButton(tr("Update Firmware")))
 {
-    applyComboStyles(boardCombobox, joinStyles({combo_styles, scrollbar_styles}));
+    applyComboStyles(boardCombobox);
     noBoardsLabel->setWordWrap(true);
     layout.setAlignment(Qt::AlignTop);
     layout.setSpacing(20);

@@ -27,7 +27,7 @@ NetworkWidget::NetworkWidget(const QString& label, QWidget* mainwindow)
 
     ethernetGroup = new QGroupBox(tr("Ethernet"));
     mode = new QComboBox;
-    applyComboStyles(mode, combo_styles);
+    applyComboStyles(mode);
     mode->addItems({tr("Dynamic"), tr("Static")});
     mode->setCurrentIndex(networkMode);
     currentIp = new QLabel(Network::GetCurrentIp4Address());

@@ -2,7 +2,6 @@
 
 #include "core/appsettings.h"
 #include "core/menuaction.h"
-#include "core/styles.h"
 #include "widgets/spinbox.h"
 #include "widgets/touchstyles.h"
 
@@ -31,7 +30,7 @@ PrinterSettingsWidget::PrinterSettingsWidget(const QString& label, QWidget* main
 
     wipeAfterNumPrintsSpinbox = new SpinBox(config.WIPE_AFTER_N_PRINT, 0, 9999, 1);
     capHeadDelayCombobox = new QComboBox;
-    applyComboStyles(capHeadDelayCombobox, combo_styles);
+    applyComboStyles(capHeadDelayCombobox);
     for (const int seconds : CapDelays)
         capHeadDelayCombobox->addItem(seconds < 60
                                           ? QStringLiteral("%1 %2").arg(seconds).arg(tr("seconds"))
@@ -40,7 +39,7 @@ PrinterSettingsWidget::PrinterSettingsWidget(const QString& label, QWidget* main
                                                 .arg(seconds == 60 ? tr("minute") : tr("minutes")));
     capHeadDelayCombobox->setCurrentIndex(CapDelayIndex(config.CAP_PRINT_HEADS_DELAY_IN_SECONDS));
     exhaustFanModeCombobox = new QComboBox;
-    applyComboStyles(exhaustFanModeCombobox, combo_styles);
+    applyComboStyles(exhaustFanModeCombobox);
     exhaustFanModeCombobox->addItems({tr("Always On"), tr("On During Print")});
     exhaustFanModeCombobox->setCurrentIndex(config.EXHAUST_FAN_MODE);
     exhaustFanDelaySpinbox = new SpinBox(config.EXHAUST_FAN_OFF_DELAY, 0, 60, 5);

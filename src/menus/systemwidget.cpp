@@ -3,7 +3,6 @@
 #include "controller/network.h"
 #include "core/appsettings.h"
 #include "core/menuaction.h"
-#include "core/styles.h"
 #include "core/translator.h"
 #include "menus/commonmenu.h"
 #include "platform/clock.h"
@@ -20,7 +19,7 @@ SystemWidget::SystemWidget(const QString& label, QWidget* mainwindow) : CommonTa
 {
     languagesGroup = new QGroupBox(tr("Language"));
     langsCombobox = new QComboBox;
-    applyComboStyles(langsCombobox, combo_styles);
+    applyComboStyles(langsCombobox);
     for (; maxlangs < Translator::MAX_LANGUAGES; ++maxlangs) {
         const QString name = translator().getLanguageName(maxlangs);
         if (name.isEmpty())
@@ -35,7 +34,7 @@ SystemWidget::SystemWidget(const QString& label, QWidget* mainwindow) : CommonTa
 
     timezonesGroup = new QGroupBox(tr("TimeZone"));
     timezones = new QComboBox;
-    applyComboStyles(timezones, joinStyles({combo_styles, scrollbar_styles}));
+    applyComboStyles(timezones);
     timezones->addItems(TimeZone::GetTimeZoneList());
     timezones->setCurrentIndex(timezones->findText(TimeZone::GetTimeZone()));
     auto* zones = new QVBoxLayout(timezonesGroup);

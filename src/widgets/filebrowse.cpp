@@ -70,6 +70,8 @@ QList<QTreeWidgetItem*> FileTree::ListFolder(const QString& path, bool withFolde
         order |= QDir::Reversed;
     QList<QTreeWidgetItem*> items;
     for (const QFileInfo& entry : QDir(path).entryInfoList({fileFilter}, filters, order)) {
+        if (!entry.isDir() && entry.size() == 0) // an empty file is nothing to pick
+            continue;
         auto* item = new QTreeWidgetItem;
         item->setText(NAME_COLUMN, entry.fileName());
         if (entry.isDir()) {

@@ -10,9 +10,10 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
-// A folder as a tree, files filtered by one name pattern, newest first. Folders are read
-// one level ahead of what is open, so that they show whether they can be opened; closing
-// a folder drops what was read below it. Remembers the file (not folder) last touched.
+// A folder as a tree, files filtered by one name pattern (empty files left out), newest
+// first. Folders are read one level ahead of what is open, so that they show whether they
+// can be opened; closing a folder drops what was read below it. Remembers the file (not
+// folder) last touched.
 class FileTree : public QTreeWidget
 {
     Q_OBJECT

@@ -372,11 +372,14 @@ void ImageArea::paintEvent(QPaintEvent*)
         if (!nextNextImage.isNull())
             painter.drawImage(int(gap / 2 + w + nw + (W - nw) / 4), 0, nextNextImage);
     }
+    // The previous ones mirror the next ones: each placed by its own width, so a wide one
+    // never covers a narrow shown preview.
     if (!prevImage.isNull()) {
         const qreal pw = prevImage.width();
-        painter.drawImage(int(-(gap / 2 + w)), 0, prevImage);
+        const qreal prevX = -(gap / 2 + pw);
+        painter.drawImage(int(prevX), 0, prevImage);
         if (!prevPrevImage.isNull())
-            painter.drawImage(int(-(gap / 2 + w + pw + (W - pw) / 4)), 0, prevPrevImage);
+            painter.drawImage(int(prevX - (W - pw) / 4 - prevPrevImage.width()), 0, prevPrevImage);
     }
 }
 

@@ -1,21 +1,35 @@
 #include "widgets/touchstyles.h"
 
+#include "core/styles.h"
+
 #include <QComboBox>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-void applyScrollStyles(QWidget* widget, const QString& sheet)
+namespace {
+
+void RepolishScrollBars(QWidget* widget)
 {
-    widget->setStyleSheet(sheet);
     for (QScrollBar* bar : widget->findChildren<QScrollBar*>()) {
         bar->style()->unpolish(bar);
         bar->style()->polish(bar);
     }
 }
 
-void applyComboStyles(QComboBox* combo, const QString& sheet)
+} // namespace
+
+void applyScrollStyles(QWidget* widget, const QString& sheet)
 {
+    widget->setStyleSheet(sheet);
+    RepolishScrollBars(widget);
+}
+
+// The delegate's setting makes the list: made under the sheet, the list takes from it its
+// kind (a list that scrolls with a bar, not a menu with scroll arrows).
+void applyComboStyles(QComboBox* combo)
+{
+    combo->setStyleSheet(joinStyles({combo_styles, scrollbar_styles}));
     combo->setItemDelegate(new QStyledItemDelegate(combo));
-    applyScrollStyles(combo, sheet);
+    RepolishScrollBars(combo);
 }

@@ -10,6 +10,8 @@ class QWidget;
 // the widget gets a sheet of its own.
 void applyScrollStyles(QWidget* widget, const QString& sheet);
 
-// Sets `sheet` on a combo box so that the rows of its drop-down list take the item height
-// the sheet gives them: the default delegate draws them at the platform's menu height.
-void applyComboStyles(QComboBox* combo, const QString& sheet);
+// Gives a combo box the combo sheet and the wide scroll bars: its drop-down list opens
+// below it with rows of the sheet's item height (the default delegate draws them at the
+// platform's menu height) and a long list scrolls with the wide bar. Called before the
+// list is first used.
+void applyComboStyles(QComboBox* combo);

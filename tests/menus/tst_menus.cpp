@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -155,7 +156,8 @@ private slots:
         QCOMPARE(menu.maximumSize(), geometry.size());
     }
 
-    // Every drop-down list of the menus has rows a finger hits.
+    // Every drop-down list of the menus has rows a finger hits and, when it scrolls, a bar a
+    // finger drags.
     void listRowsAreFingerHigh_data()
     {
         QTest::addColumn<MenuMaker>("make");
@@ -186,8 +188,33 @@ private slots:
             ++lists;
             QVERIFY2(list->view()->sizeHintForRow(0) >= TestSupport::FINGER_PX,
                      qPrintable(list->itemText(0)));
+            QVERIFY2(list->view()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff,
+                     qPrintable(list->itemText(0)));
+            QVERIFY2(list->view()->verticalScrollBar()->sizeHint().width() >=
+                         TestSupport::FINGER_PX,
+                     qPrintable(list->itemText(0)));
         }
         QVERIFY(lists > 0);
+    }
+
+    // A list longer than its drop-down scrolls with a bar a finger can drag.
+    void longListScrollsWithAWideBar()
+    {
+        QList<BoardInfo*>& boards = AppSettings::Config().BoardList;
+        for (int i = 0; i < 20; ++i)
+            boards << new BoardInfo(QString("Board %1").arg(i), 0, 0);
+        EventSink sink(QSize(1024, 600));
+        MaintMenu menu(&sink, MaintMenu::Dialogs{});
+        qDeleteAll(boards);
+        boards.clear();
+        auto* list = menu.findChild<QComboBox*>();
+        QVERIFY(list && list->count() > list->maxVisibleItems());
+        menu.show();
+        list->showPopup();
+        const QScrollBar* bar = list->view()->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY2(bar->width() >= TestSupport::FINGER_PX, qPrintable(QString::number(bar->width())));
+        list->hidePopup();
     }
 
     void closeCodes()

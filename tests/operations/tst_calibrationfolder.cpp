@@ -14,22 +14,28 @@ const char* const APP = "/app";
 class PowerCutFolders : public FolderFiles
 {
 public:
+    // Which unsynced names survive a cut, each folder reaching the disk on its own.
     enum Loss
     {
-        DropUnsynced, // only synced names survive
-        KeepUnsynced, // every change made before the cut survives
+        DropUnsynced = 0,                                // only synced names survive
+        KeepAppNames = 1,                                // the application folder's names survive
+        KeepFolderEntries = 2,                           // the files named in each folder survive
+        KeepUnsynced = KeepAppNames | KeepFolderEntries, // every change survives
     };
+    static constexpr Loss LOSSES[] = {DropUnsynced, KeepAppNames, KeepFolderEntries, KeepUnsynced};
 
     void cutAfter(int changes) { remaining = changes; }
     int changeCount() const { return changes; }
+    // Renaming `folder` fails, as a refusing file system would.
+    void refuseRenaming(const QString& folder) { refused = folder; }
 
     PowerCutFolders restarted(Loss loss) const
     {
         PowerCutFolders after;
         after.folders = folders;
-        after.names = loss == DropUnsynced ? syncedNames : names;
+        after.names = loss & KeepAppNames ? names : syncedNames;
         for (Folder& folder : after.folders) {
-            if (loss == DropUnsynced)
+            if (!(loss & KeepFolderEntries))
                 folder.files = folder.syncedFiles;
             folder.syncedFiles = folder.files;
         }
@@ -92,7 +98,7 @@ public:
     {
         const QString source = Split(from).first;
         const QString target = Split(to).first;
-        if (!change() || !names.contains(source) || names.contains(target))
+        if (source == refused || !change() || !names.contains(source) || names.contains(target))
             return false;
         names[target] = names.take(source);
         return true;
@@ -138,6 +144,7 @@ private:
     QMap<QString, int> syncedNames;
     int remaining = -1;
     int changes = 0;
+    QString refused;
 };
 
 const QMap<QString, QByteArray> OLD_SET = {{"A", "10=0.3\n"}, {"B", "10=0.4\n"}, {"C", "10=1\n"}};
@@ -218,15 +225,34 @@ private slots:
         QVERIFY(!after.has("calibration_old"));
     }
 
+    // A swap the file system refuses leaves the old tables in force.
+    void refusedSwapKeepsTheOldSet_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("old set not backed up") << "calibration";
+        QTest::newRow("new set not moved in") << "calibration_new";
+    }
+    void refusedSwapKeepsTheOldSet()
+    {
+        QFETCH(QString, refused);
+        PowerCutFolders files = Machine();
+        files.refuseRenaming(refused);
+        QVERIFY(!Calibrate(files));
+        QCOMPARE(files.content("calibration"), OLD_SET);
+        QVERIFY(!files.has("calibration_old"));
+    }
+
     void powerCutLeavesAWholeSet_data()
     {
         QTest::addColumn<int>("cut");
         QTest::addColumn<PowerCutFolders::Loss>("loss");
         PowerCutFolders whole = Machine();
         Calibrate(whole);
+        const char* const kept[] = {"synced only", "application names kept", "folder entries kept",
+                                    "all kept"};
         for (int cut = 0; cut < whole.changeCount(); ++cut) {
-            QTest::addRow("cut after %d, synced only", cut) << cut << PowerCutFolders::DropUnsynced;
-            QTest::addRow("cut after %d, all kept", cut) << cut << PowerCutFolders::KeepUnsynced;
+            for (PowerCutFolders::Loss loss : PowerCutFolders::LOSSES)
+                QTest::addRow("cut after %d, %s", cut, kept[loss]) << cut << loss;
         }
     }
     void powerCutLeavesAWholeSet()

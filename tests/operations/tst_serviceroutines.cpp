@@ -233,18 +233,14 @@ private slots:
         const auto overrun = [bound](const std::vector<SimFrame>& log) {
             return Sum(BackDownSteps(log)) > bound;
         };
-        QVERIFY(rig.printer.bus.WaitFor(
-            [&](const std::vector<SimFrame>& log) {
-                return overrun(log) ||
-                       !Sent(log, SimPrinter::TABLE_DEVICE, Motion::MSG_Z_AXIS_STOP).empty();
-            },
-            30000));
+        QTRY_VERIFY_WITH_TIMEOUT(search.isFinished() || overrun(rig.printer.bus.Log()), 30000);
         const bool ranOver = overrun(rig.printer.bus.Log());
         if (ranOver)
             search.Quit();
         Finish(search);
         QVERIFY2(!ranOver, "the table backed down further than it rose");
         QCOMPARE(int(search.Failed()), int(ERROR_LASER_MISALIGNED));
+        QCOMPARE(Sent(SimPrinter::TABLE_DEVICE, Motion::MSG_Z_AXIS_STOP).size(), size_t(1));
         VerifyEndedAsAfterSuccess();
     }
 

@@ -5,10 +5,10 @@
 
 namespace {
 
-QImage Picture(int width, int height)
+QImage Picture(int width, int height, const QColor& colour = Qt::blue)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
+    image.fill(colour);
     return image;
 }
 
@@ -205,6 +205,40 @@ private slots:
         touch.release(0, QPoint(260, 280), area.get()).commit();
         QCOMPARE(area->VerticalOffset(), 0.0);
         QCOMPARE(area->HorizontalOffset(), 0.0);
+    }
+
+    // Neighbours of any width lie beside the shown preview: a narrow one is drawn whole.
+    void neighboursLeaveTheShownPreviewFree_data()
+    {
+        QTest::addColumn<QSize>("previous");
+        QTest::addColumn<QSize>("beforePrevious");
+        QTest::addColumn<QSize>("next");
+        QTest::addColumn<QSize>("afterNext");
+        const QSize narrow(60, 480), wide(560, 420);
+        QTest::newRow("wide previous") << wide << narrow << narrow << narrow;
+        QTest::newRow("wide before the previous") << narrow << wide << narrow << narrow;
+        QTest::newRow("wide next ones") << narrow << narrow << wide << wide;
+    }
+    void neighboursLeaveTheShownPreviewFree()
+    {
+        QFETCH(QSize, previous);
+        QFETCH(QSize, beforePrevious);
+        QFETCH(QSize, next);
+        QFETCH(QSize, afterNext);
+        ImageArea area{QString()};
+        area.resize(576, 490);
+        area.SetImage(Picture(60, 480, Qt::blue));
+        area.SetPrevImage(Picture(previous.width(), previous.height(), Qt::red));
+        area.SetPrevPrevImage(Picture(beforePrevious.width(), beforePrevious.height(), Qt::red));
+        area.SetNextImage(Picture(next.width(), next.height(), Qt::green));
+        area.SetNextNextImage(Picture(afterNext.width(), afterNext.height(), Qt::green));
+        const QImage shown = area.grab().toImage();
+        const int w = area.CurrentImage().width();
+        const int left = (area.width() - w) / 2;
+        for (int x = left + 1; x < left + w - 1; ++x)
+            for (int y : {10, area.height() / 2, area.height() - 10})
+                QVERIFY2(shown.pixelColor(x, y) == QColor(Qt::blue),
+                         qPrintable(QString("%1,%2").arg(x).arg(y)));
     }
 
     void missingPicturesShowTheNoImagePicture()

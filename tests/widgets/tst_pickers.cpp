@@ -49,7 +49,7 @@ class TestPickers : public QObject
 
     QWidget mainwindow;
     // A stick's files: jobs of different ages, a folder made last (the newest entry), other
-    // files.
+    // files, and empty files, which are no jobs and are not listed.
     QString stick;
 
 private slots:
@@ -61,6 +61,8 @@ private slots:
         MakeFile(stick + "/new.tovarn", 1024, 1);
         MakeFile(stick + "/middle.tovarn", 1048575, 10);
         MakeFile(stick + "/notes.txt", 10);
+        MakeFile(stick + "/empty.tovarn", 0, 2);
+        MakeFile(stick + "/shirts/empty.tovarn", 0, 5);
         MakeFile(stick + "/shirts/front.tovarn", 5, 5);
         MakeFile(stick + "/shirts/2027/back.tovarn", 5);
     }

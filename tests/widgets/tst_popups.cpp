@@ -195,8 +195,16 @@ private slots:
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
         InProgress blocking(&screen, 0);
-        QTimer::singleShot(Clock::Scaled(300), &blocking, &InProgress::clear);
+        bool cleared = false;
+        QTimer::singleShot(Clock::Scaled(300), &blocking, [&] {
+            cleared = true;
+            blocking.clear();
+        });
+        // Ends a spinner that clear() left open, later than any clear.
+        QTimer::singleShot(Clock::Scaled(60000), &blocking, &QDialog::reject);
         blocking.display(true);
+        QVERIFY(cleared);
+        QCOMPARE(blocking.result(), int(QDialog::Accepted));
         QVERIFY(!blocking.isVisible());
 
         InProgress open(&screen, 0);

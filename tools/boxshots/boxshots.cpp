@@ -93,6 +93,16 @@ void ShootLayout(MainWindow::ScreenSize layout, const QString& folder)
             QString("Page 0x%1 written, CRC checked").arg(0x1000 + page * 512, 0, 16));
     progress.SetUpdateDone(0, true);
     save(progress, "dialogdisplay");
+
+    // A licence text longer than the dialog, shown from its start.
+    DialogDisplay licences(parent, false);
+    licences.setWindowTitle("Licenses");
+    QString text = "Printer controller software\n\nOpen-source components:\n";
+    for (int component = 1; component <= 30; ++component)
+        text += QString("\nComponent %1\n    Licence %1, https://example.org/%1\n").arg(component);
+    licences.SetUpdateStatus(text);
+    licences.ShowFromStart();
+    save(licences, "licences");
 }
 
 } // namespace

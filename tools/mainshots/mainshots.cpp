@@ -7,6 +7,7 @@
 #include "controller/mainbbbwindow.h"
 #include "core/appsettings.h"
 #include "jobs/jobs.h"
+#include "jobs/jobvalues.h"
 #include "jobstream.h"
 #include "menus/advancedmenu.h"
 #include "menus/diagnosticsmenu.h"
@@ -28,7 +29,9 @@
 #include "widgets/numkeypad.h"
 #include "widgets/selectmediadialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -130,14 +133,17 @@ void ShowInks(MainWindow& window, const CARTRIDGE_STATE (&states)[INK_LABEL_MAX]
         ink->blinkerTimeout();
 }
 
-void Save(MainWindow& window, const QString& folder, const QString& name, QWidget* popup = nullptr)
+// The window with the given pop-ups drawn over it, the last one on top.
+void Save(MainWindow& window, const QString& folder, const QString& name, QWidget* popup = nullptr,
+          QWidget* overPopup = nullptr)
 {
     QCoreApplication::processEvents();
     QPixmap screen = window.grab();
-    if (popup) {
-        QPainter painter(&screen);
-        painter.drawPixmap(window.mapFromGlobal(popup->pos()), popup->grab());
-    }
+    QPainter painter(&screen);
+    for (QWidget* shown : {popup, overPopup})
+        if (shown)
+            painter.drawPixmap(window.mapFromGlobal(shown->pos()), shown->grab());
+    painter.end();
     const QString path = folder + "/" + name + ".png";
     if (!screen.save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -155,8 +161,21 @@ void OpenMenu(MainWindow& window)
     QCoreApplication::processEvents();
 }
 
+// The first drop-down list of a menu page open, as "<name>-list".
+void ShootComboList(MainWindow& window, CommonMenu& menu, QWidget* page, const QString& folder,
+                    const QString& name)
+{
+    auto* combo = page->findChild<QComboBox*>();
+    if (!combo || !combo->isVisible() || combo->count() == 0)
+        return;
+    combo->showPopup();
+    Save(window, folder, name + "-list", &menu, combo->view()->window());
+    combo->hidePopup();
+}
+
 // Every page of a menu dialog, as "<layout>-<menu>-<page>"; a page that scrolls also
-// scrolled to its end, as "<layout>-<menu>-<page>-end".
+// scrolled to its end, as "<layout>-<menu>-<page>-end", and one with a drop-down list
+// with the list open.
 void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, const QString& prefix)
 {
     menu.show();
@@ -165,6 +184,7 @@ void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, cons
         tabs->setCurrentIndex(i);
         const QString page = tabs->tabText(i).toLower().replace(' ', '-');
         Save(window, folder, prefix + "-" + page, &menu);
+        ShootComboList(window, menu, tabs->widget(i), folder, prefix + "-" + page);
         auto* scroll = tabs->widget(i)->findChild<QScrollArea*>();
         QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
         if (!bar || bar->maximum() == 0)
@@ -301,6 +321,13 @@ void ShootMenuArea(MainWindow& window, const QString& folder, const QString& lay
     SetJobFacts();
     Send<JobSelectedEvent>(area, job);
     Save(window, folder, layoutName + "-options");
+    // Offsets at the ends of their range: the widest texts their fields show.
+    Jobs::GetJobInfo().SetTopOffset(JobValues::MAX_OFFSET_IN);
+    Jobs::GetJobInfo().SetLeftOffset(-JobValues::MAX_OFFSET_IN);
+    Send<JobSelectedEvent>(area, job);
+    Save(window, folder, layoutName + "-options-offsetedges");
+    SetJobFacts();
+    Send<JobSelectedEvent>(area, job);
     Send<PrintingStatusEvent>(area, true);
     Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_PRINTING));
     Save(window, folder, layoutName + "-options-printing");
