@@ -185,6 +185,24 @@ class TestOperatorCare : public QObject
 
     QString Cyan() const { return CartridgeState(printer.Query("get status"), "Cyan"); }
 
+    // `shown` once the screen stops changing: a page drawn in part takes no touch yet.
+    QImage Settled(const QImage& shown)
+    {
+        if (shown.isNull())
+            return shown;
+        QImage last = shown;
+        bool settled = false;
+        Eventually(
+            [&] {
+                const QImage now = screen.Grab();
+                settled = !now.isNull() && now == last;
+                last = now;
+                return settled;
+            },
+            SCREEN_MS);
+        return settled ? last : QImage();
+    }
+
     // From the main screen to a page of the Maintenance menu: the page as shown, a null
     // image when a screen did not come. The main menu hides itself 15 s after it opens,
     // 1.5 s on the tests' clock: on a loaded machine it can be gone before its entry is
@@ -199,7 +217,8 @@ class TestOperatorCare : public QObject
                               : TapUntilChanged(Screen::maintenanceEntry, name + "-maintenance",
                                                 idleScreen, Screen::menuPage);
             if (!maintenance.isNull())
-                return TapUntilChanged(tab, name, maintenance, Screen::menuPage, pageSwitch);
+                return Settled(
+                    TapUntilChanged(tab, name, maintenance, Screen::menuPage, pageSwitch));
             if (Changed(idleScreen, screen.Grab(), Screen::mainMenu) > 0.02)
                 return QImage(); // not the main screen: something else came
         }
