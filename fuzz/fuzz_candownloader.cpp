@@ -27,12 +27,6 @@ constexpr uint8_t SET_ADDRESS = BootLoader::TGT_CMD_SET_ADDR;
 const int groups[] = {CanId::GROUP_HEAD_DRIVE, CanId::GROUP_MOTION, CanId::GROUP_INK,
                       CanId::GROUP_POWER};
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 // The boot loaders of a group behind a lossy bus, checking the pages the program addresses.
 class LossyBootLoader : public SimBootLoader
 {

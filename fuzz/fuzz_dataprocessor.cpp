@@ -2,6 +2,7 @@
 // parser's promises: sinks only see bytes of the current buffer, every data block is
 // delivered whole and in order, held-back tails fit the read window, and job files stay in
 // the media folder.
+#include "fuzzroot.h"
 #include "jobs/dataprocessor.h"
 #include "platform/syslog.h"
 
@@ -13,12 +14,6 @@
 namespace {
 
 const int window = 4096;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 class CheckingSink : public DataProcessor
 {

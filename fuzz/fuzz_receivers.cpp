@@ -21,12 +21,6 @@ namespace {
 
 const int readWindow = 65536;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 QString Media()
 {
     return SysRoot::Path("/media/internal");

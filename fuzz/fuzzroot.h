@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/qelexception.h"
 #include "platform/clock.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
@@ -11,8 +12,8 @@
 #include <string>
 
 // Fuzz runs keep every file they touch in a temporary platform root of their own, removed
-// at exit. The root has no application folder, so the log and the backtraces of the many
-// expected exceptions are not written; the system log and debug output stay quiet.
+// at exit. The many expected exceptions take no backtrace; the log, the system log and
+// debug output stay quiet.
 class FuzzRoot
 {
 public:
@@ -27,6 +28,7 @@ public:
         path = folder;
         SysRoot::SetRoot(path);
         setenv("PRINTER_ROOT", folder, 1);
+        QELException::SetBacktraces(false);
         SetSysLogSink([](int, const std::string&) {});
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     }
@@ -34,6 +36,13 @@ public:
 
     std::string path;
 };
+
+// A check of a harness: a failed one is a finding.
+inline void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
 
 // The input as the file at `path`.
 inline void WriteInput(const QString& path, const uint8_t* data, size_t size)
@@ -45,12 +54,13 @@ inline void WriteInput(const QString& path, const uint8_t* data, size_t size)
 }
 
 // For simulated boards that answer at once or never: a platform root, the application, a
-// fast clock, and a reply floor that does not hold every unanswered request for what a
-// loaded machine needs.
+// fast clock, and reply and sleep floors that do not hold every unanswered request and
+// every poll for what a loaded machine needs.
 inline void InitBoardFuzzing(int* argc, char*** argv)
 {
     static FuzzRoot root;
     static QCoreApplication application(*argc, *argv);
     Clock::SetScale(0.001);
     Clock::SetReplyFloor(1);
+    Clock::SetSleepFloorUs(1);
 }

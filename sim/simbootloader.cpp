@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -82,9 +84,17 @@ void SimBootLoader::AddBoard(int device, const Target& target, int versionHigh, 
         add();
 }
 
+// Made once for each end and version and shared until a board's flash is written: a
+// simulated printer has many boards, and some runs make one printer after another.
 QByteArray SimBootLoader::FactoryFlash(const Target& target, int versionHigh, int versionLow)
 {
-    QByteArray flash(int(FLASH_SIZE), char(0xFF));
+    static std::mutex lock;
+    static std::map<std::tuple<uint32_t, int, int>, QByteArray> made;
+    std::lock_guard<std::mutex> hold(lock);
+    QByteArray& flash = made[{target.appEnd, versionHigh, versionLow}];
+    if (!flash.isEmpty())
+        return flash;
+    flash = QByteArray(int(FLASH_SIZE), char(0xFF));
     const uint32_t end = target.appEnd;
     flash[int(end - VERSION_LOW_BELOW_END)] = char(versionLow);
     flash[int(end - VERSION_HIGH_BELOW_END)] = char(versionHigh);

@@ -3,7 +3,6 @@
 #include "devices/canid.h"
 #include "sim/simbus.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -72,7 +71,7 @@ void SimControl::Add(const QString& command, const QString& usage, Handler handl
 
 QString SimControl::Execute(const QString& line) const
 {
-    QStringList words = line.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return Error("empty command");
     const auto command = commands.find(words.takeFirst());

@@ -132,7 +132,9 @@ void SimFpga::Loop()
 // Answers one request datagram; drops the client when it hung up.
 void SimFpga::Serve(int fd)
 {
-    QByteArray datagram(int(sizeof(UsbWireRequest) + UsbPort::MAX_DATA), '\0');
+    // Made once a serving thread: zeroing room for the largest request at every one takes
+    // longer than answering it.
+    static thread_local QByteArray datagram(int(sizeof(UsbWireRequest) + UsbPort::MAX_DATA), '\0');
     const ssize_t got = recv(fd, datagram.data(), size_t(datagram.size()), 0);
     if (got <= 0) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -288,11 +290,6 @@ int SimFpga::RegisterPacket(const QByteArray& packet)
         return Violation("register packet header not zero", EPIPE);
     PutRegister32(DRAM_FULL_BLOCKS, uint32_t(FullBlocks()));
     PutRegister32(SWATHS_COMPLETED, uint32_t(executor.SwathsCompleted() + completedAhead));
-    for (const uint8_t address : {DRAM_FULL_BLOCKS, SWATHS_COMPLETED}) {
-        uint32_t value = 0;
-        if (counterSource && counterSource(address, value))
-            PutRegister32(address, value);
-    }
     QByteArray reads;
     for (int at = 4; at < PACKET_SIZE && bytes[at] != 0;) {
         const uint8_t item = bytes[at];
@@ -300,6 +297,7 @@ int SimFpga::RegisterPacket(const QByteArray& packet)
             WriteRegister(bytes[at + 1], bytes[at + 2]);
             at += 3;
         } else if (item == ITEM_READ && at + 1 < PACKET_SIZE) {
+            TakeCounterSource(bytes[at + 1]);
             reads.append(char(registers[bytes[at + 1]]));
             at += 2;
         } else if (item == ITEM_END) {
@@ -313,6 +311,15 @@ int SimFpga::RegisterPacket(const QByteArray& packet)
     if (!reads.isEmpty())
         return Violation("read packet without its end", EPIPE);
     return PACKET_SIZE;
+}
+
+void SimFpga::TakeCounterSource(uint8_t address)
+{
+    if (!counterSource || (address != DRAM_FULL_BLOCKS && address != SWATHS_COMPLETED))
+        return;
+    uint32_t value = qFromLittleEndian<uint32_t>(registers + address);
+    if (counterSource(address, value))
+        PutRegister32(address, value);
 }
 
 void SimFpga::WriteRegister(uint8_t address, uint8_t value)
@@ -551,6 +558,15 @@ QStringList SimFpga::Violations() const
     std::lock_guard<std::mutex> lock(mutex);
     violations.append(executor.TakeErrors());
     return violations;
+}
+
+QStringList SimFpga::TakeViolations()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    violations.append(executor.TakeErrors());
+    QStringList taken;
+    taken.swap(violations);
+    return taken;
 }
 
 void SimFpga::AddCommands(SimControl& control)

@@ -74,7 +74,9 @@ public:
     // FPGA loses its configuration. A client that connects again finds it unconfigured.
     void Unplug();
     // Readings of the image memory's full blocks and the completed swaths (by register
-    // address) come from `source` while it returns true. Called under the FPGA's lock.
+    // address) come from `source` while it returns true: it is asked at each read of the
+    // counter's first byte, with the FPGA's own count in `value`. Called under the FPGA's
+    // lock.
     void SetCounterSource(std::function<bool(uint8_t address, uint32_t& value)> source);
     // Runs the packets of the image stream.
     SimSwathExecutor& Executor() { return executor; }
@@ -95,6 +97,7 @@ public:
     std::vector<SimUsbTransfer> Log() const;
     void ClearLog();
     QStringList Violations() const;
+    QStringList TakeViolations(); // and forgets them
 
     void AddCommands(SimControl& control);
 
@@ -107,6 +110,7 @@ private:
     int Control(const UsbWireRequest& request, QByteArray& in);
     int Bulk(const UsbWireRequest& request, const QByteArray& out, QByteArray& in);
     int RegisterPacket(const QByteArray& packet);
+    void TakeCounterSource(uint8_t address); // at a read of `address`
     void WriteRegister(uint8_t address, uint8_t value);
     void PutRegister32(uint8_t address, uint32_t value);
     int FullBlocks() const;

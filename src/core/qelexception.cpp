@@ -2,12 +2,31 @@
 
 #include "core/backtrace.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> backtraces{true};
+
+void DumpBacktrace()
+{
+    if (backtraces.load())
+        dump_backtrace(false);
+}
+
+} // namespace
+
 QELException::QELException(const char* exception) : ex(exception ? exception : "")
 {
-    dump_backtrace(false);
+    DumpBacktrace();
 }
 
 QELException::QELException(const QString& exception) : ex(exception.toUtf8().toStdString())
 {
-    dump_backtrace(false);
+    DumpBacktrace();
+}
+
+void QELException::SetBacktraces(bool on)
+{
+    backtraces.store(on);
 }

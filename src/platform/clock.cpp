@@ -21,6 +21,7 @@ std::atomic<double>& Factor()
 }
 
 std::atomic<int> replyFloor{REPLY_FLOOR_MS};
+std::atomic<int> sleepFloorUs{1000};
 
 } // namespace
 
@@ -54,7 +55,15 @@ void SetReplyFloor(int ms)
 
 void SleepMs(int ms)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(Scaled(ms)));
+    if (ms <= 0)
+        return;
+    const long long us = std::llround(ms * Scale() * 1000);
+    std::this_thread::sleep_for(std::chrono::microseconds(std::max<long long>(us, sleepFloorUs)));
+}
+
+void SetSleepFloorUs(int us)
+{
+    sleepFloorUs.store(std::max(us, 1));
 }
 
 } // namespace Clock

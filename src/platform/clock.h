@@ -20,7 +20,11 @@ int ReplyTimeout(int ms);
 // A floor for runs that answer every request at once or never (fuzzing); at least 1 ms.
 void SetReplyFloor(int ms);
 
-// Sleeps the calling thread for Scaled(ms).
+// Sleeps the calling thread for `ms` milliseconds scaled, at least the sleep floor.
 void SleepMs(int ms);
+// The shortest sleep, in microseconds (1000 unless set): runs whose every wait is for
+// something that comes at once or never (fuzzing) set it lower, so that a poll loop that
+// waits out its time-out does not hold each input for a millisecond a poll.
+void SetSleepFloorUs(int us);
 
 } // namespace Clock

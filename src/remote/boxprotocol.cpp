@@ -3,9 +3,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QtEndian>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace BoxProtocol {
 namespace {
@@ -50,8 +52,54 @@ bool ReadDeviceNo(const QJsonValue& value, int& deviceNo)
     return true;
 }
 
+// A key as the JSON parser reads the string token `token` (quotes included).
+QString KeyOf(const QByteArray& token)
+{
+    return QJsonDocument::fromJson('[' + token + ']').array().at(0).toString();
+}
+
+// Whether an object of the JSON text names a key twice. Qt's parser keeps the last value
+// of such a key and never frees an earlier object or array.
+bool RepeatsAKey(const QByteArray& text)
+{
+    std::vector<QSet<QString>> keys; // of each open object, empty for an array
+    std::vector<bool> inObject;
+    bool keyNext = false;
+    for (int at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            int end = at + 1;
+            while (end < text.size() && text[end] != '"')
+                end += text[end] == '\\' ? 2 : 1;
+            if (keyNext) {
+                const QString key = KeyOf(text.mid(at, end + 1 - at));
+                if (keys.back().contains(key))
+                    return true;
+                keys.back().insert(key);
+            }
+            keyNext = false;
+            at = end;
+        } else if (c == '{' || c == '[') {
+            keys.emplace_back();
+            inObject.push_back(c == '{');
+            keyNext = c == '{';
+        } else if ((c == '}' || c == ']') && !keys.empty()) {
+            keys.pop_back();
+            inObject.pop_back();
+            keyNext = false;
+        } else if (c == ',' && !keys.empty()) {
+            keyNext = inObject.back();
+        }
+    }
+    return false;
+}
+
+// A reply that repeats a key is taken as no JSON.
 QJsonObject ParseObject(const QByteArray& reply, bool& isJson)
 {
+    isJson = false;
+    if (RepeatsAKey(reply))
+        return QJsonObject();
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(reply, &error);
     isJson = error.error == QJsonParseError::NoError;

@@ -151,6 +151,14 @@ private slots:
             << QByteArray(R"({"deviceNo": ""})") << false << -1 << QStringList();
         QTest::newRow("not JSON") << QByteArray("<html>") << false << -1 << QStringList();
         QTest::newRow("array") << QByteArray("[7]") << false << -1 << QStringList();
+        QTest::newRow("repeated key") << QByteArray(R"({"deviceNo": {"a": [1]}, "deviceNo": 7})")
+                                      << false << -1 << QStringList();
+        QTest::newRow("repeated key, escaped")
+            << QByteArray(R"({"deviceNo": [1], "\u0064eviceNo": 7})") << false << -1
+            << QStringList();
+        QTest::newRow("same key in two objects")
+            << QByteArray(R"({"errors": [{"message": "m"}, {"message": "n"}]})") << false << -1
+            << QStringList{"m", "", "n", ""};
         QTest::newRow("message only")
             << QByteArray(R"({"errors": [{"message": "unknown serial", "detail": ""}]})") << false
             << -1 << QStringList{"unknown serial", ""};
@@ -201,6 +209,10 @@ private slots:
             << "";
         QTest::newRow("not JSON") << QByteArray("version=1") << false << ""
                                   << "";
+        QTest::newRow("repeated key")
+            << QByteArray(R"({"serialNo": {"deviceNo": "1"}, "version": "2", "serialNo": "B"})")
+            << false << ""
+            << "";
     }
     void boxInfoReplies()
     {
