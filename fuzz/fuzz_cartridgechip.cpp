@@ -5,11 +5,9 @@
 #include "core/msgevent.h"
 #include "fuzzroot.h"
 #include "operations/cartridge.h"
-#include "platform/clock.h"
 #include "sim/siminkslotboard.h"
 #include "tests/support/simcanrig.h"
 
-#include <QCoreApplication>
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,9 +26,7 @@ struct Rig
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static FuzzRoot root;
-    static QCoreApplication application(*argc, *argv);
-    Clock::SetScale(0.01);
+    InitBoardFuzzing(argc, argv);
     return 0;
 }
 

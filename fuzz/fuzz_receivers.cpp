@@ -10,7 +10,6 @@
 #include "jobs/usbdevicethread.h"
 #include "platform/clock.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <cstdint>
@@ -75,8 +74,7 @@ void Feed(DataProcessor& receiver, const uint8_t* data, size_t size, int piece)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static FuzzRoot root;
-    static QCoreApplication application(*argc, *argv);
+    InitBoardFuzzing(argc, argv);
     // The USB receiver's wait for a job's end would hold every input for its real 30 s.
     Clock::SetScale(0.0001);
     return 0;

@@ -158,16 +158,19 @@ void SimMotionBoard::StartMove(int count, bool checkObstruction, double speed)
     const double ms = std::max(1.0, distance / (speed > 0 ? speed : DEFAULT_VELOCITY) * 1000.0);
     if (movesHang)
         return; // a stalled motor: no travel, no completion
-    machine.StartMove(axis, count / countsPerInch, ms * Clock::Scale());
+    const double to = count / countsPerInch;
     if (failNextMove >= 0) {
         const char reason = char(failNextMove);
         failNextMove = -1;
+        // The motor gives up halfway: the carriage stops short however late the timer runs.
+        machine.StartMove(axis, (machine.Position(axis) + to) / 2, ms / 2 * Clock::Scale());
         moveTimer = After(int(ms / 2), [this, reason] {
             machine.StopMove(axis);
             FinishMove(reason);
         });
         return;
     }
+    machine.StartMove(axis, to, ms * Clock::Scale());
     moveTimer = After(int(std::ceil(ms)), [this] { FinishMove(REASON_COMPLETED); });
     if (checkObstruction && axis == SimMachine::TABLE)
         WatchObstruction();

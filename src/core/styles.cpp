@@ -127,9 +127,11 @@ const char DefaultTabMenuarea[] =
     "QTabBar::tab:selected { color: white; background-color: #4C4646; } "
     "QTabWidget::pane { border: 2px solid #4C4646; }";
 const char DefaultLeftButton[] = "QPushButton { min-width: 64px; min-height: 64px; border: none; "
+                                 "padding: 0px; background-color: transparent; "
                                  "image: url(:/images/left_arrow_button.png); } "
                                  "QPushButton:pressed { background-color: #C0BCBC; }";
 const char DefaultRightButton[] = "QPushButton { min-width: 64px; min-height: 64px; border: none; "
+                                  "padding: 0px; background-color: transparent; "
                                   "image: url(:/images/right_arrow_button.png); } "
                                   "QPushButton:pressed { background-color: #C0BCBC; }";
 

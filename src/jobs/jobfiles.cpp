@@ -166,6 +166,11 @@ bool CommitJobFile(const QString& path)
     return synced && (QFile::remove(mark) || !QFile::exists(mark)) && SyncFolderOf(path);
 }
 
+bool IsMarked(const QString& path)
+{
+    return QFileInfo::exists(MarkOf(path));
+}
+
 // The job file's removal reaches the storage before its mark's.
 void DiscardJobFile(const QString& path)
 {

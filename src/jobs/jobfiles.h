@@ -46,6 +46,9 @@ int OpenJobFile(const QString& path);
 // both are on the storage; a job is reported saved only then.
 bool CommitJobFile(const QString& path);
 
+// True while `path` carries its mark: a reception writes it, or one was cut off.
+bool IsMarked(const QString& path);
+
 // Deletes the job file of a failed reception, then its mark.
 void DiscardJobFile(const QString& path);
 

@@ -72,6 +72,20 @@ std::vector<JobEntry> JobEntries(const QString& folder)
     return Entries(folder, QStringLiteral("*") + JobFiles::extension);
 }
 
+// The jobs `store` offers from `folder`: a file a receiver writes before the store was told
+// of its start is no job yet.
+std::vector<JobEntry> OfferedJobs(const Jobs& store, const QString& folder)
+{
+    std::vector<JobEntry> entries = JobEntries(folder);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&store](const JobEntry& entry) {
+                                     return JobFiles::IsMarked(entry.path) &&
+                                            !store.IsBeingReceived(entry.path);
+                                 }),
+                  entries.end());
+    return entries;
+}
+
 QString Absolute(const QString& path)
 {
     return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
@@ -396,7 +410,7 @@ void Jobs::ForgetJob(const QString& path)
 
 bool Jobs::GetNextJobFiles(const QString& jobFileName, QString& next, QString& nextNext) const
 {
-    const std::vector<JobEntry> entries = JobEntries(FolderOf(jobFileName));
+    const std::vector<JobEntry> entries = OfferedJobs(*this, FolderOf(jobFileName));
     const int i = IndexOf(entries, jobFileName);
     const int count = int(entries.size());
     if (count < 2 || i < 0 || i == count - 1)
@@ -409,7 +423,7 @@ bool Jobs::GetNextJobFiles(const QString& jobFileName, QString& next, QString& n
 
 bool Jobs::GetPrevJobFiles(const QString& jobFileName, QString& prev, QString& prevPrev) const
 {
-    const std::vector<JobEntry> entries = JobEntries(FolderOf(jobFileName));
+    const std::vector<JobEntry> entries = OfferedJobs(*this, FolderOf(jobFileName));
     const int i = IndexOf(entries, jobFileName);
     if (entries.size() < 2 || i <= 0)
         return false;
@@ -421,7 +435,7 @@ bool Jobs::GetPrevJobFiles(const QString& jobFileName, QString& prev, QString& p
 
 void Jobs::JobSelect(const QString& jobFilename)
 {
-    const std::vector<JobEntry> entries = JobEntries(FolderOf(jobFilename));
+    const std::vector<JobEntry> entries = OfferedJobs(*this, FolderOf(jobFilename));
     const QString absolute = Absolute(jobFilename);
     const bool several = entries.size() >= 2;
     JobSelect(jobFilename, several && entries.back().path != absolute,
@@ -504,7 +518,7 @@ void Jobs::JobNext()
     }
     const QString candidate = GetJobInfo().GetNextJob();
     const QString reference = candidate.isEmpty() ? lastShownJob : candidate;
-    const std::vector<JobEntry> entries = JobEntries(FolderOf(reference));
+    const std::vector<JobEntry> entries = OfferedJobs(*this, FolderOf(reference));
     if (entries.empty()) {
         if (candidate.isEmpty())
             JobUnselectAll();
@@ -524,13 +538,14 @@ void Jobs::JobNext()
             return;
         }
     }
+    StayOnShownJob();
 }
 
 void Jobs::JobPrev()
 {
     const QString candidate = GetJobInfo().GetPrevJob();
     const QString reference = candidate.isEmpty() ? lastShownJob : candidate;
-    const std::vector<JobEntry> entries = JobEntries(FolderOf(reference));
+    const std::vector<JobEntry> entries = OfferedJobs(*this, FolderOf(reference));
     if (entries.empty()) {
         if (candidate.isEmpty())
             JobUnselectAll();
@@ -543,19 +558,20 @@ void Jobs::JobPrev()
         return;
     }
     JobEntry key;
-    if (!KeyOf(reference, key))
-        return;
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        if (Before(*entry, key)) {
-            JobSelect(entry->path, true, entry->path != entries.front().path);
-            return;
+    if (KeyOf(reference, key)) {
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            if (Before(*entry, key)) {
+                JobSelect(entry->path, true, entry->path != entries.front().path);
+                return;
+            }
         }
     }
+    StayOnShownJob();
 }
 
 void Jobs::JobDelete(const QString& jobFile, bool noWarning)
 {
-    const std::vector<JobEntry> entries = JobEntries(FolderOf(jobFile));
+    const std::vector<JobEntry> entries = OfferedJobs(*this, FolderOf(jobFile));
     const int count = int(entries.size());
     int i = IndexOf(entries, jobFile);
     if (i < 0)
@@ -756,7 +772,7 @@ void Jobs::CheckTempFiles()
 
 void Jobs::RemoveExpiredFiles(const QString& curFile)
 {
-    const std::vector<JobEntry> entries = JobEntries(JobFolder());
+    const std::vector<JobEntry> entries = OfferedJobs(*this, JobFolder());
     const int limit = Settings().JOB_TRANSFER_STORAGELIMIT;
     int toRemove = int(entries.size()) - limit;
     if (toRemove <= 0)
@@ -786,6 +802,12 @@ void Jobs::SendJobViewEvent(bool nextJob, bool prevJob)
 {
     event.PostEvent(
         new JobViewEvent(new JobViewEventInfo(GetJobInfo().GetJobPath(), nextJob, prevJob)));
+}
+
+void Jobs::StayOnShownJob()
+{
+    const JobInfo& info = GetJobInfo();
+    SendJobViewEvent(info.NextJobPresent(), info.PrevJobPresent());
 }
 
 void Jobs::SendNewJobEvent(bool newJob)

@@ -130,6 +130,8 @@ private:
 
     void SendJobSelectedEvent();
     void SendJobViewEvent(bool nextJob, bool prevJob);
+    // A swipe found no job that way: the screen shows the shown job again.
+    void StayOnShownJob();
     void SendNewJobEvent(bool newJob);
     void SendJobStatusEvent(int status);
     void SendJobSaveInProgressEvent(const QString& savePath);

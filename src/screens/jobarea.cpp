@@ -117,7 +117,9 @@ JobAreaWidget::JobAreaWidget(QWidget* parent)
 
     layout.setAlignment(Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter);
     layout.setContentsMargins(4, 2, 4, 2);
-    layout.setSpacing(2);
+    // No gaps between the parts: the labels carry their own margins, and on the short
+    // screen the preview and the row below it take the whole height.
+    layout.setSpacing(0);
     layout.addWidget(newjob);
     layout.addWidget(jobname);
     layout.addWidget(preview, 0, Qt::AlignHCenter);

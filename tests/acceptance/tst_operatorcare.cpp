@@ -66,6 +66,7 @@ constexpr int SCREEN_MS = 20000;
 constexpr int ROUTINE_MS = 60000;
 constexpr int STANDBY_MS = 60000;
 constexpr int POLL_MS = 50;
+constexpr int MENU_ATTEMPTS = 3;
 // The share of an area that changes when a menu shows another page.
 constexpr double pageSwitch = 0.05;
 
@@ -184,18 +185,44 @@ class TestOperatorCare : public QObject
 
     QString Cyan() const { return CartridgeState(printer.Query("get status"), "Cyan"); }
 
+    // `shown` once the screen stops changing: a page drawn in part takes no touch yet.
+    QImage Settled(const QImage& shown)
+    {
+        if (shown.isNull())
+            return shown;
+        QImage last = shown;
+        bool settled = false;
+        Eventually(
+            [&] {
+                const QImage now = screen.Grab();
+                settled = !now.isNull() && now == last;
+                last = now;
+                return settled;
+            },
+            SCREEN_MS);
+        return settled ? last : QImage();
+    }
+
     // From the main screen to a page of the Maintenance menu: the page as shown, a null
-    // image when a screen did not come.
+    // image when a screen did not come. The main menu hides itself 15 s after it opens,
+    // 1.5 s on the tests' clock: on a loaded machine it can be gone before its entry is
+    // touched. Then the main screen is back and the menu is opened again.
     QImage OpenMaintenancePage(QPoint tab, const QString& name)
     {
-        if (TapUntilChanged(Screen::menuButton, name + "-menu", idleScreen, Screen::mainMenu)
-                .isNull())
-            return QImage();
-        const QImage maintenance = TapUntilChanged(Screen::maintenanceEntry, name + "-maintenance",
-                                                   idleScreen, Screen::menuPage);
-        if (maintenance.isNull())
-            return QImage();
-        return TapUntilChanged(tab, name, maintenance, Screen::menuPage, pageSwitch);
+        for (int attempt = 0; attempt < MENU_ATTEMPTS; ++attempt) {
+            const QImage menu =
+                TapUntilChanged(Screen::menuButton, name + "-menu", idleScreen, Screen::mainMenu);
+            const QImage maintenance =
+                menu.isNull() ? QImage()
+                              : TapUntilChanged(Screen::maintenanceEntry, name + "-maintenance",
+                                                idleScreen, Screen::menuPage);
+            if (!maintenance.isNull())
+                return Settled(
+                    TapUntilChanged(tab, name, maintenance, Screen::menuPage, pageSwitch));
+            if (Changed(idleScreen, screen.Grab(), Screen::mainMenu) > 0.02)
+                return QImage(); // not the main screen: something else came
+        }
+        return QImage();
     }
 
     void CloseMenuToIdleScreen(QPoint close, const QString& name)

@@ -3,6 +3,7 @@
 #include "core/menuaction.h"
 #include "devices/canid.h"
 #include "devices/motion.h"
+#include "framewatch.h"
 #include "scaledclock.h"
 #include "screens/platformverifydialog.h"
 #include "sim/simprinter.h"
@@ -100,18 +101,14 @@ private:
     }
     QList<int> TableDestinations() { return Destinations(SimPrinter::TABLE_DEVICE); }
 
-    // The search has sent a back-down step of `steps` steps (0: of any).
-    bool BackingDown(int steps = 0)
+    // The steps of a back-down the program sends in `frame`, 0 when it is none.
+    static int BackDownSteps(const SimFrame& frame)
     {
-        for (const SimFrame& frame : printer->bus.Log()) {
-            const int sent = qFromLittleEndian<qint32>(frame.frame.data + 4);
-            if (frame.source == SimFrame::Source::Client &&
-                CanId::Group(frame.Id()) == CanId::GROUP_MOTION &&
-                CanId::Message(frame.Id()) == Motion::MSG_Z_AXIS &&
-                CanId::Parameter(frame.Id()) == 0 && sent > 0 && (steps == 0 || sent == steps))
-                return true;
-        }
-        return false;
+        if (frame.source != SimFrame::Source::Client ||
+            CanId::Group(frame.Id()) != CanId::GROUP_MOTION ||
+            CanId::Message(frame.Id()) != Motion::MSG_Z_AXIS || CanId::Parameter(frame.Id()) != 0)
+            return 0;
+        return std::max(0, int(qFromLittleEndian<qint32>(frame.frame.data + 4)));
     }
 
     SimMaintenanceStation::State Station() { return printer->station1.Snapshot(); }
@@ -130,6 +127,19 @@ private:
                    CanId::Device(frame.Id()) == printer->station1.Device() &&
                    CanId::Message(frame.Id()) == message;
         }));
+    }
+
+    // The table-height search waits on steps the simulated table makes one a millisecond:
+    // a slower clock keeps its time-outs well above them on a loaded machine.
+    static constexpr double SEARCH_TIME_SCALE = 0.1;
+
+    // The boxes as one text, so that a failed comparison shows what came.
+    static QString Shown(const QList<Seen>& boxes)
+    {
+        QStringList lines;
+        for (const Seen& box : boxes)
+            lines.append(box.title + ": " + box.text);
+        return lines.join(" | ");
     }
 
     static QString Busy(const QString& first)
@@ -192,13 +202,14 @@ private slots:
     {
         QFETCH(bool, blocked);
         QFETCH(QString, failure);
+        const TestSupport::ScaledClock searchTime(SEARCH_TIME_SCALE);
         printer->machine.SetObstructed(blocked);
         Run(TABLE_AUTO_HEIGHT, 0);
         QList<Seen> expected{{"Table Height Adjustment",
                               Busy("The printer is doing automatic table height adjustment.")}};
         if (!failure.isEmpty())
             expected.append({"Table Height Adjustment", failure});
-        QCOMPARE(seen, expected);
+        QCOMPARE(Shown(seen), Shown(expected));
         QVERIFY(!work->IsAutoTableHeightRunning());
         if (!blocked)
             QVERIFY(printer->machine.TableHeight() < 5000);
@@ -212,11 +223,34 @@ private slots:
         config.LASER_THRESHOLD = SimMachine::LASER_CLEAR_LEVEL + 1; // never clear
         config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = 10;
         config.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = 10;
-        // After the first step the next runs down slowly until stopped, its wait at full
-        // time: the search is still in it when Cancel comes, whatever the load.
+        // As the first step goes out, the next becomes one that runs down slowly until
+        // stopped, its wait at full time; Cancel comes once that step is sent: the search is
+        // in it then, whatever the load.
         const int longStep = 1000000;
-        std::optional<TestSupport::ScaledClock> fullTime;
-        QTimer backingDown;
+        const TestSupport::ScaledClock searchTime(SEARCH_TIME_SCALE);
+        QPointer<MessageBox> busyBox;
+        bool longStepSent = false;
+        bool cancelled = false;
+        const auto cancelInLongStep = [&] {
+            if (busyBox && longStepSent && !cancelled) {
+                cancelled = true;
+                PressStandard(busyBox, QMessageBox::Cancel);
+            }
+        };
+        FrameWatch watch(printer->bus, [&](const SimFrame& frame) {
+            const int steps = BackDownSteps(frame);
+            if (steps == longStep) {
+                QMetaObject::invokeMethod(this, [&] {
+                    longStepSent = true;
+                    cancelInLongStep();
+                });
+            } else if (steps > 0 && config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps != longStep) {
+                Clock::SetScale(1.0);
+                config.ZAXIS_MOTOR_RUN_FREQUENCY.down = 1;
+                config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = longStep;
+                config.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = longStep;
+            }
+        });
         policy = [&](QWidget* modal) {
             auto* box = dynamic_cast<MessageBox*>(modal);
             if (!box)
@@ -228,26 +262,16 @@ private slots:
             PressStandard(box, QMessageBox::Ok);
             if (!box->button(QMessageBox::Cancel))
                 return;
+            busyBox = box;
             Run(TABLE_AUTO_HEIGHT, 0);
-            connect(&backingDown, &QTimer::timeout, box, [&, box] {
-                if (!fullTime && BackingDown()) {
-                    fullTime.emplace(1.0);
-                    config.ZAXIS_MOTOR_RUN_FREQUENCY.down = 1;
-                    config.TABLE_AUTO_HEIGHT.highZoneBackdownSteps = longStep;
-                    config.TABLE_AUTO_HEIGHT.lowZoneBackdownSteps = longStep;
-                } else if (fullTime && BackingDown(longStep)) {
-                    backingDown.stop();
-                    PressStandard(box, QMessageBox::Cancel);
-                }
-            });
-            backingDown.start(1);
+            cancelInLongStep();
         };
         Run(TABLE_AUTO_HEIGHT, 0);
         const QString title = QStringLiteral("Table Height Adjustment");
-        QCOMPARE(seen, (QList<Seen>{
-                           {title, Busy("The printer is doing automatic table height adjustment.")},
-                           {title, QStringLiteral("Quit in progress.")},
-                           {title, QStringLiteral("Failed.\nstopped by user.")}}));
+        QCOMPARE(Shown(seen),
+                 Shown({{title, Busy("The printer is doing automatic table height adjustment.")},
+                        {title, QStringLiteral("Quit in progress.")},
+                        {title, QStringLiteral("Failed.\nstopped by user.")}}));
         QCOMPARE(log->Lines().filter("Table Auto Height in process already").size(), 1);
         QVERIFY(!work->IsAutoTableHeightRunning());
     }

@@ -2,6 +2,7 @@
 #include "core/printerstate.h"
 #include "fakecommandrunner.h"
 #include "jobfilebuilder.h"
+#include "jobs/jobfiles.h"
 #include "jobs/jobs.h"
 #include "jobs/jobsettings.h"
 #include "jobs/printfileprocessor.h"
@@ -35,6 +36,16 @@ public:
         QList<Entry> taken = entries;
         entries.clear();
         return taken;
+    }
+
+    // The last view event since the last look; a null path when there was none.
+    Entry LastView()
+    {
+        Entry last{EVENT_JOB_VIEW, QVariant()};
+        for (const Entry& entry : Take())
+            if (entry.type == EVENT_JOB_VIEW)
+                last = entry;
+        return last;
     }
 
     QList<QVariant> Values(int type)
@@ -134,6 +145,7 @@ private slots:
     // Last: it waits for boxes that must not come.
     void removedForRoomIsNeverOffered_data();
     void removedForRoomIsNeverOffered();
+    void shownJobRemovedForAnArrivalNotYetStarted();
 
 private:
     Jobs& MakeStore();
@@ -247,14 +259,23 @@ void TestJobs::nextAndPrevWalk()
 
     store.JobNext();
     QCOMPARE(store.GetSelected(), paths[4]);
-    store.JobNext(); // nothing newer, nothing queued
+    log->Take();
+    // Nothing newer, nothing queued: the screen that swiped shows the same job again.
+    store.JobNext();
     QCOMPARE(store.GetSelected(), paths[4]);
+    const EventLog::Entry newest = log->LastView();
+    QCOMPARE(newest.value.toString(), paths[4]);
+    QVERIFY(!newest.next && newest.prev);
     for (int i = 3; i >= 0; --i) {
         store.JobPrev();
         QCOMPARE(store.GetSelected(), paths[i]);
     }
+    log->Take();
     store.JobPrev();
     QCOMPARE(store.GetSelected(), paths[0]);
+    const EventLog::Entry oldest = log->LastView();
+    QCOMPARE(oldest.value.toString(), paths[0]);
+    QVERIFY(oldest.next && !oldest.prev);
 
     // The last shown job is gone: the walk starts again from the oldest.
     store.JobUnselectAll();
@@ -823,6 +844,48 @@ void TestJobs::removedForRoomIsNeverOffered()
     }
     QCOMPARE(boxes, boxesBefore);
     QCOMPARE(store.GetSelected(), paths[expected]);
+}
+
+// The receiver removed the shown job to make room and opened the arriving job's file before
+// the store heard of its start: that file is left to its reception, shown once announced.
+void TestJobs::shownJobRemovedForAnArrivalNotYetStarted()
+{
+    const QString shown = WriteJob("shown.tovarn", 10);
+    Jobs& store = MakeStore();
+    store.JobSelect(shown);
+    const QByteArray whole = JobStream::Build({}).jobFile;
+    const QString arriving = JobPath("arriving.tovarn");
+    const int handle = JobFiles::OpenJobFile(arriving);
+    QVERIFY(handle >= 0);
+    const qint64 half = whole.size() / 2;
+    QCOMPARE(::write(handle, whole.constData(), size_t(half)), ssize_t(half));
+    TestSupport::AnswerNext<MessageBox>([](MessageBox* box) {
+        qWarning("box: %s", qPrintable(box->informativeText()));
+        box->button(QMessageBox::Ok)->click();
+    });
+    const int logSize = TestSupport::PrinterLog().size();
+
+    QFile::remove(shown);
+    store.JobRemoved(shown);
+    QVERIFY(QFile::exists(arriving));
+    QVERIFY(!Jobs::GetJobInfo().JobPresent());
+
+    store.JobStart(arriving);
+    store.JobPreviewImageReady();
+    const qint64 rest = whole.size() - half;
+    QCOMPARE(::write(handle, whole.constData() + half, size_t(rest)), ssize_t(rest));
+    ::close(handle);
+    QVERIFY(JobFiles::CommitJobFile(arriving));
+    store.JobSaved(arriving);
+
+    QVERIFY(!TestSupport::PrinterLog().mid(logSize).contains("Job error"));
+    QCOMPARE(store.GetSelected(), arriving);
+    QVERIFY(store.NewJobs().isEmpty());
+    QVERIFY(!Jobs::GetJobInfo().NextJobPresent());
+    QVERIFY(!Jobs::GetJobInfo().PrevJobPresent());
+    const EventLog::Entry view = log->LastView();
+    QCOMPARE(view.value.toString(), arriving);
+    QVERIFY(!view.next && !view.prev);
 }
 
 QTEST_MAIN(TestJobs)

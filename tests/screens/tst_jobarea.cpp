@@ -1,5 +1,6 @@
 #include "eventsink.h"
 #include "jobs/jobs.h"
+#include "screenparent.h"
 #include "screens/jobarea.h"
 #include "widgets/imagearea.h"
 
@@ -101,6 +102,36 @@ private slots:
     }
 
     // Names come from outside: shown as they are, never as markup.
+    // Under the main window's fonts and style sheets every part of the area has its own
+    // place inside it, in each layout, with the new-job notice and both arrows shown.
+    void partsFitEachLayout_data() { AddScreenRows(); }
+    void partsFitEachLayout()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(int, fontStep);
+        ScreenParent parent(screen, fontStep);
+        const int bannerHeight = screen.height() == 800 ? 100 : screen.height() == 768 ? 96 : 80;
+        const QSize size(screen.width() / 2, screen.height() - bannerHeight);
+        JobAreaWidget area{&parent};
+        area.setGeometry(QRect(QPoint(size.width(), 0), size));
+        area.setFixedSize(size);
+        area.init();
+        parent.show();
+        Send<JobNewEvent>(area, true);
+        JobInfo& info = Jobs::GetJobInfo();
+        info.SetPreviewImage(Picture(Qt::blue));
+        info.SetNextJob("next", Picture(Qt::red), QImage());
+        info.SetPrevJob("prev", Picture(Qt::yellow), QImage());
+        Send<JobViewEvent>(area, new JobViewEventInfo("/media/internal/Team.tovarn", true, true));
+        QCoreApplication::processEvents();
+        int shown = 0;
+        for (QWidget* child : area.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            shown += child->isVisible();
+        QCOMPARE(shown, 7);
+        const QString misplaced = Misplaced(area);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+    }
+
     void nameIsPlainText()
     {
         Area a;

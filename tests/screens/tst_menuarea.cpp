@@ -4,6 +4,7 @@
 #include "jobs/jobs.h"
 #include "modalanswer.h"
 #include "platform/sysroot.h"
+#include "screenparent.h"
 #include "screens/autotableheightdialog.h"
 #include "screens/menuarea.h"
 #include "testsupport.h"
@@ -61,18 +62,6 @@ void ShowJobFacts()
     info.SetDotSizeStr("Small - Large");
     info.SetUnderbaseStr("Underbase");
     info.SetUnderbase(true);
-}
-
-QString Describe(const QWidget* widget)
-{
-    const QRect r = widget->geometry();
-    const auto* label = qobject_cast<const QLabel*>(widget);
-    return QString("%1 '%2' at %3,%4 %5x%6")
-        .arg(widget->metaObject()->className(), label ? label->text() : QString())
-        .arg(r.x())
-        .arg(r.y())
-        .arg(r.width())
-        .arg(r.height());
 }
 
 bool PictureIs(QPushButton* button, const char* picture)
@@ -207,20 +196,13 @@ private slots:
         MakeArea(screen, geometry);
         SelectJob();
         QCoreApplication::processEvents();
-        QList<QWidget*> shown;
+        int shown = 0;
         for (QWidget* child :
-             Options()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child->isVisible())
-                shown << child;
-        }
-        QCOMPARE(shown.size(), 22);
-        for (int i = 0; i < shown.size(); ++i) {
-            QVERIFY2(Options()->rect().contains(shown[i]->geometry()),
-                     qPrintable(Describe(shown[i])));
-            for (int j = i + 1; j < shown.size(); ++j)
-                QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
-                         qPrintable(Describe(shown[i]) + " / " + Describe(shown[j])));
-        }
+             Options()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            shown += child->isVisible();
+        QCOMPARE(shown, 22);
+        const QString misplaced = Misplaced(*Options());
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
         QVERIFY(Options()->PrintButton()->width() >= 90);
     }
 

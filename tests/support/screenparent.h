@@ -3,6 +3,7 @@
 #include "core/styles.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QLayout>
 #include <QSize>
 #include <QTest>
@@ -47,4 +48,33 @@ inline bool ShowsAllInside(QWidget& dialog)
             return false;
     }
     return true;
+}
+
+// The shown direct children of `widget` that leave it or overlap another, one line each;
+// empty when each has its own place inside it.
+inline QString Misplaced(const QWidget& widget)
+{
+    const auto describe = [](const QWidget* child) {
+        const QRect r = child->geometry();
+        const auto* label = qobject_cast<const QLabel*>(child);
+        return QString("%1 '%2' at %3,%4 %5x%6")
+            .arg(child->metaObject()->className(), label ? label->text() : QString())
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
+    };
+    QList<QWidget*> shown;
+    for (QWidget* child : widget.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            shown << child;
+    QStringList faults;
+    for (int i = 0; i < shown.size(); ++i) {
+        if (!widget.rect().contains(shown[i]->geometry()))
+            faults << describe(shown[i]) + " outside";
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                faults << describe(shown[i]) + " / " + describe(shown[j]);
+    }
+    return faults.join('\n');
 }

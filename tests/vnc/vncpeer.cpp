@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
@@ -46,7 +47,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Quarters quarters;
     quarters.showFullScreen();
-    std::printf("ready\n");
-    std::fflush(stdout);
+    // The VNC server starts listening from the event loop: ready once the loop runs.
+    QTimer::singleShot(0, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
     return app.exec();
 }
