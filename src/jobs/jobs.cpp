@@ -267,6 +267,9 @@ bool Jobs::ReaderReads(const std::shared_ptr<PrintfileProcessor>& reader, const 
 void Jobs::JobStart(const QString& jobFilename)
 {
     receptions.append({jobFilename});
+    // A folder scan may have shown it before its start was told: it is not new then.
+    if (SamePath(jobFilename, GetJobInfo().GetJobPath()))
+        return;
     newJobs.append(jobFilename);
     SendNewJobEvent(true);
 }
@@ -294,6 +297,8 @@ void Jobs::JobPreviewImageReady(const QString& jobFilename)
 
 void Jobs::OfferAsNextJob(const QString& path)
 {
+    if (SamePath(path, GetJobInfo().GetJobPath())) // never its own neighbour
+        return;
     GetJobInfo().SetNextJob(path, PrintfileProcessor::GetPreviewImage(path), QImage());
     event.PostEvent(new JobViewPreviewReady(path));
 }

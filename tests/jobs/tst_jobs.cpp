@@ -145,6 +145,7 @@ private slots:
     // Last: it waits for boxes that must not come.
     void removedForRoomIsNeverOffered_data();
     void removedForRoomIsNeverOffered();
+    void shownJobRemovedForAnArrivalNotYetStarted_data();
     void shownJobRemovedForAnArrivalNotYetStarted();
 
 private:
@@ -846,19 +847,30 @@ void TestJobs::removedForRoomIsNeverOffered()
     QCOMPARE(store.GetSelected(), paths[expected]);
 }
 
-// The receiver removed the shown job to make room and opened the arriving job's file before
-// the store heard of its start: that file is left to its reception, shown once announced.
+void TestJobs::shownJobRemovedForAnArrivalNotYetStarted_data()
+{
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("half written") << false;
+    QTest::newRow("written whole") << true;
+}
+
+// The receiver removed the shown job to make room, then wrote the arriving job's file before
+// the store heard of its start: a half file is left to its reception, a whole one may be
+// shown at once; either way the job ends shown, not queued as new, not its own neighbour.
 void TestJobs::shownJobRemovedForAnArrivalNotYetStarted()
 {
+    QFETCH(bool, whole);
     const QString shown = WriteJob("shown.tovarn", 10);
     Jobs& store = MakeStore();
     store.JobSelect(shown);
-    const QByteArray whole = JobStream::Build({}).jobFile;
+    const QByteArray job = JobStream::Build({}).jobFile;
     const QString arriving = JobPath("arriving.tovarn");
     const int handle = JobFiles::OpenJobFile(arriving);
     QVERIFY(handle >= 0);
-    const qint64 half = whole.size() / 2;
-    QCOMPARE(::write(handle, whole.constData(), size_t(half)), ssize_t(half));
+    const qint64 first = whole ? job.size() : job.size() / 2;
+    QCOMPARE(::write(handle, job.constData(), size_t(first)), ssize_t(first));
+    if (whole)
+        QVERIFY(JobFiles::CommitJobFile(arriving));
     TestSupport::AnswerNext<MessageBox>([](MessageBox* box) {
         qWarning("box: %s", qPrintable(box->informativeText()));
         box->button(QMessageBox::Ok)->click();
@@ -868,12 +880,12 @@ void TestJobs::shownJobRemovedForAnArrivalNotYetStarted()
     QFile::remove(shown);
     store.JobRemoved(shown);
     QVERIFY(QFile::exists(arriving));
-    QVERIFY(!Jobs::GetJobInfo().JobPresent());
+    QCOMPARE(Jobs::GetJobInfo().JobPresent(), whole);
 
     store.JobStart(arriving);
     store.JobPreviewImageReady();
-    const qint64 rest = whole.size() - half;
-    QCOMPARE(::write(handle, whole.constData() + half, size_t(rest)), ssize_t(rest));
+    const qint64 rest = job.size() - first;
+    QCOMPARE(::write(handle, job.constData() + first, size_t(rest)), ssize_t(rest));
     ::close(handle);
     QVERIFY(JobFiles::CommitJobFile(arriving));
     store.JobSaved(arriving);
@@ -883,9 +895,8 @@ void TestJobs::shownJobRemovedForAnArrivalNotYetStarted()
     QVERIFY(store.NewJobs().isEmpty());
     QVERIFY(!Jobs::GetJobInfo().NextJobPresent());
     QVERIFY(!Jobs::GetJobInfo().PrevJobPresent());
-    const EventLog::Entry view = log->LastView();
-    QCOMPARE(view.value.toString(), arriving);
-    QVERIFY(!view.next && !view.prev);
+    const QList<QVariant> newJob = log->Values(EVENT_JOB_NEW);
+    QVERIFY(newJob.isEmpty() || !newJob.last().toBool()); // no "New Job Available" left
 }
 
 QTEST_MAIN(TestJobs)
