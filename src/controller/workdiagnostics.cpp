@@ -179,9 +179,7 @@ int Work::DiagnosePlatformSensors()
 void Work::PowerOffBoard()
 {
     storage.secure();
-    Command sync;
-    sync.program = QStringLiteral("/bin/sync");
-    CommandRunner::Instance().Run(sync);
+    RunSync();
     PowerController().PowerOff();
 }
 

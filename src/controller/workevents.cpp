@@ -452,9 +452,7 @@ void Work::EjectUsb(int device)
     if (!path.isEmpty()) {
         if (SysRoot::IsInside(Jobs::GetJobInfo().GetJobPath(), SysRoot::Path(path)))
             jobs.JobUnselectAll();
-        Command sync;
-        sync.program = QStringLiteral("/bin/sync");
-        CommandRunner::Instance().Run(sync);
+        RunSync();
         UnmountUsbDevice(path);
     }
     ShowInfoBox(tr("Eject USB"), tr("It is safe to remove the media now."));

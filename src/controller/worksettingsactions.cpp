@@ -44,13 +44,6 @@ APP_SETTINGS_CONFIG& Config()
     return AppSettings::Config();
 }
 
-void RunSync()
-{
-    Command sync;
-    sync.program = QStringLiteral("/bin/sync");
-    CommandRunner::Instance().Run(sync);
-}
-
 // The lines of a log file that contain `tag`, or its last `lines` lines (0: all).
 QString ReadLog(const QString& path, const QString& tag, int lines)
 {

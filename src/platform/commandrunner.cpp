@@ -77,3 +77,10 @@ CommandResult ProcessRunner::Run(const Command& command)
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
 }
+
+CommandResult RunSync()
+{
+    Command sync;
+    sync.program = QStringLiteral("/bin/sync");
+    return CommandRunner::Instance().Run(sync);
+}

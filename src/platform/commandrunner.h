@@ -41,6 +41,9 @@ public:
     static void SetInstance(CommandRunner* runner);
 };
 
+// Runs /bin/sync through the runner in use: what the system still holds goes to disk.
+CommandResult RunSync();
+
 // Runs programs as child processes. The program must exist at its resolved path:
 // under a root only programs inside the root run, links that lead out of it included;
 // PATH is never searched.

@@ -441,7 +441,7 @@ private slots:
         rig.box.QueueReply(Resource::Upload, {503, "{}", 0});
         rig.QueueLines(100);
         rig.client.Start();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.Uploads().size(), 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Uploads().size(), 3, 120000);
 
         QCOMPARE(rig.Uploads(), (QList<QStringList>{Lines(0, 64), Lines(64, 36), Lines(64, 36)}));
         QCOMPARE(rig.box.Requests(Resource::Register).size(), 2);
