@@ -107,7 +107,8 @@ void CheckMachine(SimPrintMachine& machine, bool fireOnly)
 // A print whose swaths the simulated FPGA cannot run waits for them without end: once the
 // print reports that its swaths stopped completing (after its own count of polls, on the
 // fast clock), it is cancelled as an operator would.
-void PrintToEnd(PrintControlThread& thread)
+// True when the print ended on its own, false when it stalled and was cancelled.
+bool PrintToEnd(PrintControlThread& thread)
 {
     {
         std::lock_guard<std::mutex> hold(printLock);
@@ -122,6 +123,7 @@ void PrintToEnd(PrintControlThread& thread)
     if (stalled)
         thread.CancelPrint();
     thread.wait();
+    return !stalled;
 }
 
 } // namespace
@@ -164,10 +166,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SimPrintMachine& machine = FuzzMachine();
     ResetFuzzMachine(machine);
     droppedMove.store(false);
+    memoryOverfull.store(false);
+    machine.printer.fpga.TakeViolations();
     PrintControlThread thread(machine.Machine(), reader, nullptr, false);
-    PrintToEnd(thread);
+    // A stalled print leaves the simulated FPGA amid its swaths, and the next print starts
+    // there: the FPGA's checks hold only after a print that ran to its end.
+    static bool lastRanToEnd = true;
+    const bool ranToEnd = PrintToEnd(thread);
     Check(!droppedMove.load() || thread.PrintStoppedByUser());
-    CheckMachine(machine, ImageDataFireOnly(QByteArray::fromRawData(
-                              reinterpret_cast<const char*>(data), int(size))));
+    CheckMachine(machine, lastRanToEnd && ImageDataFireOnly(QByteArray::fromRawData(
+                                              reinterpret_cast<const char*>(data), int(size))));
+    lastRanToEnd = ranToEnd;
     return 0;
 }
