@@ -1,8 +1,6 @@
 #include "controller/mainbbbwindow.h"
-#include "core/appsettings.h"
 #include "core/styles.h"
 #include "jobs/jobs.h"
-#include "screenparent.h"
 #include "screens/jobarea.h"
 #include "screens/menuarea.h"
 #include "widgets/imagearea.h"
@@ -68,7 +66,7 @@ void SetWorstFacts(const QString& path)
 // Where the parts of the two halves lie, in window coordinates.
 struct Halves
 {
-    QRect menuArea, tabs, tabBar, page, jobArea, preview, jobName;
+    QRect menuArea, tabs, tabsDrawn, page, jobArea, preview, jobName;
 
     // Same left and right edges; the job area's parts move up and down with its notice.
     bool SameWidths(const Halves& o) const
@@ -76,7 +74,7 @@ struct Halves
         const auto same = [](const QRect& a, const QRect& b) {
             return a.left() == b.left() && a.right() == b.right();
         };
-        return same(menuArea, o.menuArea) && same(tabs, o.tabs) && same(tabBar, o.tabBar) &&
+        return same(menuArea, o.menuArea) && same(tabs, o.tabs) && same(tabsDrawn, o.tabsDrawn) &&
                same(page, o.page) && same(jobArea, o.jobArea) && same(preview, o.preview) &&
                same(jobName, o.jobName);
     }
@@ -95,7 +93,7 @@ QString Describe(const Halves& h)
     };
     add("menu area", h.menuArea);
     add("tabs", h.tabs);
-    add("tabs drawn", h.tabBar);
+    add("tabs drawn", h.tabsDrawn);
     add("page", h.page);
     add("job area", h.jobArea);
     add("preview", h.preview);
@@ -139,7 +137,7 @@ class TestMainScreen : public QObject
         QStringList faults;
         if (!now.SameWidths(noJob))
             faults << "moved: " + Describe(now) + "; with no job: " + Describe(noJob);
-        if (!now.menuArea.contains(now.tabs) || !now.tabs.contains(now.tabBar) ||
+        if (!now.menuArea.contains(now.tabs) || !now.tabs.contains(now.tabsDrawn) ||
             !now.tabs.contains(now.page))
             faults << "the tabs leave their frame: " + Describe(now);
         if (!now.jobArea.contains(now.preview) || !now.jobArea.contains(now.jobName))
