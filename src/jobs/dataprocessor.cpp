@@ -293,13 +293,20 @@ void DataProcessor::checkMicroSD()
     const QString media = getMediaPath();
     const QByteArray mediaText = QFile::encodeName(media);
     QList<QFileInfo> files;
+    // A deleted file a reader still holds open frees its blocks only when the reader closes
+    // it; its size counts as free already, so no more jobs go than needed.
+    qint64 freeBefore = 0; // measured before the first bytes were deleted
+    qint64 deletedBytes = 0;
     for (;;) {
-        qint64 freeSpace = 0;
-        if (const int error = mediaFreeSpace(media, &freeSpace)) {
+        qint64 measured = 0;
+        if (const int error = mediaFreeSpace(media, &measured)) {
             SysLog(LOG_ERR, "failed to check free space on %s, errno=%d", mediaText.constData(),
                    error);
             return;
         }
+        if (deletedBytes == 0)
+            freeBefore = measured;
+        const qint64 freeSpace = qMax(measured, freeBefore + deletedBytes);
         const qint64 needed = getNeededMediaSpace();
         if (freeSpace >= needed) {
             trimToStorageLimit(media);
@@ -314,11 +321,13 @@ void DataProcessor::checkMicroSD()
             return;
         }
         const QString oldest = files.takeFirst().absoluteFilePath();
+        const qint64 size = QFileInfo(oldest).size();
         // A file that cannot be deleted would be found again and again.
         if (!QFile::remove(oldest)) {
             SysLog(LOG_ERR, "failed to delete %s", qPrintable(oldest));
             return;
         }
+        deletedBytes += size;
         JobFiles::SyncStorage();
         removedJob(oldest, false);
     }

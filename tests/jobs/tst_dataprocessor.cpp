@@ -55,15 +55,16 @@ JobStream::Options SmallJob()
     return options;
 }
 
-// Job files with modification times one minute apart, the first the oldest.
-QStringList MakeJobFiles(int count)
+// Job files of `size` bytes with modification times one minute apart, the first the oldest.
+QStringList MakeJobFiles(int count, int size = 0)
 {
     QStringList paths;
     const QDateTime start = QDateTime::currentDateTime().addDays(-1);
     for (int i = 0; i < count; ++i) {
         const QString path = JobPath(QStringLiteral("stored%1").arg(i, 2, 10, QChar('0')));
         QFile file(path);
-        file.open(QIODevice::WriteOnly);
+        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        file.write(QByteArray(size, 'j'));
         file.setFileTime(start.addSecs(60 * i), QFileDevice::FileModificationTime);
         paths << path;
     }
@@ -348,22 +349,39 @@ private slots:
             QStringLiteral("job limit will be over on %1, jobs:22, limit:20").arg(MediaPath())));
     }
 
+    void lowSpaceDeletesOldestUntilEnough_data()
+    {
+        QTest::addColumn<QList<qint64>>("freedAtOnce");
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("freed at once") << QList<qint64>{400, 400, 400, 400} << 2;
+        // The job on show: its reader closes it only after the removal is reported.
+        QTest::newRow("oldest held open") << QList<qint64>{0, 400, 400, 400} << 2;
+        // Blocks round a file up: what is measured counts over the sizes deleted.
+        QTest::newRow("more than its size") << QList<qint64>{800, 800, 800, 800} << 1;
+    }
+    // Jobs of 400 bytes, 300 bytes free, 1000 needed.
     void lowSpaceDeletesOldestUntilEnough()
     {
+        QFETCH(QList<qint64>, freedAtOnce);
+        QFETCH(int, deleted);
         FakeCommandRunner runner;
-        const QStringList stored = MakeJobFiles(4);
+        const QStringList stored = MakeJobFiles(4, 400);
         RecordingProcessor processor;
         processor.setStorageLimits({20, 1000});
-        // Every deleted job frees 400 bytes.
-        processor.freeSpace = [](qint64* bytes) {
-            *bytes = 300 + 400 * (4 - QDir(MediaPath()).entryList(QDir::Files).size());
+        processor.freeSpace = [&](qint64* bytes) {
+            *bytes = 300;
+            for (int i = 0; i < stored.size(); ++i)
+                *bytes += QFile::exists(stored[i]) ? 0 : freedAtOnce[i];
             return 0;
         };
         processor.checkMicroSD();
-        QCOMPARE(processor.events, (QStringList{"removed:" + stored[0], "removed:" + stored[1]}));
-        QVERIFY(!QFile::exists(stored[1]));
-        QVERIFY(QFile::exists(stored[2]));
-        QCOMPARE(runner.Calls().size(), 2);
+        QStringList expected;
+        for (int i = 0; i < deleted; ++i)
+            expected << "removed:" + stored[i];
+        QCOMPARE(processor.events, expected);
+        QVERIFY(!QFile::exists(stored[deleted - 1]));
+        QVERIFY(QFile::exists(stored[deleted]));
+        QCOMPARE(runner.Calls().size(), deleted);
         QCOMPARE(runner.Calls()[0].program, QString("/bin/sync"));
     }
 
