@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     rig->board.SetReplies(QByteArray(reinterpret_cast<const char*>(data + 1), int(size - 1)));
     clients[data[0] % (sizeof clients / sizeof clients[0])]();
-    if (rig->can.bus.Log().size() > 10000)
-        rig->can.bus.ClearLog();
+    // Frees what the input logged, so that libFuzzer does not rerun it to look for leaks.
+    rig->can.bus.ClearLog();
     return 0;
 }

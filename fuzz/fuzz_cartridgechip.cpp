@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InkLabelEventInfo label;
     cartridge.DisplayState(&label);
     cartridge.LogState();
-    if (rig->can.bus.Log().size() > 10000)
-        rig->can.bus.ClearLog();
+    // Frees what the input logged, so that libFuzzer does not rerun it to look for leaks.
+    rig->can.bus.ClearLog();
     return 0;
 }

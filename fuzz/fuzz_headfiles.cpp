@@ -56,9 +56,7 @@ bool NamesFile(const QString& id)
 
 void Write(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
+    WriteInput(path, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
 }
 
 } // namespace
@@ -69,6 +67,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QCoreApplication application(*argc, *argv);
     QDir().mkpath(SysRoot::AppDir() + "/waveform/1");
     Clock::SetScale(0.001);
+    // No FPGA answers: its settle times wait for nothing.
+    Clock::SetSleepFloorUs(1);
     return 0;
 }
 

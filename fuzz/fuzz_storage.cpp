@@ -3,24 +3,27 @@
 #include "core/storage.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
-#include "tests/support/powercutfiles.h"
+#include "recycledfiles.h"
 
 #include <QCoreApplication>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
-const int ImageSize = Storage::BLOCK_SIZE;
+const size_t ImageSize = Storage::BLOCK_SIZE;
+const int FileSize = Storage::STORAGE_MAX_BLOCKS * Emc::EMC_BLOCK_SIZE;
 
-QByteArray BlockFile(const QByteArray& input)
+void PlaceBlockFile(RecycledFiles& files, const uint8_t* input, size_t size)
 {
-    if (input.size() < ImageSize)
-        return input;
-    QByteArray file(2 * Emc::EMC_BLOCK_SIZE, '\0');
-    file.replace(0, ImageSize, input.left(ImageSize));
-    const QByteArray second = input.mid(ImageSize, ImageSize);
-    file.replace(Emc::EMC_BLOCK_SIZE, second.size(), second);
-    return file;
+    const QString path = SysRoot::Path(Storage::STORAGE_FLASH_DEVICE) + "/" + Emc::blockFileName;
+    if (size < ImageSize) {
+        std::memcpy(files.place(path, int(size)), input, size);
+        return;
+    }
+    char* file = files.place(path, FileSize);
+    std::memcpy(file, input, ImageSize);
+    std::memcpy(file + Emc::EMC_BLOCK_SIZE, input + ImageSize, qMin(size - ImageSize, ImageSize));
 }
 
 void ReadEverything(Storage& storage)
@@ -47,9 +50,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    PowerCutFiles files;
-    const QString path = SysRoot::Path(Storage::STORAGE_FLASH_DEVICE) + "/emcstorage";
-    files.place(path, BlockFile(QByteArray(reinterpret_cast<const char*>(data), int(size))));
+    static RecycledFiles files(FileSize);
+    PlaceBlockFile(files, data, size);
     bool stored = false;
     {
         Storage storage(files);
@@ -62,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int value = 0;
     if (stored && (!reopened.getIntUnit(5, value) || value != 12345))
         __builtin_trap();
+    files.removeAll();
     return 0;
 }

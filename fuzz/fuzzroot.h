@@ -48,7 +48,7 @@ inline void Check(bool condition)
 inline void WriteInput(const QString& path, const uint8_t* data, size_t size)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
         file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
         std::abort();
 }

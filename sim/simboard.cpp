@@ -26,7 +26,7 @@ void SimBoard::Send(int id, const QByteArray& data)
 int SimBoard::After(int ms, std::function<void()> task)
 {
     SimBus* attached = bus.load();
-    return attached ? attached->Schedule(ms, std::move(task)) : 0;
+    return attached ? attached->Schedule(ms, std::move(task), this) : 0;
 }
 
 void SimBoard::Cancel(int timer)

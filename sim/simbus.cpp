@@ -109,6 +109,8 @@ void SimBus::Detach(SimBoard* board)
     Call([&] {
         boards.erase(std::remove(boards.begin(), boards.end(), board), boards.end());
         board->bus.store(nullptr);
+        for (auto timer = timers.begin(); timer != timers.end();)
+            timer = timer->second.board == board ? timers.erase(timer) : std::next(timer);
     });
 }
 
@@ -148,11 +150,11 @@ void SimBus::Call(const std::function<void()>& task)
     done.get_future().wait();
 }
 
-int SimBus::Schedule(int ms, std::function<void()> task)
+int SimBus::Schedule(int ms, std::function<void()> task, SimBoard* board)
 {
     const int id = nextTimer++;
     timers[id] = {std::chrono::steady_clock::now() + std::chrono::milliseconds(Clock::Scaled(ms)),
-                  std::move(task)};
+                  std::move(task), board};
     return id;
 }
 

@@ -66,7 +66,8 @@ public:
     // A new client connected through a socket pair; returns its end (the caller owns it).
     int Connect();
 
-    // Boards are not owned and must stay alive while attached.
+    // Boards are not owned and must stay alive while attached. A detached board's
+    // pending timers are dropped.
     void Attach(SimBoard* board);
     void Detach(SimBoard* board);
 
@@ -77,9 +78,9 @@ public:
     // Runs `task` on the bus thread, after the frames clients sent before the call, and
     // returns once it has run.
     void Call(const std::function<void()>& task);
-    // Bus thread only: runs `task` after `ms` milliseconds of simulated time (scaled by
-    // the clock factor). Returns an id for Cancel.
-    int Schedule(int ms, std::function<void()> task);
+    // Bus thread only: runs `task` of `board` after `ms` milliseconds of simulated time
+    // (scaled by the clock factor). Returns an id for Cancel.
+    int Schedule(int ms, std::function<void()> task, SimBoard* board);
     void Cancel(int timer);
 
     void SetStrict(bool strict);
@@ -108,6 +109,7 @@ private:
     {
         TimePoint due;
         std::function<void()> task;
+        SimBoard* board;
     };
 
     void Loop();

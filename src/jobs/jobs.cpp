@@ -508,8 +508,24 @@ void Jobs::ShowOpenFailure(const QString& jobFilename, const char* what)
         GetJobInfo().ClearInfo();
 }
 
+// A receiver deletes files to make room before the store hears of each: a new job whose
+// file is gone is offered no more.
+void Jobs::DropDeletedNewJobs()
+{
+    const auto deleted = [](const QString& path) {
+        return !path.isEmpty() && !QFile::exists(path);
+    };
+    const auto kept = std::remove_if(newJobs.begin(), newJobs.end(), deleted);
+    if (kept == newJobs.end())
+        return;
+    newJobs.erase(kept, newJobs.end());
+    if (newJobs.isEmpty())
+        SendNewJobEvent(false);
+}
+
 void Jobs::JobNext()
 {
+    DropDeletedNewJobs();
     if (!newJobs.isEmpty()) {
         QString entry = newJobs.takeFirst();
         if (newJobs.isEmpty())

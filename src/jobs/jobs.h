@@ -119,6 +119,7 @@ private:
     void ShowTransferFailure();
     void OfferAsNextJob(const QString& path);
     void TakeNewJob(const QString& path);
+    void DropDeletedNewJobs();
     void EndReception(const QString& path, bool success);
     int ReceptionFor(const QString& path) const;
     QString PreviewReadyReception() const;

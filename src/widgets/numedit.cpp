@@ -104,7 +104,7 @@ void NumEdit::setNumber(int v)
 
 void NumEdit::setNumber(double v)
 {
-    doubleValue = CutToDecimals(v, maxDoubleDecimals);
+    doubleValue = CutToDecimals(qBound(minDoubleValue, v, maxDoubleValue), maxDoubleDecimals);
     setText(ValueText(doubleValue));
 }
 

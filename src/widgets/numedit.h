@@ -18,8 +18,8 @@ public:
 
     // Fixes the field's width to the wider of its limits' texts plus 50 pixels.
     int SetMaxWidth();
-    // Show a value without emitting anything; a decimal value is cut toward zero to the
-    // decimals shown, so a value within the range shows within it.
+    // Show a value without emitting anything; a decimal value outside the range shows as
+    // its nearer limit, and is cut toward zero to the decimals shown.
     void setNumber(int v);
     void setNumber(double v);
     // `v` cut toward zero to `decimals` decimals; unchanged for negative `decimals`. A value

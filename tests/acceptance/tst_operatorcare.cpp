@@ -205,21 +205,23 @@ class TestOperatorCare : public QObject
 
     // From the main screen to a page of the Maintenance menu: the page as shown, a null
     // image when a screen did not come. The main menu hides itself 15 s after it opens,
-    // 1.5 s on the tests' clock: on a loaded machine it can be gone before its entry is
-    // touched. Then the main screen is back and the menu is opened again.
+    // 1.5 s on the tests' clock, sooner than a loaded machine sends a whole screen: its
+    // entry is touched at once, as a quick finger does, and the menu opened again once it
+    // hid itself first.
     QImage OpenMaintenancePage(QPoint tab, const QString& name)
     {
         for (int attempt = 0; attempt < MENU_ATTEMPTS; ++attempt) {
-            const QImage menu =
-                TapUntilChanged(Screen::menuButton, name + "-menu", idleScreen, Screen::mainMenu);
-            const QImage maintenance =
-                menu.isNull() ? QImage()
-                              : TapUntilChanged(Screen::maintenanceEntry, name + "-maintenance",
-                                                idleScreen, Screen::menuPage);
+            if (!screen.Tap(Screen::menuButton) || !screen.Tap(Screen::maintenanceEntry))
+                return QImage();
+            const QImage maintenance = WaitForScreen(name + "-maintenance", [&](const QImage& now) {
+                return Changed(idleScreen, now, Screen::menuPage) > 0.3;
+            });
             if (!maintenance.isNull())
                 return Settled(
                     TapUntilChanged(tab, name, maintenance, Screen::menuPage, pageSwitch));
-            if (Changed(idleScreen, screen.Grab(), Screen::mainMenu) > 0.02)
+            if (WaitForScreen(name + "-menu-gone", [&](const QImage& now) {
+                    return Changed(idleScreen, now, Screen::mainMenu) < 0.02;
+                }).isNull())
                 return QImage(); // not the main screen: something else came
         }
         return QImage();

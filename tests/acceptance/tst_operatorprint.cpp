@@ -26,6 +26,8 @@ const char* const CARRIAGE_ELECTRONICS = "fpga";
 
 constexpr int POWER_UP_MS = 90000;
 constexpr int STEP_MS = 60000;
+// The log's line for each state the printer enters.
+const QString STATE_LINE = QStringLiteral("Printer State: ");
 
 // Where the operator touches the 1280x800 screen, and what a screenshot is checked on.
 namespace Screen {
@@ -165,16 +167,10 @@ class TestOperatorPrint : public QObject
     // Waits until the screen shows what `shows` looks for; the last screenshot in `shot`.
     template <typename Check> bool WaitForScreen(Check shows, QImage* shot)
     {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
+        return WaitUntil([&] {
             *shot = screen.Grab();
-            if (!shot->isNull() && shows(*shot))
-                return true;
-            if (timer.elapsed() > STEP_MS)
-                return false;
-            QTest::qWait(50);
-        }
+            return !shot->isNull() && shows(*shot);
+        });
     }
 
     // Waits until a box covers the middle of the screen as it was in `before`.
@@ -233,19 +229,49 @@ class TestOperatorPrint : public QObject
         return printer.WaitForState("PRINTER_IDLE", STEP_MS);
     }
 
-    // A short press of the PRINT key on an awake printer.
-    bool PressPrint()
+    // The printer's state as the last state line of `log` tells it.
+    static QString LoggedState(const QString& log)
     {
-        return (printer.State() != "PRINTER_STANDBY" || Wake()) &&
-               printer.Devsim("key press") == "ok" && printer.Devsim("key release") == "ok";
+        const int at = log.lastIndexOf(STATE_LINE);
+        return at < 0 ? QString() : log.mid(at + STATE_LINE.size()).section('\n', 0, 0).trimmed();
     }
 
-    // Waits until `text` is in the printer's log after its first `skip` characters.
-    bool WaitForNewLog(int skip, const QString& text)
+    // A short press of the PRINT key, taken once `taken` is in the log after its first
+    // `skip` characters. Standby can come between the look at the state and the release;
+    // the press then only wakes the printer, and it is pressed again. The state is read
+    // from the log, so that a standby after the look shows in the log after it.
+    bool PressPrint(int skip, const QString& taken)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const QString looked = printer.Log();
+            if (LoggedState(looked) == "PRINTER_STANDBY") {
+                if (printer.Devsim("touch") != "ok" ||
+                    !WaitUntil([&] { return LoggedState(printer.Log()) != "PRINTER_STANDBY"; }))
+                    return false;
+                continue;
+            }
+            if (printer.Devsim("key press") != "ok" || printer.Devsim("key release") != "ok")
+                return false;
+            bool woken = false;
+            const bool settled = WaitUntil([&] {
+                const QString log = printer.Log();
+                if (log.mid(skip).contains(taken))
+                    return true;
+                woken = log.mid(looked.size()).contains(STATE_LINE + "PRINTER_STANDBY");
+                return woken;
+            });
+            if (!settled || !woken)
+                return settled;
+        }
+        return false;
+    }
+
+    // Waits until `done` holds, looking every 50 ms, at most STEP_MS.
+    static bool WaitUntil(const std::function<bool()>& done)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!printer.Log().mid(skip).contains(text)) {
+        while (!done()) {
             if (timer.elapsed() > STEP_MS)
                 return false;
             QTest::qWait(50);
@@ -253,23 +279,25 @@ class TestOperatorPrint : public QObject
         return true;
     }
 
+    // Waits until `text` is in the printer's log after its first `skip` characters.
+    bool WaitForNewLog(int skip, const QString& text)
+    {
+        return WaitUntil([&] { return printer.Log().mid(skip).contains(text); });
+    }
+
     // Waits until the print's progress, as logged after the first `skip` characters of
     // the log, reached `percent` (the print thread skips values when it falls behind).
     bool WaitForProgress(int skip, int percent)
     {
         static const QRegularExpression progress("PRINT PROGRESS, (\\d+)%");
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
+        return WaitUntil([&] {
             QRegularExpressionMatchIterator lines = progress.globalMatch(printer.Log().mid(skip));
             while (lines.hasNext()) {
                 if (lines.next().captured(1).toInt() >= percent)
                     return true;
             }
-            if (timer.elapsed() > STEP_MS)
-                return false;
-            QTest::qWait(50);
-        }
+            return false;
+        });
     }
 
     // The swaths the carriage's electronics printed since their last image reset.
@@ -338,8 +366,7 @@ private slots:
         const QString before = printer.Query("get status");
         const qint64 firstFrame = printer.NextFrame();
         const int logSize = printer.Log().size();
-        QVERIFY(PressPrint());
-        QVERIFY(WaitForNewLog(logSize, "Start Print " + Internal("tcpjob")));
+        QVERIFY(PressPrint(logSize, "Start Print " + Internal("tcpjob")));
         QVERIFY(WaitForNewLog(logSize, "Print Done"));
         QVERIFY(printer.WaitForState("PRINTER_IDLE", STEP_MS));
         QCOMPARE(SwathsCompleted(), 2); // since the print's image reset
@@ -380,7 +407,7 @@ private slots:
         const QString before = printer.Query("get status");
         const int logSize = printer.Log().size();
         const int boxes = printer.SystemLog().size();
-        QVERIFY(PressPrint());
+        QVERIFY(PressPrint(logSize, "Start Print " + Internal("layered")));
         QVERIFY(WaitForNewLog(logSize, "COLOR LAYER WAIT START"));
         const qint64 waitFrame = printer.NextFrame();
         QCOMPARE(SwathsCompleted(), 2); // the underbase
@@ -398,8 +425,7 @@ private slots:
         QVERIFY(!printer.Log().mid(logSize).contains("Print Done"));
         QCOMPARE(printer.State(), QString("PRINTER_PRINTING"));
 
-        QVERIFY(PressPrint());
-        QVERIFY(WaitForNewLog(logSize, "Print Done"));
+        QVERIFY(PressPrint(logSize, "Print Done"));
         QVERIFY(printer.WaitForState("PRINTER_IDLE", STEP_MS));
         QCOMPARE(SwathsCompleted(), 2); // the colour layer
         QVERIFY(FirstSent(printer.Frames(waitFrame), PRINTER, GROUP_INK, STATION,
@@ -422,7 +448,7 @@ private slots:
         QVERIFY(WaitForPrintButton(&selected));
         const QString before = printer.Query("get status");
         const int logSize = printer.Log().size();
-        QVERIFY(PressPrint());
+        QVERIFY(PressPrint(logSize, "Start Print " + Internal("long")));
         QVERIFY(WaitForProgress(logSize, 10));
         QVERIFY(SwathsCompleted() > 0);
         const qint64 lidFrame = printer.NextFrame();

@@ -297,8 +297,12 @@ private slots:
         QTimer moving;
         policy = [&](QWidget* modal) {
             auto* box = dynamic_cast<MessageBox*>(modal);
-            if (!box || !box->button(QMessageBox::Cancel))
+            if (!box)
                 return;
+            if (!box->button(QMessageBox::Cancel)) {
+                box->reject(); // no Cancel to stop the motion: the checks below fail
+                return;
+            }
             during = work->GetPrinterState();
             // Cancel once each exercised axis has been sent on a move.
             connect(&moving, &QTimer::timeout, box, [&, box] {

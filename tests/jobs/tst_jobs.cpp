@@ -811,6 +811,7 @@ void TestJobs::removedForRoomIsNeverOffered_data()
     QTest::addColumn<int>("swipe"); // 1: to the newer job, -1: to the older one
     QTest::addColumn<int>("expected");
     QTest::newRow("queued job, then the shown one") << 4 << 2 << QList<int>{2, 4} << 0 << 0;
+    QTest::newRow("shown job, then a queued one") << 0 << 1 << QList<int>{0, 1} << 0 << 2;
     QTest::newRow("newer neighbour") << 2 << -1 << QList<int>{3} << 1 << 4;
     QTest::newRow("older neighbour") << 2 << -1 << QList<int>{1} << -1 << 0;
 }
@@ -836,11 +837,11 @@ void TestJobs::removedForRoomIsNeverOffered()
         box->button(QMessageBox::Ok)->click();
     });
 
-    // The receiver's free-space rule deletes the files, then reports each.
-    for (int index : removed) {
+    // The receiver's free-space rule deletes the files, then the store hears of each.
+    for (int index : removed)
         QFile::remove(paths[index]);
+    for (int index : removed)
         store.JobRemoved(paths[index]);
-    }
     if (swipe > 0)
         store.JobNext();
     else if (swipe < 0)

@@ -430,6 +430,42 @@ private slots:
         QVERIFY(Options()->LeftOffsetEdit()->styleSheet().contains("red"));
     }
 
+    // A job's values far outside what the tab offers show as the nearer limit; the job
+    // keeps its own values, so that the print still refuses it by them.
+    void extremeJobValuesShowWithinTheirRange_data()
+    {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QString>("offsetShown");
+        QTest::addColumn<int>("copiesShown");
+        QTest::newRow("huge offset") << 1e300 << 1 << "10.00" << 1;
+        QTest::newRow("huge negative offset") << -1e300 << 1 << "-10.00" << 1;
+        QTest::newRow("tiny offset") << 1e-300 << 1 << "0.00" << 1;
+        QTest::newRow("huge copies") << 0.5 << std::numeric_limits<int>::max() << "0.50" << 999;
+        QTest::newRow("negative copies") << 0.5 << std::numeric_limits<int>::min() << "0.50" << 0;
+    }
+    void extremeJobValuesShowWithinTheirRange()
+    {
+        QFETCH(double, offset);
+        QFETCH(int, copies);
+        QFETCH(QString, offsetShown);
+        QFETCH(int, copiesShown);
+        ShowJobFacts();
+        JobInfo& info = Jobs::GetJobInfo();
+        info.SetTopOffset(offset);
+        info.SetLeftOffset(offset);
+        info.SetPrintCopies(copies);
+        Send<JobSelectedEvent>(*area, info.GetJobPath());
+        for (NumEdit* field : {Options()->TopOffsetEdit(), Options()->LeftOffsetEdit()}) {
+            QCOMPARE(field->text(), offsetShown);
+            QVERIFY(!field->styleSheet().contains("red"));
+        }
+        QCOMPARE(Options()->CopiesSpinBox()->value(), copiesShown);
+        QCOMPARE(info.GetTopOffset(), offset);
+        QCOMPARE(info.GetLeftOffset(), offset);
+        QCOMPARE(info.GetPrintCopies(), copies);
+    }
+
     void offsetsCutToTwoDecimals_data()
     {
         QTest::addColumn<double>("value");

@@ -1,5 +1,6 @@
 #include "devices/canid.h"
 #include "platform/clock.h"
+#include "scaledclock.h"
 #include "sim/simboard.h"
 #include "sim/simbus.h"
 #include "sim/simcontrol.h"
@@ -15,11 +16,12 @@
 
 namespace {
 
-// Answers message 1 after a simulated 1000 ms; complains about any other length than 2.
+// Answers message 1 after a simulated 1000 ms, counting its answers; complains about any
+// other length than 2.
 class SlowBoard : public SimBoard
 {
 public:
-    SlowBoard() : SimBoard("slow", 2, 1) {}
+    explicit SlowBoard(int device = 1) : SimBoard("slow", 2, device) {}
 
     bool OnFrame(const SimFrame& frame) override
     {
@@ -27,9 +29,14 @@ public:
             return false;
         if (frame.Length() != 2)
             Violation("message 1 needs 2 bytes");
-        After(1000, [this] { Send(Id(1), QByteArray("\x05")); });
+        After(1000, [this] {
+            ++answers;
+            Send(Id(1), QByteArray("\x05"));
+        });
         return true;
     }
+
+    std::atomic<int> answers{0};
 };
 
 struct Client
@@ -115,6 +122,28 @@ private slots:
         QVERIFY(elapsed < 900);
         QCOMPARE(int(reply.data[0]), 5);
         bus.Detach(&board);
+    }
+
+    // The answer a board owed when it was taken off the bus never runs: the board may
+    // be gone by then.
+    void detachedBoardsOweNoAnswers()
+    {
+        TestSupport::ScaledClock clock(0.01);
+        SimBus bus;
+        SlowBoard detached(1);
+        SlowBoard attached(2);
+        bus.Attach(&detached);
+        bus.Attach(&attached);
+        Client client(bus.Connect());
+        client.Put(CanId::Make(2, 1, 1), "ab");
+        bus.Call([] {}); // the first board's answer is scheduled
+        bus.Detach(&detached);
+        client.Put(CanId::Make(2, 2, 1), "ab");
+        can_frame reply{};
+        QVERIFY(client.Take(&reply)); // due after the detached board's answer
+        QCOMPARE(CanId::Device(int(reply.can_id & CAN_EFF_MASK)), 2);
+        QCOMPARE(detached.answers.load(), 0);
+        bus.Detach(&attached);
     }
 
     void controlCommands_data()

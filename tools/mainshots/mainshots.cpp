@@ -87,12 +87,13 @@ template <typename Event, typename Value> void Send(ScreenArea* area, Value valu
     area->ActionEvent(&event);
 }
 
-void ShowJob(MainWindow& window, const QString& path, bool next, bool prev)
+void ShowJob(MainWindow& window, const QString& path, bool next, bool prev,
+             QSize previewSize = QSize(600, 450))
 {
     JobInfo& info = Jobs::GetJobInfo();
     info.ClearInfo();
     info.SetJobPath(path);
-    info.SetPreviewImage(Preview(QColor("#3C8DD0"), "TEAM"));
+    info.SetPreviewImage(Preview(QColor("#3C8DD0"), "TEAM", previewSize));
     if (next)
         info.SetNextJob("/media/internal/next.tovarn", Preview(QColor("#D04C3C"), "NEXT"),
                         Preview(QColor("#3CD06A"), "AFTER"));
@@ -326,6 +327,11 @@ void ShootMenuArea(MainWindow& window, const QString& folder, const QString& lay
     Jobs::GetJobInfo().SetLeftOffset(-JobValues::MAX_OFFSET_IN);
     Send<JobSelectedEvent>(area, job);
     Save(window, folder, layoutName + "-options-offsetedges");
+    // Offsets a job file can hold far outside the range: the fields show its limits.
+    Jobs::GetJobInfo().SetTopOffset(1e300);
+    Jobs::GetJobInfo().SetLeftOffset(-1e300);
+    Send<JobSelectedEvent>(area, job);
+    Save(window, folder, layoutName + "-options-offsetoutside");
     SetJobFacts();
     Send<JobSelectedEvent>(area, job);
     Send<PrintingStatusEvent>(area, true);
@@ -429,6 +435,13 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
             true, false);
     Save(window, folder, name("job-longname-newjob"));
     Send<JobNewEvent>(window.JobArea(), false);
+
+    // A name without spaces wider than the area, and a preview far wider than tall.
+    ShowJob(
+        window,
+        "/media/internal/Fruehjahrsfestival2027FreiwilligeRueckendruckEndgueltigeFassungB.tovarn",
+        true, true, QSize(3000, 200));
+    Save(window, folder, name("job-unbrokenname-widepreview"));
 
     ShowJob(window, "/media/internal/Team shirt front.tovarn", true, true);
     Send<JobViewStatusEvent>(window.JobArea(), int(JobStatusEvent::JOB_STATUS_PRINTING));
