@@ -234,7 +234,7 @@ private slots:
             QTRY_COMPARE(log.events, Saved(path));
             // The mark first, then the bytes, then the mark's removal.
             QCOMPARE(faults.syncs(),
-                     (QStringList{"folder " + Media(), "file", "folder " + Media()}));
+                     (QStringList{"folder " + Media(), "marked file", "folder " + Media()}));
         }
     }
 

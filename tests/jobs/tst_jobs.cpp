@@ -98,6 +98,16 @@ QString WriteJob(const QString& name, int age = 0, const JobStream::Options& bas
     return path;
 }
 
+// Writes a file at `path` that no job reader opens.
+void WriteBrokenJob(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        QFAIL(qPrintable("cannot write " + path));
+    file.write(JobFileBuilder::Block(1, "<UserSettings><unclosed") +
+               JobFileBuilder::Block(2, JobFileBuilder::PrintSettingsXml()));
+}
+
 // A, B, C, D, E from oldest to newest.
 QStringList FiveJobs()
 {
@@ -145,6 +155,7 @@ private slots:
     // Last: it waits for boxes that must not come.
     void removedForRoomIsNeverOffered_data();
     void removedForRoomIsNeverOffered();
+    void removedShownJobIsClosedWhenTheNextDoesNotOpen();
     void shownJobRemovedForAnArrivalNotYetStarted_data();
     void shownJobRemovedForAnArrivalNotYetStarted();
 
@@ -554,11 +565,7 @@ void TestJobs::openFailure()
     const QString shown = WriteJob("shown.tovarn");
     QDir().mkpath(folder);
     const QString broken = folder + "/<b>broken.tovarn";
-    QFile file(broken);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(JobFileBuilder::Block(1, "<UserSettings><unclosed") +
-               JobFileBuilder::Block(2, JobFileBuilder::PrintSettingsXml()));
-    file.close();
+    WriteBrokenJob(broken);
     Jobs& store = MakeStore();
     store.JobSelect(shown);
     const auto before = store.GetFileProcessor();
@@ -846,6 +853,22 @@ void TestJobs::removedForRoomIsNeverOffered()
     }
     QCOMPARE(boxes, boxesBefore);
     QCOMPARE(store.GetSelected(), paths[expected]);
+}
+
+// The job after the removed one fails to open: the removed job's room still returns.
+void TestJobs::removedShownJobIsClosedWhenTheNextDoesNotOpen()
+{
+    const QString shown = WriteJob("shown.tovarn", 10);
+    WriteBrokenJob(JobPath("broken.tovarn"));
+    Jobs& store = MakeStore();
+    store.JobSelect(shown);
+    TestSupport::AnswerNext<MessageBox>(
+        [](MessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+
+    QFile::remove(shown);
+    store.JobRemoved(shown);
+    QVERIFY(!QFile::exists(JobPath("broken.tovarn"))); // the next job was tried
+    QVERIFY(!HeldOpen(shown));
 }
 
 void TestJobs::shownJobRemovedForAnArrivalNotYetStarted_data()

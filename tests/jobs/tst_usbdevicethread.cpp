@@ -337,8 +337,8 @@ private slots:
                          log.HasLineContaining("failed to open file to save job"),
                      qPrintable(log.Lines().join('\n')));
         else
-            QCOMPARE(faults.syncs(),
-                     (QStringList{"folder " + MediaPath(), "file", "folder " + MediaPath()}));
+            QCOMPARE(faults.syncs(), (QStringList{"folder " + MediaPath(), "marked file",
+                                                  "folder " + MediaPath()}));
         QCOMPARE(commands.Calls().size(), commandsBefore); // no unchecked "/bin/sync"
     }
 

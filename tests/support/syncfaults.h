@@ -11,7 +11,8 @@
 #include <cerrno>
 
 // The machine's files with syncs that can be made to fail and a room that can be made small;
-// records the syncs as "file" and "folder <path>". Job files go through it while it lives.
+// records the syncs as "file" ("marked file" while the file's receiving mark is there) and
+// "folder <path>". Job files go through it while it lives.
 class SyncFaults : public EmcFiles
 {
 public:
@@ -96,7 +97,9 @@ public:
     }
     bool sync(int handle) override
     {
-        record("file");
+        const QString path =
+            QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(handle)).symLinkTarget();
+        record(JobFiles::IsMarked(path) ? "marked file" : "file");
         return !failFile && posix.sync(handle);
     }
     void close(int handle) override { posix.close(handle); }
