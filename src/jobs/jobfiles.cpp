@@ -179,15 +179,21 @@ void DiscardJobFile(const QString& path)
     QFile::remove(MarkOf(path));
 }
 
+QStringList MarkedJobs(const QString& folder)
+{
+    const QString mark = QLatin1String(markSuffix);
+    QStringList names = QDir(folder).entryList(QStringList("." + QStringLiteral("*") + mark),
+                                               QDir::Files | QDir::Hidden);
+    for (QString& name : names)
+        name = name.mid(1, name.size() - 1 - mark.size());
+    return names;
+}
+
 void RemoveUnfinished(const QString& folder)
 {
     const QDir dir(folder);
-    const QString mark = QLatin1String(markSuffix);
-    const QStringList marks =
-        dir.entryList(QStringList("." + QStringLiteral("*") + mark), QDir::Files | QDir::Hidden);
-    QStringList unfinished;
-    for (const QString& name : marks)
-        unfinished << name.mid(1, name.size() - 1 - mark.size());
+    const QStringList marked = MarkedJobs(folder);
+    QStringList unfinished = marked;
     const QStringList jobs = dir.entryList(
         {QStringLiteral("*") + extension, QStringLiteral("*") + duplicateSuffix}, QDir::Files);
     for (const QString& name : jobs)
@@ -197,8 +203,8 @@ void RemoveUnfinished(const QString& folder)
         if (QFile::remove(dir.filePath(name)))
             SysLog(LOG_ERR, "removed unfinished job %s", qPrintable(dir.filePath(name)));
     Files().syncFolder(folder);
-    for (const QString& name : marks)
-        QFile::remove(dir.filePath(name));
+    for (const QString& name : marked)
+        QFile::remove(MarkOf(dir.filePath(name)));
 }
 
 void SetFiles(EmcFiles* files)

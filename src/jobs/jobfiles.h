@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class EmcFiles;
 
@@ -48,6 +49,8 @@ bool CommitJobFile(const QString& path);
 
 // True while `path` carries its mark: a reception writes it, or one was cut off.
 bool IsMarked(const QString& path);
+// The names of the job files in `folder` that carry their mark, from one listing.
+QStringList MarkedJobs(const QString& folder);
 
 // Deletes the job file of a failed reception, then its mark.
 void DiscardJobFile(const QString& path);

@@ -77,9 +77,12 @@ std::vector<JobEntry> JobEntries(const QString& folder)
 std::vector<JobEntry> OfferedJobs(const Jobs& store, const QString& folder)
 {
     std::vector<JobEntry> entries = JobEntries(folder);
+    const QStringList marked = JobFiles::MarkedJobs(folder);
+    if (marked.isEmpty())
+        return entries;
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&store](const JobEntry& entry) {
-                                     return JobFiles::IsMarked(entry.path) &&
+                                 [&](const JobEntry& entry) {
+                                     return marked.contains(entry.name) &&
                                             !store.IsBeingReceived(entry.path);
                                  }),
                   entries.end());

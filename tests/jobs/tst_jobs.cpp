@@ -895,10 +895,8 @@ void TestJobs::shownJobRemovedForAnArrivalNotYetStarted()
     QCOMPARE(::write(handle, job.constData(), size_t(first)), ssize_t(first));
     if (whole)
         QVERIFY(JobFiles::CommitJobFile(arriving));
-    TestSupport::AnswerNext<MessageBox>([](MessageBox* box) {
-        qWarning("box: %s", qPrintable(box->informativeText()));
-        box->button(QMessageBox::Ok)->click();
-    });
+    TestSupport::AnswerNext<MessageBox>(
+        [](MessageBox* box) { box->button(QMessageBox::Ok)->click(); });
     const int logSize = TestSupport::PrinterLog().size();
 
     QFile::remove(shown);
