@@ -426,7 +426,7 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
     ShowNoJob(window);
     Save(window, folder, name("nojob"));
 
-    ShowJob(window, "/media/internal/Team shirt front.tovarn", true, true);
+    ShowJob(window, "/media/internal/Team shirt v2.5 front.tovarn", true, true);
     Save(window, folder, name("job"));
 
     Send<JobNewEvent>(window.JobArea(), true);
