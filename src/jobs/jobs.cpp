@@ -267,6 +267,14 @@ bool Jobs::ReaderReads(const std::shared_ptr<PrintfileProcessor>& reader, const 
     return reader && SamePath(reader->GetFileName(), path);
 }
 
+bool Jobs::PrintUses(const QString& path) const
+{
+    const int state = PrinterState();
+    const bool printState =
+        state == PRINTER_JOB_WAIT || state == PRINTER_PREPARING || state == PRINTER_PRINTING;
+    return ReaderReads(printReader, path) || (printState && ReaderReads(fileProcessor, path));
+}
+
 void Jobs::JobStart(const QString& jobFilename)
 {
     receptions.append({jobFilename});
@@ -334,11 +342,7 @@ void Jobs::JobCanceled(const QString& jobFilename)
     SendJobSaveInProgressEvent(jobFilename);
 
     // A print of this job, also one waiting for the rest of it, must not wait any longer.
-    const int state = PrinterState();
-    const bool printState =
-        state == PRINTER_JOB_WAIT || state == PRINTER_PREPARING || state == PRINTER_PRINTING;
-    const bool printed = ReaderReads(printReader, jobFilename) ||
-                         (printState && ReaderReads(fileProcessor, jobFilename));
+    const bool printed = PrintUses(jobFilename);
     for (const auto& reader : {fileProcessor, printReader})
         if (ReaderReads(reader, jobFilename))
             reader->SetWaitWhenReadError(false);

@@ -75,6 +75,8 @@ public:
     QString GetSelected() const { return GetJobInfo().GetJobPath(); }
     bool JobSaveInProgress() const { return !receptions.isEmpty(); }
     bool IsBeingReceived(const QString& path) const;
+    // True while a print of `path` is awaited, prepared, runs or is being cancelled.
+    bool PrintUses(const QString& path) const;
     // The most recently started reception still running; empty when none.
     QString GetJobSaveName() const;
     bool JobSaveSuccess() const { return printJobSaveSuccess; }

@@ -338,6 +338,9 @@ void ShootMenuArea(MainWindow& window, const QString& folder, const QString& lay
     Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_PRINTING));
     Save(window, folder, layoutName + "-options-printing");
     Send<PrintingStatusEvent>(area, false);
+    Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_COMPLETE));
+    Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_ONECOPYDONE));
+    Save(window, folder, layoutName + "-options-printed");
     Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_NOJOBSELECTED));
 
     QTemporaryDir stick;
