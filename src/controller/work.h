@@ -530,8 +530,8 @@ private:
         void operator()(AutoCirculationThread* task) const;
     };
     // Runs a clean or fill behind its countdown box, and behind "Quit in progress." after
-    // a Cancel, until the thread has ended.
-    void RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
+    // a Cancel, until the thread has ended. True when the operator cancelled it.
+    bool RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
                                  const QString& text);
     // Calls `cancel` and shows "Quit in progress." without buttons until `thread` has ended.
     void QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,
