@@ -328,6 +328,8 @@ public slots:
     void PowerUpSplashClear();
     // End of the power-up initialisation.
     void InitThreadDone();
+    // A touch of the screen: wakes the printer from standby, and while it is idle starts
+    // the standby countdown again.
     void ActiveTouch();
     void LidStateChange(bool open);
     // Hot-plug reports of storage devices.
