@@ -381,10 +381,12 @@ void Work::ShowPrintInfo()
                     line.arg(lastPowerUp.toString(DATE_FORMAT)));
 }
 
-// The ink labels and the board names follow the new language.
+// The ink labels, the board names and the shown job's facts follow the new language.
 void Work::ChangeLanguage(int index)
 {
     translator().change_language(index);
+    // Before the screens re-text themselves (the language change reaches them posted).
+    jobs.SetShownJobTexts();
     Config().LANGUAGE_CODE = translator().getCurrentCode();
     StoreSetting(APP_SETTINGS_STOREIX_LANGUAGE);
     SetFontFor(Config().LANGUAGE_CODE);

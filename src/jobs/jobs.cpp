@@ -655,14 +655,23 @@ void Jobs::SetCurrentlySelected(const QString& next, const QString& prev, const 
     // A job still arriving has no size yet; it is set when its reception completes.
     jobInfo.SetJobSize(IsBeingReceived(jobInfo.GetJobPath()) ? 0
                                                              : int(fileProcessor->GetFileSize()));
-    jobInfo.SetDimensionsStr(FormatDimensionStr(us));
-    jobInfo.SetQualityStr(FormatQualityStr(ps));
     jobInfo.SetUnderbase(ps->underbase);
-    jobInfo.SetUnderbaseStr(FormatUnderbaseStr(ps));
-    jobInfo.SetDotSizeStr(FormatDotSizeStr(ps));
+    SetShownJobTexts();
     jobInfo.SetCopiesCompleted(0);
     jobInfo.SetPreviewImage(*fileProcessor->GetPreview());
     SetNeighbours(next, prev, nextNext, prevPrev);
+}
+
+void Jobs::SetShownJobTexts()
+{
+    if (!fileProcessor)
+        return;
+    JobInfo& jobInfo = GetJobInfo();
+    const PRINT_SETTINGS_t* ps = fileProcessor->GetPrintSettings();
+    jobInfo.SetDimensionsStr(FormatDimensionStr(fileProcessor->GetUserSettings()));
+    jobInfo.SetQualityStr(FormatQualityStr(ps));
+    jobInfo.SetUnderbaseStr(FormatUnderbaseStr(ps));
+    jobInfo.SetDotSizeStr(FormatDotSizeStr(ps));
 }
 
 void Jobs::SetNeighbours(const QString& next, const QString& prev, const QString& nextNext,

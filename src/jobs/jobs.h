@@ -72,6 +72,10 @@ public:
     void JobWaitPrinting();
     void ColorLayerWaitPrinting(bool wait);
 
+    // The shown job's facts as texts (quality, dot range, underbase) in the language
+    // installed now; called again after a language change.
+    void SetShownJobTexts();
+
     QString GetSelected() const { return GetJobInfo().GetJobPath(); }
     bool JobSaveInProgress() const { return !receptions.isEmpty(); }
     bool IsBeingReceived(const QString& path) const;

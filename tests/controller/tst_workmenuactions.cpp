@@ -1,3 +1,4 @@
+#include "contexttranslator.h"
 #include "controller/settingsunits.h"
 #include "controller/work.h"
 #include "core/appsettings.h"
@@ -9,6 +10,7 @@
 #include "devices/mstation.h"
 #include "devices/powercontroller.h"
 #include "jobs/jobs.h"
+#include "jobstream.h"
 #include "keypads.h"
 #include "menupages.h"
 #include "menus/advancedmenu.h"
@@ -739,6 +741,27 @@ private slots:
         QVERIFY(work->GetStorage().getQStrUnit(APP_SETTINGS_STOREIX_LANGUAGE, stored));
         QCOMPARE(stored, code);
         QVERIFY(!AppSettings::Config().BoardList.isEmpty()); // names in the new language
+    }
+
+    // The shown job's facts follow a new language at once, before the screens re-text
+    // themselves from them.
+    void languageChangeRetextsTheShownJob()
+    {
+        const QString path = SysRoot::Path("/media/internal/light.tovarn");
+        TestSupport::WriteRootFile("/media/internal/light.tovarn",
+                                   JobStream::Build(JobStream::Options()).jobFile);
+        work->GetJobs().JobSelect(path);
+        QCOMPARE(Jobs::GetJobInfo().GetUnderbaseStr(), QString("Light Color Garment"));
+        ContextTranslator marked;
+        QCoreApplication::installTranslator(&marked);
+        const auto restore = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&marked);
+            Run(LANGUAGE_CHANGE, 0);
+            work->GetJobs().JobUnselectAll();
+            QFile::remove(path);
+        });
+        Run(LANGUAGE_CHANGE, 1);
+        QCOMPARE(Jobs::GetJobInfo().GetUnderbaseStr(), QString("Jobs|Light Color Garment"));
     }
 
     void inkDetails_data()
