@@ -762,11 +762,12 @@ private slots:
     {
         QFETCH(bool, save);
         const QString app = "/app";
+        const QString settings = app + "/appsettings.xml";
         PowerCutFiles before;
-        before.place(app + "/appsettings.xml", SettingsWithStandby(11));
+        before.place(settings, SettingsWithStandby(11));
         const AppSettings first(app, before);
         if (!save)
-            before.place(app + "/appsettings.xml", SampleFile().left(500));
+            before.place(settings, SampleFile().left(500));
         const int newStandby = save ? 22 : 11;
         AppSettings::Config().STANDBY_TIMER_SECS = 22;
         for (int changes = 0;; ++changes) {
@@ -782,6 +783,10 @@ private slots:
             }
             for (const auto loss : {PowerCutFiles::DropUnsynced, PowerCutFiles::KeepUnsynced}) {
                 PowerCutFiles after = files.restarted(loss);
+                const QByteArray file = after.content(settings);
+                Config whole;
+                QVERIFY2(file == before.content(settings) || AppSettings::Parse(file, whole),
+                         qPrintable(QString("cut after %1 changes: a part written").arg(changes)));
                 const AppSettings restarted(app, after);
                 QVERIFY(restarted.config.APPSETTINGS_LOADED_OK);
                 const int standby = restarted.config.STANDBY_TIMER_SECS;
