@@ -1,8 +1,11 @@
 // Renders each kind of box and text dialog over a main window of each screen layout to
 // PNG files (name-WIDTHxHEIGHT.png), to look at them as the touch screen shows them.
-// Usage: boxshots OUTPUT_FOLDER (any Qt platform, offscreen included).
+// Usage: boxshots OUTPUT_FOLDER [TRANSLATION.qm] (any Qt platform, offscreen included);
+// the boxes with the program's own texts show the translation's language.
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
+#include "controller/work.h"
+#include "core/appsettings.h"
 #include "screens/aboutdialog.h"
 #include "screens/dialogdisplay.h"
 #include "widgets/inprogress.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -53,6 +57,14 @@ void ShootLayout(MainWindow::ScreenSize layout, const QString& folder)
     message.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     message.prepareText();
     save(message, "messagebox");
+
+    // The information box of a start from a damaged settings file.
+    MessageBox settings(parent);
+    settings.setText(QCoreApplication::translate("Work", "Information Message"));
+    settings.setInformativeText(
+        Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}).toHtmlEscaped());
+    settings.prepareText();
+    save(settings, "settingsrecovery");
 
     TimerBox timer(parent, "Shutdown Confirmation",
                    "The printer will begin to shut down in %1 seconds", 10, false, true);
@@ -110,10 +122,12 @@ void ShootLayout(MainWindow::ScreenSize layout, const QString& folder)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: boxshots OUTPUT_FOLDER\n");
+    QTranslator language;
+    if (argc < 2 || argc > 3 || (argc == 3 && !language.load(QString::fromLocal8Bit(argv[2])))) {
+        std::fprintf(stderr, "usage: boxshots OUTPUT_FOLDER [TRANSLATION.qm]\n");
         return 2;
     }
+    QApplication::installTranslator(&language);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     for (MainWindow::ScreenSize layout :
