@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/work.h"
+#include "core/appsettings.h"
 #include "jobstream.h"
 #include "menus/advancedmenu.h"
 #include "menus/diagnosticsmenu.h"
@@ -120,6 +122,11 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                 Work("It is safe to remove and replace cartridges.  Hit OK after "
                      "cartridges are in place."),
                 QMessageBox::Information, QMessageBox::Ok, shown);
+    MessageBox settings(parent);
+    settings.setText(Work("Information Message"));
+    settings.setInformativeText(
+        ::Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}).toHtmlEscaped());
+    Show(settings, "settingsrecovery", shown);
     ShowMessage(parent, "joberror", "Job error",
                 "Failed to open file: /media/internal/T-shirt front print with a long "
                 "name.tovarn\nThe job was removed.",
