@@ -1,6 +1,6 @@
 // Renders each kind of box and text dialog over a main window of each screen layout to
 // PNG files (name-WIDTHxHEIGHT.png), to look at them as the touch screen shows them.
-// Usage: boxshots OUTPUT_FOLDER (any Qt platform, offscreen included).
+// Usage: boxshots OUTPUT_FOLDER [TRANSLATION.qm] (any Qt platform, offscreen included).
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
 #include "screens/aboutdialog.h"
@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -53,6 +54,13 @@ void ShootLayout(MainWindow::ScreenSize layout, const QString& folder)
     message.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     message.prepareText();
     save(message, "messagebox");
+
+    // The controller's box for a text a board or a worker reported.
+    MessageBox information(parent);
+    information.setText(QCoreApplication::translate("Work", "Information Message"));
+    information.setInformativeText("Error talking to carriage");
+    information.prepareText();
+    save(information, "informationbox");
 
     TimerBox timer(parent, "Shutdown Confirmation",
                    "The printer will begin to shut down in %1 seconds", 10, false, true);
@@ -110,10 +118,12 @@ void ShootLayout(MainWindow::ScreenSize layout, const QString& folder)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: boxshots OUTPUT_FOLDER\n");
+    QTranslator language;
+    if (argc < 2 || argc > 3 || (argc == 3 && !language.load(QString::fromLocal8Bit(argv[2])))) {
+        std::fprintf(stderr, "usage: boxshots OUTPUT_FOLDER [TRANSLATION.qm]\n");
         return 2;
     }
+    QApplication::installTranslator(&language);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     for (MainWindow::ScreenSize layout :
