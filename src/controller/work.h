@@ -328,6 +328,8 @@ public slots:
     void PowerUpSplashClear();
     // End of the power-up initialisation.
     void InitThreadDone();
+    // A touch of the screen: wakes the printer from standby, and while it is idle starts
+    // the standby countdown again.
     void ActiveTouch();
     void LidStateChange(bool open);
     // Hot-plug reports of storage devices.
@@ -530,8 +532,8 @@ private:
         void operator()(AutoCirculationThread* task) const;
     };
     // Runs a clean or fill behind its countdown box, and behind "Quit in progress." after
-    // a Cancel, until the thread has ended.
-    void RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
+    // a Cancel, until the thread has ended. True when the operator cancelled it.
+    bool RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
                                  const QString& text);
     // Calls `cancel` and shows "Quit in progress." without buttons until `thread` has ended.
     void QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,

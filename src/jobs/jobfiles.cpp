@@ -84,6 +84,14 @@ QString CleanJobName(const QByteArray& data)
     return name.isEmpty() ? QStringLiteral("job") : name;
 }
 
+QString JobName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QLatin1String suffix(extension);
+    const bool named = name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive);
+    return named ? name.chopped(suffix.size()) : name;
+}
+
 QString JobFilePath(const QString& folder, const QString& name)
 {
     const QString path = folder + '/' + name + QLatin1String(extension);

@@ -267,6 +267,14 @@ bool Jobs::ReaderReads(const std::shared_ptr<PrintfileProcessor>& reader, const 
     return reader && SamePath(reader->GetFileName(), path);
 }
 
+bool Jobs::PrintUses(const QString& path) const
+{
+    const int state = PrinterState();
+    const bool printState =
+        state == PRINTER_JOB_WAIT || state == PRINTER_PREPARING || state == PRINTER_PRINTING;
+    return ReaderReads(printReader, path) || (printState && ReaderReads(fileProcessor, path));
+}
+
 void Jobs::JobStart(const QString& jobFilename)
 {
     receptions.append({jobFilename});
@@ -334,11 +342,7 @@ void Jobs::JobCanceled(const QString& jobFilename)
     SendJobSaveInProgressEvent(jobFilename);
 
     // A print of this job, also one waiting for the rest of it, must not wait any longer.
-    const int state = PrinterState();
-    const bool printState =
-        state == PRINTER_JOB_WAIT || state == PRINTER_PREPARING || state == PRINTER_PRINTING;
-    const bool printed = ReaderReads(printReader, jobFilename) ||
-                         (printState && ReaderReads(fileProcessor, jobFilename));
+    const bool printed = PrintUses(jobFilename);
     for (const auto& reader : {fileProcessor, printReader})
         if (ReaderReads(reader, jobFilename))
             reader->SetWaitWhenReadError(false);
@@ -651,14 +655,23 @@ void Jobs::SetCurrentlySelected(const QString& next, const QString& prev, const 
     // A job still arriving has no size yet; it is set when its reception completes.
     jobInfo.SetJobSize(IsBeingReceived(jobInfo.GetJobPath()) ? 0
                                                              : int(fileProcessor->GetFileSize()));
-    jobInfo.SetDimensionsStr(FormatDimensionStr(us));
-    jobInfo.SetQualityStr(FormatQualityStr(ps));
     jobInfo.SetUnderbase(ps->underbase);
-    jobInfo.SetUnderbaseStr(FormatUnderbaseStr(ps));
-    jobInfo.SetDotSizeStr(FormatDotSizeStr(ps));
+    SetShownJobTexts();
     jobInfo.SetCopiesCompleted(0);
     jobInfo.SetPreviewImage(*fileProcessor->GetPreview());
     SetNeighbours(next, prev, nextNext, prevPrev);
+}
+
+void Jobs::SetShownJobTexts()
+{
+    if (!fileProcessor)
+        return;
+    JobInfo& jobInfo = GetJobInfo();
+    const PRINT_SETTINGS_t* ps = fileProcessor->GetPrintSettings();
+    jobInfo.SetDimensionsStr(FormatDimensionStr(fileProcessor->GetUserSettings()));
+    jobInfo.SetQualityStr(FormatQualityStr(ps));
+    jobInfo.SetUnderbaseStr(FormatUnderbaseStr(ps));
+    jobInfo.SetDotSizeStr(FormatDotSizeStr(ps));
 }
 
 void Jobs::SetNeighbours(const QString& next, const QString& prev, const QString& nextNext,

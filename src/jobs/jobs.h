@@ -72,9 +72,15 @@ public:
     void JobWaitPrinting();
     void ColorLayerWaitPrinting(bool wait);
 
+    // The shown job's facts as texts (quality, dot range, underbase) in the language
+    // installed now; called again after a language change.
+    void SetShownJobTexts();
+
     QString GetSelected() const { return GetJobInfo().GetJobPath(); }
     bool JobSaveInProgress() const { return !receptions.isEmpty(); }
     bool IsBeingReceived(const QString& path) const;
+    // True while a print of `path` is awaited, prepared, runs or is being cancelled.
+    bool PrintUses(const QString& path) const;
     // The most recently started reception still running; empty when none.
     QString GetJobSaveName() const;
     bool JobSaveSuccess() const { return printJobSaveSuccess; }

@@ -171,6 +171,7 @@ private slots:
     void jobStillArriving_data();
     void jobStillArriving();
     void cancelledPrintCountsNothing();
+    void jobOfAPrintIsNotDeleted();
     void cancelWhileParkingLeavesTheNextCopyWhole();
     void lidOpenedWhilePrinting();
     void missingNozzlePattern();
@@ -395,6 +396,24 @@ void TestWorkPrint::cancelledPrintCountsNothing()
     QCOMPARE(Shown().GetCopiesCompleted(), 0);
     QVERIFY(work->IsTimerRunning(Work::TIMER_CAP_HEAD_DELAY));
     QVERIFY(work->IsTimerRunning(Work::TIMER_EXHAUST_FAN_DELAY));
+}
+
+// A delete request for the job printed, while it prints or its print is being cancelled,
+// leaves the job.
+void TestWorkPrint::jobOfAPrintIsNotDeleted()
+{
+    const QString path = Shown().GetJobPath();
+    const auto requestDelete = [&] {
+        Send(PrinterJobEvent(new PrinterJobEventInfo(JOB_REQ_DELETE, path, 0, 0)));
+    };
+    QVERIFY(work->StartPrintThread(false));
+    requestDelete();
+    QVERIFY(QFile::exists(path));
+    work->CancelPrint();
+    requestDelete();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(Shown().GetJobPath(), path);
+    QVERIFY(BackToIdle());
 }
 
 void TestWorkPrint::cancelWhileParkingLeavesTheNextCopyWhole()

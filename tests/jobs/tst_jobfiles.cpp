@@ -63,6 +63,27 @@ private slots:
         QCOMPARE(JobFiles::FreeJobFileName(path), path + ".temp.temp");
     }
 
+    // Only the job extension goes: the dots of a name are part of it.
+    void jobName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("dots inside") << "/media/internal/Team shirt v2.5 front.tovarn"
+                                     << "Team shirt v2.5 front";
+        QTest::newRow("versions") << "/media/usbfront/logo.v2.TOVARN"
+                                  << "logo.v2";
+        QTest::newRow("no extension") << "/media/internal/logo.v1"
+                                      << "logo.v1";
+        QTest::newRow("extension alone") << "/media/internal/.tovarn"
+                                         << ".tovarn";
+    }
+    void jobName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(JobFiles::JobName(path), name);
+    }
+
     void jobEvents_data()
     {
         QTest::addColumn<int>("event");

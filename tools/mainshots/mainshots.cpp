@@ -162,21 +162,25 @@ void OpenMenu(MainWindow& window)
     QCoreApplication::processEvents();
 }
 
-// The first drop-down list of a menu page open, as "<name>-list".
-void ShootComboList(MainWindow& window, CommonMenu& menu, QWidget* page, const QString& folder,
-                    const QString& name)
+// Each drop-down list of a menu page open, as "<name>-list", "<name>-list2", ...
+void ShootComboLists(MainWindow& window, CommonMenu& menu, QWidget* page, const QString& folder,
+                     const QString& name)
 {
-    auto* combo = page->findChild<QComboBox*>();
-    if (!combo || !combo->isVisible() || combo->count() == 0)
-        return;
-    combo->showPopup();
-    Save(window, folder, name + "-list", &menu, combo->view()->window());
-    combo->hidePopup();
+    int shot = 0;
+    for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+        if (!combo->isVisible() || combo->count() == 0)
+            continue;
+        combo->showPopup();
+        const QString number = shot > 0 ? QString::number(shot + 1) : QString();
+        Save(window, folder, name + "-list" + number, &menu, combo->view()->window());
+        combo->hidePopup();
+        ++shot;
+    }
 }
 
 // Every page of a menu dialog, as "<layout>-<menu>-<page>"; a page that scrolls also
-// scrolled to its end, as "<layout>-<menu>-<page>-end", and one with a drop-down list
-// with the list open.
+// scrolled to its end, as "<layout>-<menu>-<page>-end", and one with drop-down lists
+// with each list open.
 void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, const QString& prefix)
 {
     menu.show();
@@ -185,7 +189,7 @@ void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, cons
         tabs->setCurrentIndex(i);
         const QString page = tabs->tabText(i).toLower().replace(' ', '-');
         Save(window, folder, prefix + "-" + page, &menu);
-        ShootComboList(window, menu, tabs->widget(i), folder, prefix + "-" + page);
+        ShootComboLists(window, menu, tabs->widget(i), folder, prefix + "-" + page);
         auto* scroll = tabs->widget(i)->findChild<QScrollArea*>();
         QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
         if (!bar || bar->maximum() == 0)
@@ -338,6 +342,9 @@ void ShootMenuArea(MainWindow& window, const QString& folder, const QString& lay
     Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_PRINTING));
     Save(window, folder, layoutName + "-options-printing");
     Send<PrintingStatusEvent>(area, false);
+    Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_COMPLETE));
+    Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_ONECOPYDONE));
+    Save(window, folder, layoutName + "-options-printed");
     Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_NOJOBSELECTED));
 
     QTemporaryDir stick;
@@ -426,7 +433,7 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
     ShowNoJob(window);
     Save(window, folder, name("nojob"));
 
-    ShowJob(window, "/media/internal/Team shirt front.tovarn", true, true);
+    ShowJob(window, "/media/internal/Team shirt v2.5 front.tovarn", true, true);
     Save(window, folder, name("job"));
 
     Send<JobNewEvent>(window.JobArea(), true);
@@ -442,6 +449,13 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
         "/media/internal/Fruehjahrsfestival2027FreiwilligeRueckendruckEndgueltigeFassungB.tovarn",
         true, true, QSize(3000, 200));
     Save(window, folder, name("job-unbrokenname-widepreview"));
+
+    // A name too long even at the smallest size: cut in the middle.
+    ShowJob(window,
+            "/media/internal/Fruehjahrsfestival2027_FreiwilligeHelferinnenUndHelfer_"
+            "RueckendruckEndgueltigeFassung_v2.5.tovarn",
+            true, true);
+    Save(window, folder, name("job-elidedname"));
 
     ShowJob(window, "/media/internal/Team shirt front.tovarn", true, true);
     Send<JobViewStatusEvent>(window.JobArea(), int(JobStatusEvent::JOB_STATUS_PRINTING));
