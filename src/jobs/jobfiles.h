@@ -56,7 +56,8 @@ bool IsMarked(const QString& path);
 // The names of the job files in `folder` that carry their mark, from one listing.
 QStringList MarkedJobs(const QString& folder);
 
-// Deletes the job file of a failed reception, then its mark.
+// Deletes the job file of a failed reception, then its mark once the deletion is on the
+// storage (the mark stays when it cannot be made so).
 void DiscardJobFile(const QString& path);
 
 // Deletes what receptions cut off left in `folder`: marked job files and empty ones, then

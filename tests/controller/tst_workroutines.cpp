@@ -20,7 +20,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -197,18 +199,22 @@ void TestWorkRoutines::cancelledRoutineQuitsWithoutAFailure()
     AppSettings::Config().PRINTLINES_DURATION = FILLPRINT_LONG;
     TestSupport::WriteRootFile(MS1 + script, "ms_home\nwait 600\nstart_ms_pump\n");
     QStringList shown;
-    const auto over = std::make_shared<bool>(false);
+    QPointer<QWidget> quittingBox;
+    // Any box after "Quit in progress." is noted and closed, so that the routine ends.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != quittingBox && modal->isVisible()) {
+            shown << modal->metaObject()->className();
+            modal->close();
+        }
+    });
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
         QVERIFY(QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); }));
         AnswerNext<MessageBox>([&](MessageBox* quitting) {
             shown << quitting->informativeText();
-            // A box after it is recorded and closed, so that the routine ends.
-            TestSupport::AnswerNextModal([&shown, over](QWidget* box) {
-                if (*over)
-                    return;
-                shown << box->metaObject()->className();
-                box->close();
-            });
+            quittingBox = quitting;
+            closer.start(5);
         });
         box->CancelButtonClicked();
     });
@@ -217,7 +223,6 @@ void TestWorkRoutines::cancelledRoutineQuitsWithoutAFailure()
         work->StartFillPrintThread(colour, LOW);
     else
         work->StartCleanThread(colour, LOW, scheduled, scheduled);
-    *over = true;
     QCOMPARE(shown, QStringList{"Quit in progress."});
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QTRY_VERIFY(!printer->station1.Snapshot().cmykPump);

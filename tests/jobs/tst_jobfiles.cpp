@@ -3,9 +3,11 @@
 #include "jobs/jobevents.h"
 #include "jobs/jobfiles.h"
 #include "platform/sysroot.h"
+#include "syncfaults.h"
 #include "testsupport.h"
 
 #include <QtTest>
+#include <unistd.h>
 
 class TestJobFiles : public QObject
 {
@@ -55,6 +57,35 @@ private slots:
     }
 
     // Two receptions of one name, side by side: the first one's choice is taken.
+    // A cut reception's file is gone from the storage before its mark: a power cut at any
+    // moment leaves no unmarked part that the next start would list as a job.
+    void discardedJobKeepsItsMarkUntilGone_data()
+    {
+        QTest::addColumn<bool>("failFolder");
+        QTest::newRow("synced") << false;
+        QTest::newRow("folder sync fails") << true;
+    }
+    void discardedJobKeepsItsMarkUntilGone()
+    {
+        QFETCH(bool, failFolder);
+        SyncFaults faults;
+        const QString path = folder + "/cut.tovarn";
+        const int handle = JobFiles::OpenJobFile(path);
+        QVERIFY(handle >= 0);
+        QCOMPARE(::write(handle, "part", 4), ssize_t(4));
+        ::close(handle);
+        const auto state = [&] {
+            return QString(QFile::exists(path) ? "job there" : "job gone") +
+                   (JobFiles::IsMarked(path) ? ", marked" : ", unmarked");
+        };
+        QStringList synced;
+        faults.atFolderSync = [&] { synced << state(); };
+        faults.failFolder = failFolder;
+        JobFiles::DiscardJobFile(path);
+        QCOMPARE(synced, QStringList{"job gone, marked"});
+        QCOMPARE(state(), QString(failFolder ? "job gone, marked" : "job gone, unmarked"));
+    }
+
     void chosenNameIsTaken()
     {
         const QString path = folder + "/shirt.tovarn";
