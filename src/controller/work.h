@@ -32,6 +32,7 @@ class SequenceCommands;
 class DeviceWatcher;
 class ExerciseMotionThread;
 struct HeadBoard;
+struct SettingsRecovery;
 struct SettingsUnit;
 class HeadConfiguration;
 class InProgress;
@@ -94,6 +95,8 @@ public:
     static QString GetPrinterName();
     // The application font's family for an interface language.
     static QString FontFamilyFor(const QString& languageCode);
+    // What the operator is told of a damaged settings file; empty when none was found.
+    static QString SettingsRecoveryText(const SettingsRecovery& recovery);
     void PowerUpSplashShow();
     void ShowInProgress();
     void ClearInProgress();
@@ -236,6 +239,8 @@ public:
     void FreeBoardFirmwareList();
     // Names each board as the Firmware page lists it and asks for its firmware.
     void ReportBoardsInBootLoader(const std::vector<HeldBoard>& boards);
+    // Tells the operator what replaced a damaged settings file at this start.
+    void ReportSettingsRecovery();
     void SetInkPumpSpeeds(int board);
     int GetUsbCount() const;
     // For an opened lid: cancels a running clean, circulation or fill, pauses an exercise.

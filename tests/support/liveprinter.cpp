@@ -137,7 +137,7 @@ LivePrinter::~LivePrinter()
     }
 }
 
-QString LivePrinter::Start()
+QString LivePrinter::Start(const std::function<void(const QString& root)>& beforePrinter)
 {
     QDir().mkpath(root);
     QProcess layout;
@@ -173,6 +173,8 @@ QString LivePrinter::Start()
     // Its ends by signal or power-down are no place for a leak report.
     printerEnvironment.insert("ASAN_OPTIONS",
                               printerEnvironment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    if (beforePrinter)
+        beforePrinter(root);
     failure = StartProgram(printer, LIVE_PRINTER_PROGRAM, {}, printerEnvironment);
     if (failure.isEmpty())
         failure = WaitForScreen();

@@ -40,7 +40,8 @@ public:
     LivePrinter& operator=(const LivePrinter&) = delete;
 
     // Lays out the root and starts devsim, devbox and the printer; an error text on failure.
-    QString Start();
+    // `beforePrinter` may change the laid-out root before the printer starts.
+    QString Start(const std::function<void(const QString& root)>& beforePrinter = {});
 
     QString Root() const { return root; }
     quint16 VncPort() const { return vncPort; }

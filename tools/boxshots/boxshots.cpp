@@ -1,8 +1,11 @@
 // Renders each kind of box and text dialog over a main window of each screen layout to
 // PNG files (name-WIDTHxHEIGHT.png), to look at them as the touch screen shows them.
-// Usage: boxshots OUTPUT_FOLDER [TRANSLATION.qm] (any Qt platform, offscreen included).
+// Usage: boxshots OUTPUT_FOLDER [TRANSLATION.qm] (any Qt platform, offscreen included);
+// the boxes with the program's own texts show the translation's language.
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
+#include "controller/work.h"
+#include "core/appsettings.h"
 #include "screens/aboutdialog.h"
 #include "screens/dialogdisplay.h"
 #include "widgets/inprogress.h"
@@ -55,12 +58,17 @@ void ShootLayout(MainWindow::ScreenSize layout, const QString& folder)
     message.prepareText();
     save(message, "messagebox");
 
-    // The controller's box for a text a board or a worker reported.
-    MessageBox information(parent);
-    information.setText(QCoreApplication::translate("Work", "Information Message"));
-    information.setInformativeText("Error talking to carriage");
-    information.prepareText();
-    save(information, "informationbox");
+    // The controller's information box: a text a board or a worker reported, and that of a
+    // start from a damaged settings file.
+    const auto information = [&](const QString& body, const char* name) {
+        MessageBox box(parent);
+        box.setText(QCoreApplication::translate("Work", "Information Message"));
+        box.setInformativeText(body.toHtmlEscaped());
+        box.prepareText();
+        save(box, name);
+    };
+    information("Error talking to carriage", "informationbox");
+    information(Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}), "settingsrecovery");
 
     TimerBox timer(parent, "Shutdown Confirmation",
                    "The printer will begin to shut down in %1 seconds", 10, false, true);
