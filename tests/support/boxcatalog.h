@@ -122,11 +122,17 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                 Work("It is safe to remove and replace cartridges.  Hit OK after "
                      "cartridges are in place."),
                 QMessageBox::Information, QMessageBox::Ok, shown);
-    MessageBox settings(parent);
-    settings.setText(Work("Information Message"));
-    settings.setInformativeText(
-        ::Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}).toHtmlEscaped());
-    Show(settings, "settingsrecovery", shown);
+    // The controller's information box: a text a board or a worker reported, and that of a
+    // start from a damaged settings file.
+    const auto information = [&](const QString& body, const char* name) {
+        MessageBox box(parent);
+        box.setText(Work("Information Message"));
+        box.setInformativeText(body.toHtmlEscaped());
+        Show(box, name, shown);
+    };
+    information("Error talking to carriage", "informationbox");
+    information(::Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}),
+                "settingsrecovery");
     ShowMessage(parent, "joberror", "Job error",
                 "Failed to open file: /media/internal/T-shirt front print with a long "
                 "name.tovarn\nThe job was removed.",
