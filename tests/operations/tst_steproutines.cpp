@@ -815,12 +815,13 @@ void TestStepRoutines::exitStopBeforeTheRunBeginsIsKept()
     StepWatch watch(rig.bus);
     QThreadPool pool;
     circulation.StartOn(pool);
-    QVERIFY(circulation.taken.tryAcquire(1, 30000));
-    QFuture<void> stopping = QtConcurrent::run([&] { circulation.StopAndWait(pool); });
+    QFuture<void> stopping;
     const auto released = qScopeGuard([&] {
         circulation.go.release();
         stopping.waitForFinished();
     });
+    QVERIFY(circulation.taken.tryAcquire(1, 30000));
+    stopping = QtConcurrent::run([&] { circulation.StopAndWait(pool); });
     QTRY_VERIFY(log->Has("Cancel Action set"));
     circulation.go.release();
     QTRY_VERIFY_WITH_TIMEOUT(stopping.isFinished(), 30000);
