@@ -1,6 +1,8 @@
 // Reading every swath of a 1 GiB job file through the job-file reader, against reading
 // the same file with plain read(2) in 1 MiB pieces in the same run. The counter
 // "ratio" is the reader's throughput over the plain read's (target: at least 0.7).
+// The check before a print (CheckWhole) of the same job against the same plain read: its
+// counter "ratio" is the check's time over the plain read's (target: at most 0.01).
 #include "jobs/printfileprocessor.h"
 #include "tests/jobs/jobfilebuilder.h"
 
@@ -95,26 +97,53 @@ template <typename Read> double SecondsOf(Read read, const QString& path, qint64
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ReadEverySwathOfJob(benchmark::State& state)
+// Times `measure` on the job against a plain read of the same job in each iteration; the
+// iteration's time is `measure`'s.
+struct Timings
 {
-    double readerSeconds = 0;
+    double seconds = 0;
     double plainSeconds = 0;
-    qint64 readerBytes = 0;
+    qint64 bytes = 0;
     qint64 plainBytes = 0;
+};
+
+template <typename Measure> Timings AgainstPlainRead(benchmark::State& state, Measure measure)
+{
+    Timings timings;
     const QString& path = Job().path;
     for (auto _ : state) {
-        plainSeconds += SecondsOf(PlainRead, path, &plainBytes);
-        const double seconds = SecondsOf(ReadEverySwath, path, &readerBytes);
-        readerSeconds += seconds;
+        timings.plainSeconds += SecondsOf(PlainRead, path, &timings.plainBytes);
+        const double seconds = SecondsOf(measure, path, &timings.bytes);
+        timings.seconds += seconds;
         state.SetIterationTime(seconds);
     }
-    state.SetBytesProcessed(readerBytes * state.iterations());
+    return timings;
+}
+
+void BM_ReadEverySwathOfJob(benchmark::State& state)
+{
+    const Timings timings = AgainstPlainRead(state, ReadEverySwath);
+    state.SetBytesProcessed(timings.bytes * state.iterations());
     // Both read the whole file; the swaths are nearly all of it.
-    state.counters["ratio"] = plainSeconds / readerSeconds;
+    state.counters["ratio"] = timings.plainSeconds / timings.seconds;
     state.counters["plain_GiBps"] =
-        double(plainBytes) * state.iterations() / plainSeconds / JobBytes;
+        double(timings.plainBytes) * state.iterations() / timings.plainSeconds / JobBytes;
 }
 BENCHMARK(BM_ReadEverySwathOfJob)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+qint64 CheckWhole(const QString& path)
+{
+    PrintfileProcessor reader(path, false);
+    reader.CheckWhole();
+    return reader.GetFileSize();
+}
+
+void BM_CheckWholeJob(benchmark::State& state)
+{
+    const Timings timings = AgainstPlainRead(state, CheckWhole);
+    state.counters["ratio"] = timings.seconds / timings.plainSeconds;
+}
+BENCHMARK(BM_CheckWholeJob)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 
 } // namespace
 
