@@ -58,13 +58,17 @@ void ShootLayout(MainWindow::ScreenSize layout, const QString& folder)
     message.prepareText();
     save(message, "messagebox");
 
-    // The information box of a start from a damaged settings file.
-    MessageBox settings(parent);
-    settings.setText(QCoreApplication::translate("Work", "Information Message"));
-    settings.setInformativeText(
-        Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}).toHtmlEscaped());
-    settings.prepareText();
-    save(settings, "settingsrecovery");
+    // The controller's information box: a text a board or a worker reported, and that of a
+    // start from a damaged settings file.
+    const auto information = [&](const QString& body, const char* name) {
+        MessageBox box(parent);
+        box.setText(QCoreApplication::translate("Work", "Information Message"));
+        box.setInformativeText(body.toHtmlEscaped());
+        box.prepareText();
+        save(box, name);
+    };
+    information("Error talking to carriage", "informationbox");
+    information(Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}), "settingsrecovery");
 
     TimerBox timer(parent, "Shutdown Confirmation",
                    "The printer will begin to shut down in %1 seconds", 10, false, true);
