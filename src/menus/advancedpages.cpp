@@ -77,19 +77,22 @@ InkAdvWidget::InkAdvWidget(const QString& label, QWidget* mainwindow)
     rateBoxes[MedRate] = AddRateBox(5, tr("Med Rate"), MedRate);
     rateBoxes[HighRate] = AddRateBox(6, tr("High Rate"), HighRate);
     // One row of three, as wide as the page, so that no column has to fit them; in a
-    // smaller type, as three long texts do not fit the narrow screens' width otherwise.
+    // smaller type and with narrow sides, as three long texts do not fit the narrow screens'
+    // width in some languages otherwise.
     auto* configRow = new QHBoxLayout;
     auto* loadDefaults = new QPushButton(tr("Load Default Config"));
     for (QPushButton* button :
          {ActionButton(tr("Get Cntrl State"), INK_CONTROLLER_STATE),
           ActionButton(tr("Set Config Now"), SET_INK_CONTROLLER_CONFIG), loadDefaults}) {
-        button->setStyleSheet("QPushButton { font-size: 16pt; }");
+        button->setStyleSheet("QPushButton { font-size: 16pt; padding: 6px 4px; }");
         configRow->addWidget(button);
     }
     layout->addLayout(configRow, 7, 0, 1, 4);
     // Eight rows: the tall screens show them all.
     layout->setVerticalSpacing(4);
-    ScrollWhenShort(layout);
+    // Four columns of labels and touch-sized boxes: in some languages wider than the
+    // narrow screens.
+    ScrollWhenShort(layout, Qt::ScrollBarAsNeeded);
 
     connect(inkControllerSpinbox, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
         controllerIndex = v;

@@ -121,7 +121,6 @@ void AboutMenu::LicenseWindow()
 {
     DialogDisplay licences(parentWidget(), false);
     licences.setWindowTitle(tr("Licenses"));
-    licences.SetUpdateStatus(ReadLicence());
-    licences.ShowFromStart();
+    licences.ShowText(ReadLicence());
     licences.exec();
 }

@@ -3,6 +3,7 @@
 #include "jobs/jobs.h"
 #include "platform/clock.h"
 #include "platform/syslog.h"
+#include "widgets/screenroom.h"
 
 #include <QDialogButtonBox>
 #include <QLayout>
@@ -133,15 +134,31 @@ void MessageBox::ApplyParentSize()
 {
     if (!parentWidget())
         return;
-    QLayout* boxLayout = layout();
+    const QLayout& content = *layout();
     const int leastWidth = qMax(minWidth, ButtonsWidth());
     const int maxWidth = qMax(leastWidth, maxSize.width());
     const int width = qBound(leastWidth, this->width(), maxWidth);
-    const int height = boxLayout->hasHeightForWidth() ? boxLayout->totalHeightForWidth(width)
-                                                      : boxLayout->totalMinimumSize().height();
+    const int height = ScreenRoom::HeightFor(content, width);
+    if (height > maxSize.height() || content.totalMinimumSize().width() > width)
+        return GrowToContent(leastWidth, width);
     setMinimumSize(leastWidth, 0);
     setMaximumSize(maxWidth, maxSize.height());
-    resize(width, qMin(height, maxSize.height()));
+    resize(width, height);
+}
+
+// A text that needs more than the usual room widens the box step by step, then lengthens
+// it, up to the screen, and centres it there.
+void MessageBox::GrowToContent(int leastWidth, int width)
+{
+    const QLayout& content = *layout();
+    const QSize room = ScreenRoom::Of(this).size();
+    width = qMin(room.width(), qMax(width, content.totalMinimumSize().width()));
+    while (ScreenRoom::HeightFor(content, width) > maxSize.height() && width < room.width())
+        width = qMin(room.width(), width + room.width() / 10);
+    const QSize size(width, qMin(ScreenRoom::HeightFor(content, width), room.height()));
+    setMinimumSize(qMin(leastWidth, width), 0);
+    setMaximumSize(size.expandedTo(maxSize));
+    ScreenRoom::Place(*this, size);
 }
 
 // A row of buttons wider than the limit widens the box rather than being cut off.

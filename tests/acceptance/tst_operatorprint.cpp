@@ -26,8 +26,8 @@ const char* const CARRIAGE_ELECTRONICS = "fpga";
 
 constexpr int POWER_UP_MS = 90000;
 constexpr int STEP_MS = 60000;
-// The log's line for each state the printer enters.
-const QString STATE_LINE = QStringLiteral("Printer State: ");
+// The start of the log's line for each state the printer enters.
+const QString STATE_LINE = LivePrinter::StateLine(QString());
 
 // Where the operator touches the 1280x800 screen, and what a screenshot is checked on.
 namespace Screen {
@@ -259,7 +259,7 @@ class TestOperatorPrint : public QObject
                 const QString log = printer.Log();
                 if (log.mid(skip).contains(taken))
                     return true;
-                woken = log.mid(looked.size()).contains(STATE_LINE + "PRINTER_STANDBY");
+                woken = log.mid(looked.size()).contains(LivePrinter::StateLine("PRINTER_STANDBY"));
                 return woken;
             });
             if (!settled || !woken)
@@ -284,7 +284,7 @@ class TestOperatorPrint : public QObject
     // Waits until `text` is in the printer's log after its first `skip` characters.
     bool WaitForNewLog(int skip, const QString& text)
     {
-        return WaitUntil([&] { return printer.Log().mid(skip).contains(text); });
+        return printer.WaitForLog(text, STEP_MS, skip);
     }
 
     // Waits until the print's progress, as logged after the first `skip` characters of

@@ -38,8 +38,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
@@ -59,6 +61,8 @@ struct Seen
 {
     QString title;
     QString text;
+    // A text dialog's text needs scrolling and shows its first line.
+    bool scrollsFromStart = false;
 };
 
 using Check = std::function<bool(SimPrinter&)>;
@@ -120,7 +124,9 @@ private:
                 QTimer::singleShot(10, this, [=] { Press(modal, button); });
                 return;
             }
-            seen.append({dialog->windowTitle(), dialog->Text()});
+            const QScrollBar* bar = dialog->findChild<QPlainTextEdit*>()->verticalScrollBar();
+            seen.append(
+                {dialog->windowTitle(), dialog->Text(), bar->maximum() > 0 && bar->value() == 0});
             for (QPushButton* b : buttons) {
                 if (b->text() == (button.isEmpty() ? QStringLiteral("Close") : button))
                     return b->click();
@@ -459,13 +465,15 @@ private slots:
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     }
 
-    // Board 0's pump lines have no colon after the number, board 1's have one.
+    // Board 0's pump lines have no colon after the number, board 1's have one. The text
+    // is longer than the dialog and opens at its first line.
     void inkControllerState()
     {
         Answer();
         Run(INK_CONTROLLER_STATE);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Ink Slot Controllers State"));
+        QVERIFY(seen[0].scrollsFromStart);
         QVERIFY(seen[0].text.startsWith("===========Controller 0===========\nPump 0\n\tspeed: "));
         QVERIFY(seen[0].text.contains("===========Controller 1===========\nPump 0:\n\tspeed: "));
         QVERIFY(seen[0].text.contains(QRegularExpression("\tpressure0:\\d")));

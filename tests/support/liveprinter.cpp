@@ -322,9 +322,14 @@ QString LivePrinter::Log() const
     return ReadText(root + "/usr/local/bin/printerlog");
 }
 
-bool LivePrinter::WaitForLog(const QString& text, int ms) const
+bool LivePrinter::WaitForLog(const QString& text, int ms, int skip) const
 {
-    return WaitUntil([&] { return Log().contains(text); }, ms);
+    return WaitUntil([&] { return Log().mid(skip).contains(text); }, ms);
+}
+
+QString LivePrinter::StateLine(const QString& state)
+{
+    return "Printer State: " + state;
 }
 
 QString LivePrinter::SystemLog() const

@@ -69,7 +69,10 @@ public:
 
     // The printer's log file.
     QString Log() const;
-    bool WaitForLog(const QString& text, int ms) const;
+    // Waits until the log holds `text` past its first `skip` characters.
+    bool WaitForLog(const QString& text, int ms, int skip = 0) const;
+    // The log's line for the printer entering `state`.
+    static QString StateLine(const QString& state);
     // The system log file; each box the printer shows and closes has a line there.
     QString SystemLog() const;
     // Waits until the system log holds `text` past its first `skip` characters.
