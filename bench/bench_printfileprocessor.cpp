@@ -1,6 +1,7 @@
 // Reading every swath of a 1 GiB job file through the job-file reader, against reading
 // the same file with plain read(2) in 1 MiB pieces in the same run. The counter
 // "ratio" is the reader's throughput over the plain read's (target: at least 0.7).
+#include "benchmain.h"
 #include "jobs/printfileprocessor.h"
 #include "tests/jobs/jobfilebuilder.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-const qint64 JobBytes = qint64(1) << 30;
+const qint64 JobBytes = BenchMain::Sized(qint64(1) << 30, qint64(16) << 20);
 const int Layers = 4;
 const int SwathBytes = 2 << 20;
 const int PieceBytes = 1 << 20;
@@ -36,23 +37,30 @@ public:
     ~BenchJob() { QFile::remove(path); }
 
     QString path;
+    qint64 fileBytes = 0;  // 0 when the file was not written whole
+    qint64 swathBytes = 0; // of every swath the reader hands out
 
 private:
     void Write()
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
+        bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const auto put = [&](const QByteArray& bytes) {
+            written = written && file.write(bytes) == bytes.size();
+        };
         JobFileBuilder::Swath swath;
         swath.data = QByteArray(SwathBytes - SWATH_INFO_t::HeaderSize, '\x5a');
         const QByteArray swathBlock = JobFileBuilder::SwathBlock(swath);
         const int swathsPerLayer = int(JobBytes / Layers / swathBlock.size());
-        file.write(JobFileBuilder::Head());
+        put(JobFileBuilder::Head());
         for (int layer = 0; layer < Layers; ++layer) {
-            file.write(JobFileBuilder::Block(4, JobFileBuilder::LayerXml(swathsPerLayer)));
+            put(JobFileBuilder::Block(4, JobFileBuilder::LayerXml(swathsPerLayer)));
             for (int n = 0; n < swathsPerLayer; ++n)
-                file.write(swathBlock);
+                put(swathBlock);
         }
+        written = written && file.flush();
+        fileBytes = written ? file.size() : 0;
+        swathBytes = qint64(Layers) * swathsPerLayer * SwathBytes;
     }
 };
 
@@ -102,11 +110,15 @@ void BM_ReadEverySwathOfJob(benchmark::State& state)
     qint64 readerBytes = 0;
     qint64 plainBytes = 0;
     const QString& path = Job().path;
+    if (Job().fileBytes == 0)
+        return BenchMain::Fail(state, "the job file was not written");
     for (auto _ : state) {
         plainSeconds += SecondsOf(PlainRead, path, &plainBytes);
         const double seconds = SecondsOf(ReadEverySwath, path, &readerBytes);
         readerSeconds += seconds;
         state.SetIterationTime(seconds);
+        if (plainBytes != Job().fileBytes || readerBytes != Job().swathBytes)
+            return BenchMain::Fail(state, "a read did not get the whole job");
     }
     state.SetBytesProcessed(readerBytes * state.iterations());
     // Both read the whole file; the swaths are nearly all of it.
@@ -114,8 +126,14 @@ void BM_ReadEverySwathOfJob(benchmark::State& state)
     state.counters["plain_GiBps"] =
         double(plainBytes) * state.iterations() / plainSeconds / JobBytes;
 }
-BENCHMARK(BM_ReadEverySwathOfJob)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ReadEverySwathOfJob)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMain::Sized(3.0, 0.01));
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return BenchMain::Run(&argc, argv);
+}
