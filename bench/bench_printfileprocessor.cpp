@@ -1,6 +1,8 @@
 // Reading every swath of a 1 GiB job file through the job-file reader, against reading
 // the same file with plain read(2) in 1 MiB pieces in the same run. The counter
 // "ratio" is the reader's throughput over the plain read's (target: at least 0.7).
+// The check before a print (CheckWhole) of the same job against the same plain read: its
+// counter "ratio" is the check's time over the plain read's (target: at most 0.01).
 #include "benchmain.h"
 #include "jobs/printfileprocessor.h"
 #include "tests/jobs/jobfilebuilder.h"
@@ -103,33 +105,75 @@ template <typename Read> double SecondsOf(Read read, const QString& path, qint64
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Times `measure` on the job against a plain read of the same job in each iteration; the
+// iteration's time is `measure`'s.
+struct Timings
+{
+    double seconds = 0;
+    double plainSeconds = 0;
+    qint64 bytes = 0;
+    qint64 plainBytes = 0;
+    bool whole = true; // every read got the whole job
+};
+
+// `measure` must get `expected` bytes of the job, the plain read the whole file; a run
+// where one does not fails.
+template <typename Measure>
+Timings AgainstPlainRead(benchmark::State& state, Measure measure, qint64 expected)
+{
+    Timings timings;
+    const QString& path = Job().path;
+    if (Job().fileBytes == 0) {
+        BenchMain::Fail(state, "the job file was not written");
+        timings.whole = false;
+    }
+    for (auto _ : state) {
+        timings.plainSeconds += SecondsOf(PlainRead, path, &timings.plainBytes);
+        const double seconds = SecondsOf(measure, path, &timings.bytes);
+        timings.seconds += seconds;
+        state.SetIterationTime(seconds);
+        if (timings.whole && (timings.plainBytes != Job().fileBytes || timings.bytes != expected)) {
+            BenchMain::Fail(state, "a read did not get the whole job");
+            timings.whole = false;
+        }
+    }
+    return timings;
+}
+
 void BM_ReadEverySwathOfJob(benchmark::State& state)
 {
-    double readerSeconds = 0;
-    double plainSeconds = 0;
-    qint64 readerBytes = 0;
-    qint64 plainBytes = 0;
-    const QString& path = Job().path;
-    if (Job().fileBytes == 0)
-        return BenchMain::Fail(state, "the job file was not written");
-    for (auto _ : state) {
-        plainSeconds += SecondsOf(PlainRead, path, &plainBytes);
-        const double seconds = SecondsOf(ReadEverySwath, path, &readerBytes);
-        readerSeconds += seconds;
-        state.SetIterationTime(seconds);
-        if (plainBytes != Job().fileBytes || readerBytes != Job().swathBytes)
-            return BenchMain::Fail(state, "a read did not get the whole job");
-    }
-    state.SetBytesProcessed(readerBytes * state.iterations());
+    const Timings timings = AgainstPlainRead(state, ReadEverySwath, Job().swathBytes);
+    if (!timings.whole)
+        return;
+    state.SetBytesProcessed(timings.bytes * state.iterations());
     // Both read the whole file; the swaths are nearly all of it.
-    state.counters["ratio"] = plainSeconds / readerSeconds;
+    state.counters["ratio"] = timings.plainSeconds / timings.seconds;
     state.counters["plain_GiBps"] =
-        double(plainBytes) * state.iterations() / plainSeconds / JobBytes;
+        double(timings.plainBytes) * state.iterations() / timings.plainSeconds / JobBytes;
 }
 BENCHMARK(BM_ReadEverySwathOfJob)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(BenchMain::Sized(3.0, 0.01));
+
+qint64 CheckWhole(const QString& path)
+{
+    PrintfileProcessor reader(path, false);
+    reader.CheckWhole();
+    return reader.GetFileSize();
+}
+
+void BM_CheckWholeJob(benchmark::State& state)
+{
+    const Timings timings = AgainstPlainRead(state, CheckWhole, Job().fileBytes);
+    if (!timings.whole)
+        return;
+    state.counters["ratio"] = timings.seconds / timings.plainSeconds;
+}
+BENCHMARK(BM_CheckWholeJob)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMain::Sized(1.0, 0.01));
 
 } // namespace
 

@@ -1,11 +1,13 @@
-// Job files as the reader finds them on the storage: read every layer and swath, rewind,
-// read again, and take the preview on its own.
+// Job files as the reader finds them on the storage: check the job before its print, read
+// every layer and swath, rewind, read again, and take the preview on its own. The check must
+// find what the reading meets, but for a swath's own header, which only the reading looks at.
 #include "core/qelexception.h"
 #include "fuzzroot.h"
 #include "jobs/printfileprocessor.h"
 
 #include <QFile>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -16,6 +18,25 @@ void ReadAll(PrintfileProcessor& reader)
         while (std::unique_ptr<char[]> swath{reader.ReadSwath()}) {
         }
     }
+}
+
+void CheckAsRead(PrintfileProcessor& reader)
+{
+    QString checked, read;
+    try {
+        reader.CheckWhole();
+    } catch (const QELException& e) {
+        checked = QString::fromUtf8(e.what());
+    }
+    try {
+        ReadAll(reader);
+    } catch (const QELException& e) {
+        read = QString::fromUtf8(e.what());
+    }
+    if (read == QLatin1String("Invalid swath data") || checked == read)
+        return;
+    qWarning("check found '%s', reading met '%s'", qPrintable(checked), qPrintable(read));
+    std::abort();
 }
 
 } // namespace
@@ -35,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PrintfileProcessor::GetPreviewImage(path);
     try {
         PrintfileProcessor reader(path, false);
-        ReadAll(reader);
+        CheckAsRead(reader);
         reader.RewindToPrint();
         ReadAll(reader);
     } catch (const QELException&) {

@@ -2777,5 +2777,21 @@ druck</translation>
         <source>%1 is in its boot loader and does not run. Update its firmware from Maintenance &gt; Firmware.</source>
         <translation>%1 ist im Bootloader und läuft nicht. Bitte ihre Firmware unter Wartung &gt; Firmware aktualisieren.</translation>
     </message>
+    <message>
+        <source>The settings file was damaged and has been kept as %1.</source>
+        <translation>Die Einstellungsdatei war beschädigt und wurde als %1 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The settings file is damaged and could not be kept aside.</source>
+        <translation>Die Einstellungsdatei ist beschädigt und konnte nicht beiseitegelegt werden.</translation>
+    </message>
+    <message>
+        <source>The printer started with its last good settings.</source>
+        <translation>Der Drucker wurde mit seinen letzten fehlerfreien Einstellungen gestartet.</translation>
+    </message>
+    <message>
+        <source>The printer started with its default settings; have them checked by service.</source>
+        <translation>Der Drucker wurde mit seinen Standardeinstellungen gestartet; lassen Sie diese vom Service prüfen.</translation>
+    </message>
 </context>
 </TS>

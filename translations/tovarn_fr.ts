@@ -2777,5 +2777,21 @@ test</translation>
         <source>%1 is in its boot loader and does not run. Update its firmware from Maintenance &gt; Firmware.</source>
         <translation>%1 est dans son chargeur d&apos;amorçage et ne fonctionne pas. Mettez à jour son firmware dans Maintenance &gt; Firmware.</translation>
     </message>
+    <message>
+        <source>The settings file was damaged and has been kept as %1.</source>
+        <translation>Le fichier de réglages était endommagé et a été conservé sous le nom %1.</translation>
+    </message>
+    <message>
+        <source>The settings file is damaged and could not be kept aside.</source>
+        <translation>Le fichier de réglages est endommagé et n&apos;a pas pu être mis de côté.</translation>
+    </message>
+    <message>
+        <source>The printer started with its last good settings.</source>
+        <translation>L&apos;imprimante a démarré avec ses derniers réglages valides.</translation>
+    </message>
+    <message>
+        <source>The printer started with its default settings; have them checked by service.</source>
+        <translation>L&apos;imprimante a démarré avec ses réglages par défaut ; faites-les vérifier par le service technique.</translation>
+    </message>
 </context>
 </TS>

@@ -179,6 +179,13 @@ ScreenChoice ChooseScreenLayout(bool sizeKnown, int width, int height)
             QStringLiteral("Unsupported screen size: %1 x %2").arg(width).arg(height)};
 }
 
+void ApplyScreenStyle(int fontStep)
+{
+    setFontSizes(fontStep);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    qApp->setStyleSheet(joinStyles({dialog_styles, pushbutton_styles}));
+}
+
 std::string WhyNotRunHere()
 {
     if (SysRoot::IsDevice()) {
@@ -248,9 +255,7 @@ void RunPrinter(int argc, char** argv)
         logger() << Logger::info(screen.logLine);
 
     checkStyleOverrides(SysRoot::AppDir());
-    setFontSizes(screen.fontStep);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-    app.setStyleSheet(joinStyles({dialog_styles, pushbutton_styles}));
+    ApplyScreenStyle(screen.fontStep);
 
     Leave(RunGuarded([&] { return RunMainWindow(screen.layout); }));
 }

@@ -17,6 +17,11 @@ struct ScreenChoice
 };
 ScreenChoice ChooseScreenLayout(bool sizeKnown, int width, int height);
 
+// The font sizes, font and application style sheet the program starts with on a screen
+// whose layout shifts the fonts by `fontStep` points (also for the screenshot tools and
+// the tests that look at the screens).
+void ApplyScreenStyle(int fontStep);
+
 // Whether this process may run the printer: on the printer itself (no root) only where the
 // application folder holds its settings file, and under a root only while no other
 // printer program runs there (the root's lock is then held until the process ends).

@@ -350,6 +350,7 @@ void Work::InitThreadDone()
     eventSender.PostEvent(new InkLabelEvent(CartridgeManager::Self()->GetInkStates()));
     CreateBoardFirmwareList();
     ReportBoardsInBootLoader(heldBoards);
+    ReportSettingsRecovery();
     ClearInProgress();
     checkCartridgesCount = 0;
     connect(&sarvente(), &Sarvente::registerEvent, this, &Work::SarventeRegistered,

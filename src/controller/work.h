@@ -32,6 +32,7 @@ class SequenceCommands;
 class DeviceWatcher;
 class ExerciseMotionThread;
 struct HeadBoard;
+struct SettingsRecovery;
 struct SettingsUnit;
 class HeadConfiguration;
 class InProgress;
@@ -94,6 +95,8 @@ public:
     static QString GetPrinterName();
     // The application font's family for an interface language.
     static QString FontFamilyFor(const QString& languageCode);
+    // What the operator is told of a damaged settings file; empty when none was found.
+    static QString SettingsRecoveryText(const SettingsRecovery& recovery);
     void PowerUpSplashShow();
     void ShowInProgress();
     void ClearInProgress();
@@ -236,6 +239,8 @@ public:
     void FreeBoardFirmwareList();
     // Names each board as the Firmware page lists it and asks for its firmware.
     void ReportBoardsInBootLoader(const std::vector<HeldBoard>& boards);
+    // Tells the operator what replaced a damaged settings file at this start.
+    void ReportSettingsRecovery();
     void SetInkPumpSpeeds(int board);
     int GetUsbCount() const;
     // For an opened lid: cancels a running clean, circulation or fill, pauses an exercise.
@@ -328,6 +333,8 @@ public slots:
     void PowerUpSplashClear();
     // End of the power-up initialisation.
     void InitThreadDone();
+    // A touch of the screen: wakes the printer from standby, and while it is idle starts
+    // the standby countdown again.
     void ActiveTouch();
     void LidStateChange(bool open);
     // Hot-plug reports of storage devices.
@@ -531,8 +538,8 @@ private:
         void operator()(AutoCirculationThread* task) const;
     };
     // Runs a clean or fill behind its countdown box, and behind "Quit in progress." after
-    // a Cancel, until the thread has ended.
-    void RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
+    // a Cancel, until the thread has ended. True when the operator cancelled it.
+    bool RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
                                  const QString& text);
     // Calls `cancel` and shows "Quit in progress." without buttons until `thread` has ended.
     void QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,

@@ -106,6 +106,28 @@ void Work::ReportBoardsInBootLoader(const std::vector<HeldBoard>& boards)
     }
 }
 
+QString Work::SettingsRecoveryText(const SettingsRecovery& recovery)
+{
+    if (recovery.source == SettingsRecovery::None)
+        return QString();
+    const QString damage = recovery.keptAside
+                               ? tr("The settings file was damaged and has been kept as %1.")
+                                     .arg(QString::fromLatin1(AppSettings::DAMAGED_FILE))
+                               : tr("The settings file is damaged and could not be kept aside.");
+    const QString start =
+        recovery.source == SettingsRecovery::LastGood
+            ? tr("The printer started with its last good settings.")
+            : tr("The printer started with its default settings; have them checked by service.");
+    return damage + ' ' + start;
+}
+
+void Work::ReportSettingsRecovery()
+{
+    const QString text = SettingsRecoveryText(AppSettings::Init()->recovery);
+    if (!text.isEmpty())
+        eventSender.PostEvent(new InfoEvent(text));
+}
+
 QString Work::HeadVoltageLine(const HeadBoard& board)
 {
     HeadDriveBoard drive(board.CANAddress);

@@ -210,6 +210,11 @@ void Work::HandleJobRequest(const PrinterJobEventInfo& info)
     case JOB_REQ_CANCEL_PRINT:
         return CancelPrint();
     case JOB_REQ_DELETE:
+        // The job of a print stays until the print has ended.
+        if (jobs.PrintUses(path)) {
+            LogInfo(QStringLiteral("Job not deleted while printing: %1").arg(path));
+            return;
+        }
         return jobs.JobDelete(path, false);
     case JOB_REQ_UNSELECT_ALL:
         return jobs.JobUnselectAll();

@@ -462,6 +462,6 @@ void Work::ShowText(const QString& title, const QString& text)
 {
     DialogDisplay dialog(FindParent(__LINE__), false);
     dialog.setWindowTitle(title);
-    dialog.SetUpdateStatus(text);
+    dialog.ShowText(text);
     dialog.exec();
 }

@@ -150,10 +150,11 @@ void Work::StartCleanThread(const QList<QString>& heads, PUMP_SPEED speed, bool 
     cleanThread = thread.get();
     cleanThread->SetScript(CleanScript(heads, scheduled));
     logger() << Logger::info(tr("Perfom") + (scheduled ? " Auto " : " ") + title);
-    RunRoutineWithCountdown(*cleanThread, mainwindow, title,
-                            tr("The printer is doing cleaning procedure.") + "\n\n" +
-                                tr("Please wait for it to complete."));
-    if (cleanThread->Result() != 0) {
+    const bool cancelled =
+        RunRoutineWithCountdown(*cleanThread, mainwindow, title,
+                                tr("The printer is doing cleaning procedure.") + "\n\n" +
+                                    tr("Please wait for it to complete."));
+    if (!cancelled && cleanThread->Result() != 0) {
         if (autoClose) {
             TimerBox failed(mainwindow, title, tr("Cleaning Failed. (%1 seconds)"),
                             CLEAN_FAILED_BOX_SECONDS, false, true);
@@ -190,16 +191,17 @@ void Work::StartFillPrintThread(const QList<QString>& heads, PUMP_SPEED speed)
     fillInkThread = thread.get();
     fillInkThread->SetScript(FillScript(heads));
     const QString title = FillTitle(heads);
-    RunRoutineWithCountdown(*fillInkThread, FindParent(), title,
-                            tr("Fill Print Lines in progress."));
-    if (fillInkThread->Result() != 0)
+    const bool cancelled = RunRoutineWithCountdown(*fillInkThread, FindParent(), title,
+                                                   tr("Fill Print Lines in progress."));
+    if (!cancelled && fillInkThread->Result() != 0)
         MessageBox::critical(FindParent(), title, tr("Failed."), QMessageBox::Ok);
     fillInkThread = nullptr;
     SetPrinterState(PRINTER_IDLE);
     UpdateCartridgeStates();
 }
 
-void Work::RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
+// The operator's Cancel is no failure: the caller reports only a routine that failed.
+bool Work::RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
                                    const QString& text)
 {
     LargeCountTimerBox box(parent, title, text, -1, true, false);
@@ -211,9 +213,10 @@ void Work::RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, c
     box.exec();
     if (box.clickedButton() != QMessageBox::Cancel) {
         routine.wait();
-        return;
+        return false;
     }
     QuitThreadInProgress(routine, parent, title, [&routine] { routine.cancel(); });
+    return true;
 }
 
 void Work::QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,

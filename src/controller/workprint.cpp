@@ -93,6 +93,8 @@ bool Work::StartPrintThread(bool nozzlePattern)
     const std::shared_ptr<PrintfileProcessor> jobReader = jobs.GetFileProcessor();
     logger() << Logger::info(tr("Start Print") + " " +
                              (jobReader ? jobReader->GetFileName() : QString()));
+    if (!nozzlePattern && !jobs.ShownJobWhole())
+        return PrintNotStarted(nozzlePattern, false);
 
     if (!CartridgesCheckDialog(false)) {
         CartridgeManager::Self()->LogCartridgeStates();

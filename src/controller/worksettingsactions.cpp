@@ -17,6 +17,7 @@
 #include "operations/cartridgemanager.h"
 #include "platform/commandrunner.h"
 #include "platform/hostname.h"
+#include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "remote/sarvente.h"
 #include "screens/dialogdisplay.h"
@@ -36,12 +37,17 @@ using Request = Work::MenuActionRequest;
 
 constexpr int PRINTER_LOG_LINES = 500;
 constexpr int LAST_STATION_ADDRESS = 13;
-const char* const SYSLOG_TAG = "Tovarn";
 const char* const DATE_FORMAT = "hh:mm:ss MMM-d-yyyy";
 
 APP_SETTINGS_CONFIG& Config()
 {
     return AppSettings::Config();
+}
+
+// What marks this program's lines in the system log: " printer[" before the process id.
+QString OwnSysLogTag()
+{
+    return QStringLiteral(" %1[").arg(QLatin1String(SysLogIdentity));
 }
 
 // The lines of a log file that contain `tag`, or its last `lines` lines (0: all).
@@ -270,7 +276,7 @@ QVector<Work::MenuActionEntry> Work::SettingsActions()
         {CHECK_SYS_LOG,
          [](Work& w, const Request&) {
              w.ShowText(QStringLiteral("syslog"),
-                        ReadLog(SysRoot::Path("/var/log/messages"), SYSLOG_TAG, 0));
+                        ReadLog(SysRoot::Path("/var/log/messages"), OwnSysLogTag(), 0));
          }},
         {CHECK_PRINTER_LOG,
          [](Work& w, const Request&) {
@@ -375,10 +381,12 @@ void Work::ShowPrintInfo()
                     line.arg(lastPowerUp.toString(DATE_FORMAT)));
 }
 
-// The ink labels and the board names follow the new language.
+// The ink labels, the board names and the shown job's facts follow the new language.
 void Work::ChangeLanguage(int index)
 {
     translator().change_language(index);
+    // Before the screens re-text themselves (the language change reaches them posted).
+    jobs.SetShownJobTexts();
     Config().LANGUAGE_CODE = translator().getCurrentCode();
     StoreSetting(APP_SETTINGS_STOREIX_LANGUAGE);
     SetFontFor(Config().LANGUAGE_CODE);

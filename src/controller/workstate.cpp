@@ -262,7 +262,10 @@ void Work::Wakeup()
 
 void Work::ActiveTouch()
 {
-    Wakeup();
+    if (GetPrinterState() == PRINTER_IDLE)
+        ResetStandby();
+    else
+        Wakeup();
 }
 
 bool Work::ShouldExhaustFanBeOn() const

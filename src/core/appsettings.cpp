@@ -1,6 +1,7 @@
 #include "core/appsettings.h"
 
 #include "core/qelexception.h"
+#include "platform/syslog.h"
 #include "platform/sysroot.h"
 
 #include <QFile>
@@ -10,11 +11,8 @@
 #include <QXmlStreamReader>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -552,14 +550,35 @@ QString ElementText(const Element& element, const C& config)
     return QStringLiteral("<%1 %2/>").arg(element.name, attributes.join(separator));
 }
 
-// Makes a rename in `folder` durable.
-void SyncFolder(const QString& folder)
+// The record before any file is read: every key's default, the fields outside the file.
+C BuiltIns()
 {
-    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    C config;
+    ApplyDefaults(config);
+    config.HARDWARE.firmwareVersion = QString::fromLatin1(ApplicationVersion);
+    config.AUTO_HEADCLEAN.day = 1;
+    // The calibrated copies start from the built-in factory values, not the file's.
+    config.CALIBRATION_X_START_POS = config.TABLE_PRINT_X_START_POS;
+    config.CALIBRATION_HOME_POS = config.CARRIAGE_HOME_POS;
+    config.CALIBRATION_TABLE_FEED_FACTOR = config.TABLE_FEED_FACTOR;
+    config.CALIBRATION_RIGHT_LEFT_ADJUSTMENT = config.RIGHT_LEFT_ADJUSTMENT;
+    return config;
+}
+
+// Written only when it changed: most starts read the same file as the last one.
+void KeepAsLastGood(const QString& path, EmcFiles& files, const QByteArray& content)
+{
+    QByteArray kept;
+    if (files.readAll(path, kept) && kept == content)
+        return;
+    if (ReplaceWholeFile(files, path, content) != Replacement::Done)
+        SysLog(LOG_WARNING, "%s cannot be written: %s\n", AppSettings::LAST_GOOD_FILE,
+               std::strerror(errno));
+}
+
+QString InFolder(const QString& folder, const char* name)
+{
+    return folder + QLatin1Char('/') + QLatin1String(name);
 }
 
 } // namespace
@@ -610,25 +629,51 @@ private:
     QString currentElementContent;
 };
 
-AppSettings::AppSettings(const QString& appDir)
+AppSettings::AppSettings(const QString& appDir, EmcFiles& files) : config(BuiltIns())
 {
-    ApplyDefaults(config);
-    config.HARDWARE.firmwareVersion = QString::fromLatin1(ApplicationVersion);
-    config.AUTO_HEADCLEAN.day = 1;
-    // The calibrated copies start from the built-in factory values, not the file's.
-    config.CALIBRATION_X_START_POS = config.TABLE_PRINT_X_START_POS;
-    config.CALIBRATION_HOME_POS = config.CARRIAGE_HOME_POS;
-    config.CALIBRATION_TABLE_FEED_FACTOR = config.TABLE_FEED_FACTOR;
-    config.CALIBRATION_RIGHT_LEFT_ADJUSTMENT = config.RIGHT_LEFT_ADJUSTMENT;
-
-    QFile file(appDir + "/appsettings.xml");
-    if (!file.exists()) {
+    const QString path = InFolder(appDir, SETTINGS_FILE);
+    if (!files.exists(path)) {
         config.APPSETTINGS_LOADED_OK = true;
         return;
     }
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray content;
+    if (!files.readAll(path, content))
         return;
-    config.APPSETTINGS_LOADED_OK = Parse(file.readAll(), config);
+    if (!Parse(content, config)) {
+        Recover(appDir, files, content);
+        return;
+    }
+    config.APPSETTINGS_LOADED_OK = true;
+    KeepAsLastGood(InFolder(appDir, LAST_GOOD_FILE), files, content);
+}
+
+// The record comes from the last good copy, else from the built-in settings; the damaged
+// file is kept aside before that copy takes its place, so the next start reads it whole.
+void AppSettings::Recover(const QString& appDir, EmcFiles& files, const QByteArray& damaged)
+{
+    QByteArray good;
+    config = BuiltIns();
+    recovery.source = SettingsRecovery::Defaults;
+    if (files.readAll(InFolder(appDir, LAST_GOOD_FILE), good) && Parse(good, config)) {
+        recovery.source = SettingsRecovery::LastGood;
+    } else {
+        config = BuiltIns();
+        good = SerializeConfig(config);
+    }
+    config.APPSETTINGS_LOADED_OK = true;
+    recovery.keptAside =
+        ReplaceWholeFile(files, InFolder(appDir, DAMAGED_FILE), damaged) == Replacement::Done;
+    const char* const source =
+        recovery.source == SettingsRecovery::LastGood ? "its last good copy" : "the defaults";
+    if (!recovery.keptAside) {
+        SysLog(LOG_ERR, "%s is damaged, started from %s; it cannot be kept aside: %s\n",
+               SETTINGS_FILE, source, std::strerror(errno));
+        return;
+    }
+    SysLog(LOG_ERR, "%s is damaged, kept as %s; started from %s\n", SETTINGS_FILE, DAMAGED_FILE,
+           source);
+    if (ReplaceWholeFile(files, InFolder(appDir, SETTINGS_FILE), good) != Replacement::Done)
+        SysLog(LOG_ERR, "%s cannot be replaced: %s\n", SETTINGS_FILE, std::strerror(errno));
 }
 
 AppSettings* AppSettings::Init()
@@ -694,26 +739,18 @@ QByteArray AppSettings::SerializeConfig(const APP_SETTINGS_CONFIG& config)
     return lines.join('\n').toUtf8();
 }
 
-void AppSettings::Save(const QString& appDir)
+void AppSettings::Save(const QString& appDir, EmcFiles& files)
 {
-    const QString newPath = appDir + "/appsettings.new";
-    QFile::remove(newPath);
-    QFile file(newPath);
-    if (!file.open(QIODevice::WriteOnly))
+    const QString path = InFolder(appDir, SETTINGS_FILE);
+    const QString fresh = InFolder(appDir, "appsettings.new");
+    switch (ReplaceWholeFile(files, path, SerializeConfig(), fresh)) {
+    case Replacement::Done:
+        return;
+    case Replacement::NotOpened:
         throw QELException(QStringLiteral("Failed to open %1, error [%2]")
-                               .arg(file.fileName(), file.errorString()));
-    const QByteArray text = SerializeConfig();
-    const bool written =
-        file.write(text) == text.size() && file.flush() && fsync(file.handle()) == 0;
-    QString error = file.errorString();
-    file.close();
-    const QString path = appDir + "/appsettings.xml";
-    // rename(2) replaces the old file in one step: a power cut leaves the old or the new one.
-    if (written && std::rename(QFile::encodeName(newPath).constData(),
-                               QFile::encodeName(path).constData()) == 0)
-        return SyncFolder(appDir);
-    if (written)
-        error = QString::fromLocal8Bit(std::strerror(errno));
-    QFile::remove(newPath);
-    throw QELException(QStringLiteral("Failed to write %1, error [%2]").arg(path, error));
+                               .arg(fresh, QString::fromLocal8Bit(std::strerror(errno))));
+    case Replacement::NotWritten:
+        throw QELException(QStringLiteral("Failed to write %1, error [%2]")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/emcfiles.h"
 #include "core/pumpsensortext.h"
 
 #include <QByteArray>
@@ -340,12 +341,32 @@ struct APP_SETTINGS_CONFIG
     QList<BoardInfo*> BoardList;
 };
 
+// What the reading of a damaged settings file fell back to.
+struct SettingsRecovery
+{
+    enum Source
+    {
+        None,     // the file was read, or there was none
+        LastGood, // the copy kept from the last start that read the file whole
+        Defaults, // the built-in settings, those of the sample file
+    };
+    Source source = None;
+    bool keptAside = false; // the damaged file was saved under DAMAGED_FILE
+};
+
 // Holder of the one settings record, read from "appsettings.xml" at its first use.
 class AppSettings
 {
 public:
-    // Built-in defaults, then the file "appsettings.xml" in appDir over them.
-    explicit AppSettings(const QString& appDir);
+    static constexpr const char* SETTINGS_FILE = "appsettings.xml";
+    // The last file read whole, and a damaged file kept for service.
+    static constexpr const char* LAST_GOOD_FILE = "appsettings.lastgood";
+    static constexpr const char* DAMAGED_FILE = "appsettings.damaged";
+
+    // Built-in defaults, then the file "appsettings.xml" in appDir over them. A file that
+    // is not well-formed is kept aside and replaced by the last good copy, else by the
+    // built-in settings, which the record then holds; `recovery` says which.
+    explicit AppSettings(const QString& appDir, EmcFiles& files = EmcFiles::Posix());
 
     // The one instance, made at the first call from the application folder.
     static AppSettings* Init();
@@ -362,7 +383,11 @@ public:
     static QByteArray SerializeConfig(const APP_SETTINGS_CONFIG& config = Config());
     // Replaces "appsettings.xml" in appDir with the current record, through "appsettings.new".
     // Throws QELException when the new file cannot be written; the old file then stays.
-    static void Save(const QString& appDir);
+    static void Save(const QString& appDir, EmcFiles& files = EmcFiles::Posix());
 
     APP_SETTINGS_CONFIG config;
+    SettingsRecovery recovery;
+
+private:
+    void Recover(const QString& appDir, EmcFiles& files, const QByteArray& damaged);
 };

@@ -152,15 +152,7 @@ bool Emc::writeInPlace(const QByteArray& old, const QByteArray& whole, qint64 st
     return written;
 }
 
-// Writes a new file beside `path`, syncs it and renames it over `path`.
 bool Emc::replaceFile(const QString& path, const QByteArray& content)
 {
-    const QString fresh = path + ".new";
-    const int handle = files.open(fresh, true);
-    if (handle < 0)
-        return false;
-    const bool written =
-        files.write(handle, 0, content.constData(), content.size()) && files.sync(handle);
-    files.close(handle);
-    return written && files.rename(fresh, path) && files.syncFolder(emcPathName);
+    return ReplaceWholeFile(files, path, content) == Replacement::Done;
 }

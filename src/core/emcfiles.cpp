@@ -1,6 +1,7 @@
 #include "core/emcfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,4 +79,20 @@ EmcFiles& EmcFiles::Posix()
 {
     static PosixFiles files;
     return files;
+}
+
+Replacement ReplaceWholeFile(EmcFiles& files, const QString& path, const QByteArray& content,
+                             const QString& fresh)
+{
+    const int handle = files.open(fresh, true);
+    if (handle < 0)
+        return Replacement::NotOpened;
+    const bool written =
+        files.write(handle, 0, content.constData(), content.size()) && files.sync(handle);
+    const int reason = errno;
+    files.close(handle);
+    errno = reason;
+    if (written && files.rename(fresh, path) && files.syncFolder(QFileInfo(path).absolutePath()))
+        return Replacement::Done;
+    return Replacement::NotWritten;
 }

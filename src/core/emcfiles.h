@@ -29,3 +29,21 @@ public:
     // The machine's own file system.
     static EmcFiles& Posix();
 };
+
+// How far a whole-file replacement came; errno holds the reason it stopped.
+enum class Replacement
+{
+    Done,
+    NotOpened, // nothing was written, the old file is untouched
+    NotWritten,
+};
+
+// Replaces the file at `path` by `content` through the file `fresh` beside it: written,
+// synced, renamed over it and its folder synced, so a power cut leaves the old file or the
+// new one.
+Replacement ReplaceWholeFile(EmcFiles& files, const QString& path, const QByteArray& content,
+                             const QString& fresh);
+inline Replacement ReplaceWholeFile(EmcFiles& files, const QString& path, const QByteArray& content)
+{
+    return ReplaceWholeFile(files, path, content, path + ".new");
+}

@@ -4,6 +4,7 @@
 #include "devices/carriagereport.h"
 #include "devices/usbfpga.h"
 #include "platform/clock.h"
+#include "platform/syslog.h"
 #include "platform/sysroot.h"
 
 #include <climits>
@@ -229,7 +230,8 @@ void Carriage::DisplayTransferError(bool res, const QString& file, const QString
     }
     if (transferFailing.exchange(true))
         return;
-    PostEvent(new InfoEvent(QString::asprintf(
-        "Error talking to carriage: file=%s, function=%s, line=%d", file.toLocal8Bit().constData(),
-        function.toLocal8Bit().constData(), line)));
+    // Where it failed is for the log; the operator gets the plain text.
+    SysLog(LOG_ERR, "Error talking to carriage: file=%s, function=%s, line=%d",
+           file.toLocal8Bit().constData(), function.toLocal8Bit().constData(), line);
+    PostEvent(new InfoEvent(QStringLiteral("Error talking to carriage")));
 }

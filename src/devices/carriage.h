@@ -198,8 +198,9 @@ public:
     // Changes when the FPGA's USB device goes away and stays changed once it is back:
     // whatever was sent to the FPGA before is gone.
     int LinkGeneration() const;
-    // Posts "Error talking to carriage: ..." when `res` is false and no failure was reported
-    // since the last transfer that succeeded: one report while a failure lasts.
+    // Posts "Error talking to carriage" when `res` is false and no failure was reported
+    // since the last transfer that succeeded: one report while a failure lasts. The log
+    // gets the failed call's file, function and line.
     void DisplayTransferError(bool res, const QString& file, const QString& function, int line);
 
 private:

@@ -185,6 +185,8 @@ bool ESDCAN::Exchange(const Outgoing* request, int rid, uint8_t* rdata, uint8_t 
 
     MSGREAD_t waiter{rid, rdata, rdataLen, {}, false};
     QMutexLocker lock(&readLock);
+    if (busGone)
+        return false;
     if (request)
         DropCompletionsStartedBy(request->id);
     if (!TakeUnclaimed(waiter))
@@ -196,18 +198,20 @@ bool ESDCAN::Exchange(const Outgoing* request, int rid, uint8_t* rdata, uint8_t 
     return AwaitFilled(waiter, timeoutMS);
 }
 
-// readLock is held. Waits out spurious wake-ups; on a time-out the waiter is withdrawn
-// under the lock, so the receiver can no longer write into it.
+// readLock is held. Waits out spurious wake-ups; on a time-out, or when the bus goes, the
+// waiter is withdrawn under the lock, so the receiver can no longer write into it.
 bool ESDCAN::AwaitFilled(MSGREAD_t& waiter, int timeoutMS)
 {
     const QDeadlineTimer deadline(Clock::ReplyTimeout(timeoutMS));
-    while (!waiter.filled) {
+    while (!waiter.filled && !busGone) {
         if (!waiter.w.wait(&readLock, deadline))
             break;
     }
     if (waiter.filled)
         return true;
     Withdraw(waiter);
+    if (busGone)
+        return false;
     SysLog(LOG_DEBUG,
            "ESDCAN::ReadData: timeout id=0x%04X group=0x%X device=0x%X msg=0x%X param=0x%X",
            unsigned(waiter.id), CanId::Group(waiter.id), CanId::Device(waiter.id),
@@ -260,22 +264,42 @@ bool ESDCAN::OpenBus(NTCAN_HANDLE& opened)
 }
 
 // The far end of the bus socket went (the simulated machine stopped): the socket is
-// opened again, once a poll, until the bus is back. Requests meanwhile fail or time out.
+// opened again, once a poll, until the bus is back. Meanwhile every request fails at once,
+// and so do the reads that were waiting: no board answers a bus that is not there.
 void ESDCAN::Reconnect()
 {
+    bool went = false;
+    bool back = false;
     {
+        // Not under readLock: a sender takes sendLock while it holds readLock.
         QMutexLocker lock(&sendLock);
         if (handle >= 0) {
             canClose(handle);
             handle = -1;
-            SysLog(LOG_ERR, "CAN bus went away");
+            went = true;
         }
-        if (OpenBus(handle)) {
-            SysLog(LOG_INFO, "CAN bus is back");
-            return;
-        }
+        back = OpenBus(handle);
+    }
+    if (went) {
+        SysLog(LOG_ERR, "CAN bus went away");
+        SetBusGone(true);
+    }
+    if (back) {
+        SetBusGone(false);
+        SysLog(LOG_INFO, "CAN bus is back");
+        return;
     }
     QThread::msleep(RECEIVER_POLL_MS);
+}
+
+void ESDCAN::SetBusGone(bool gone)
+{
+    QMutexLocker lock(&readLock);
+    busGone = gone;
+    if (!gone)
+        return;
+    for (MSGREAD_t* waiter : readPending)
+        waiter->w.wakeOne();
 }
 
 void ESDCAN::run()

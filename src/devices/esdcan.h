@@ -15,7 +15,7 @@
 // request that waits for it by identifier, and turns the boards' broadcasts into printer
 // control events for its event receiver. Its receiver runs as a task of the global
 // thread pool from opening until StopReceiverThread; when the far end of the bus socket
-// closes, it opens the socket again until the bus is back.
+// closes, it opens the socket again until the bus is back, and requests fail meanwhile.
 //
 // Without a bus (non-hardware mode) every operation succeeds at once, sends nothing
 // and leaves reply buffers as the caller set them.
@@ -80,6 +80,7 @@ private:
 
     static bool OpenBus(NTCAN_HANDLE& opened);
     void Reconnect();
+    void SetBusGone(bool gone);
     bool Send(const Outgoing& frame);
     bool Transmit(const Outgoing& frame);
     bool Exchange(const Outgoing* request, int rid, uint8_t* rdata, uint8_t rdataLen,
@@ -100,6 +101,7 @@ private:
     // Completion frames (move done, Z stopped) that came while nobody waited, by
     // identifier; kept for the next waiter until a new move of that board is seen.
     std::map<int, CMSG> unclaimedCompletions;
+    bool busGone = false; // the bus socket's far end went; under readLock
     std::atomic<bool> stopReceiverThread{false};
     std::atomic<bool> receiverThreadRunning{false};
 

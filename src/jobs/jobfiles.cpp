@@ -84,6 +84,14 @@ QString CleanJobName(const QByteArray& data)
     return name.isEmpty() ? QStringLiteral("job") : name;
 }
 
+QString JobName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QLatin1String suffix(extension);
+    const bool named = name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive);
+    return named ? name.chopped(suffix.size()) : name;
+}
+
 QString JobFilePath(const QString& folder, const QString& name)
 {
     const QString path = folder + '/' + name + QLatin1String(extension);
@@ -171,12 +179,13 @@ bool IsMarked(const QString& path)
     return QFileInfo::exists(MarkOf(path));
 }
 
-// The job file's removal reaches the storage before its mark's.
+// The mark goes only once the job file's removal is on the storage: a power cut before
+// leaves a marked part, which the next start removes, never an unmarked one.
 void DiscardJobFile(const QString& path)
 {
     QFile::remove(path);
-    SyncFolderOf(path);
-    QFile::remove(MarkOf(path));
+    if (SyncFolderOf(path))
+        QFile::remove(MarkOf(path));
 }
 
 QStringList MarkedJobs(const QString& folder)

@@ -19,6 +19,10 @@ const int maxDuplicateSuffixes = 11;
 // leaves room for the extension and every duplicate suffix in one file name.
 QString CleanJobName(const QByteArray& data);
 
+// The name a job is shown by: the file name of `path` without the job extension (any
+// case); dots inside the name stay ("logo.v2.tovarn" is "logo.v2").
+QString JobName(const QString& path);
+
 // `folder` + "/" + `name` + extension; empty when the result would not lie directly in
 // `folder`.
 QString JobFilePath(const QString& folder, const QString& name);
@@ -52,7 +56,8 @@ bool IsMarked(const QString& path);
 // The names of the job files in `folder` that carry their mark, from one listing.
 QStringList MarkedJobs(const QString& folder);
 
-// Deletes the job file of a failed reception, then its mark.
+// Deletes the job file of a failed reception, then its mark once the deletion is on the
+// storage (the mark stays when it cannot be made so).
 void DiscardJobFile(const QString& path);
 
 // Deletes what receptions cut off left in `folder`: marked job files and empty ones, then

@@ -267,6 +267,14 @@ bool Jobs::ReaderReads(const std::shared_ptr<PrintfileProcessor>& reader, const 
     return reader && SamePath(reader->GetFileName(), path);
 }
 
+bool Jobs::PrintUses(const QString& path) const
+{
+    const int state = PrinterState();
+    const bool printState =
+        state == PRINTER_JOB_WAIT || state == PRINTER_PREPARING || state == PRINTER_PRINTING;
+    return ReaderReads(printReader, path) || (printState && ReaderReads(fileProcessor, path));
+}
+
 void Jobs::JobStart(const QString& jobFilename)
 {
     receptions.append({jobFilename});
@@ -334,11 +342,7 @@ void Jobs::JobCanceled(const QString& jobFilename)
     SendJobSaveInProgressEvent(jobFilename);
 
     // A print of this job, also one waiting for the rest of it, must not wait any longer.
-    const int state = PrinterState();
-    const bool printState =
-        state == PRINTER_JOB_WAIT || state == PRINTER_PREPARING || state == PRINTER_PRINTING;
-    const bool printed = ReaderReads(printReader, jobFilename) ||
-                         (printState && ReaderReads(fileProcessor, jobFilename));
+    const bool printed = PrintUses(jobFilename);
     for (const auto& reader : {fileProcessor, printReader})
         if (ReaderReads(reader, jobFilename))
             reader->SetWaitWhenReadError(false);
@@ -456,9 +460,13 @@ void Jobs::JobSelect(const QString& jobFilename, bool nextJob, bool prevJob)
         SysLog(LOG_ERR, "ERROR: JobSelect with no job.  Ignored.");
         return;
     }
+    const bool receiving = IsBeingReceived(jobFilename);
     std::shared_ptr<PrintfileProcessor> reader;
     try {
-        reader = std::make_shared<PrintfileProcessor>(jobFilename, IsBeingReceived(jobFilename));
+        reader = std::make_shared<PrintfileProcessor>(jobFilename, receiving);
+        // A job that has arrived is offered only when it can be printed to its end.
+        if (!receiving)
+            reader->CheckWhole();
     } catch (const QELException& e) {
         ShowOpenFailure(jobFilename, e.what());
         return;
@@ -593,19 +601,35 @@ void Jobs::JobPrev()
     StayOnShownJob();
 }
 
-void Jobs::JobDelete(const QString& jobFile, bool noWarning)
+// The next older job, or the next newer one when `jobFile` is the oldest.
+Jobs::Successor Jobs::SuccessorOf(const QString& jobFile) const
 {
     const std::vector<JobEntry> entries = OfferedJobs(*this, FolderOf(jobFile));
     const int count = int(entries.size());
     int i = IndexOf(entries, jobFile);
     if (i < 0)
         i = count;
-    QString chosen;
+    Successor successor;
     if (i == 0 && count > 1)
-        chosen = entries[1].path;
+        successor.path = entries[1].path;
     else if (i > 0)
-        chosen = entries[size_t(i - 1)].path;
+        successor.path = entries[size_t(i - 1)].path;
+    successor.nextJob = i < count - 1;
+    successor.prevJob = i != 0;
+    return successor;
+}
 
+void Jobs::ShowSuccessor(const Successor& successor)
+{
+    if (successor.path.isEmpty())
+        JobUnselectAll();
+    else
+        JobSelect(successor.path, successor.nextJob, successor.prevJob);
+}
+
+void Jobs::JobDelete(const QString& jobFile, bool noWarning)
+{
+    const Successor successor = SuccessorOf(jobFile);
     logger() << Logger::info(tr("Job deleted") + ", " + jobFile);
     const QString shownBefore = GetJobInfo().GetJobPath();
     if (!QFile::remove(jobFile) && !noWarning) {
@@ -619,10 +643,7 @@ void Jobs::JobDelete(const QString& jobFile, bool noWarning)
         SendNewJobEvent(false);
     if (SamePath(jobFile, GetJobInfo().GetJobPath()))
         GetJobInfo().ClearInfo();
-    if (chosen.isEmpty())
-        JobUnselectAll();
-    else
-        JobSelect(chosen, i < count - 1, i != 0);
+    ShowSuccessor(successor);
 }
 
 void Jobs::JobUnselectAll()
@@ -651,14 +672,23 @@ void Jobs::SetCurrentlySelected(const QString& next, const QString& prev, const 
     // A job still arriving has no size yet; it is set when its reception completes.
     jobInfo.SetJobSize(IsBeingReceived(jobInfo.GetJobPath()) ? 0
                                                              : int(fileProcessor->GetFileSize()));
-    jobInfo.SetDimensionsStr(FormatDimensionStr(us));
-    jobInfo.SetQualityStr(FormatQualityStr(ps));
     jobInfo.SetUnderbase(ps->underbase);
-    jobInfo.SetUnderbaseStr(FormatUnderbaseStr(ps));
-    jobInfo.SetDotSizeStr(FormatDotSizeStr(ps));
+    SetShownJobTexts();
     jobInfo.SetCopiesCompleted(0);
     jobInfo.SetPreviewImage(*fileProcessor->GetPreview());
     SetNeighbours(next, prev, nextNext, prevPrev);
+}
+
+void Jobs::SetShownJobTexts()
+{
+    if (!fileProcessor)
+        return;
+    JobInfo& jobInfo = GetJobInfo();
+    const PRINT_SETTINGS_t* ps = fileProcessor->GetPrintSettings();
+    jobInfo.SetDimensionsStr(FormatDimensionStr(fileProcessor->GetUserSettings()));
+    jobInfo.SetQualityStr(FormatQualityStr(ps));
+    jobInfo.SetUnderbaseStr(FormatUnderbaseStr(ps));
+    jobInfo.SetDotSizeStr(FormatDotSizeStr(ps));
 }
 
 void Jobs::SetNeighbours(const QString& next, const QString& prev, const QString& nextNext,
@@ -679,6 +709,27 @@ void Jobs::SetNeighbours(const QString& next, const QString& prev, const QString
 }
 
 // ---- printing -------------------------------------------------------------------------
+
+bool Jobs::ShownJobWhole()
+{
+    const std::shared_ptr<PrintfileProcessor> reader = fileProcessor;
+    if (!reader || IsBeingReceived(reader->GetFileName()))
+        return true;
+    try {
+        reader->CheckWhole();
+        return true;
+    } catch (const QELException& e) {
+        const QString path = reader->GetFileName();
+        const Successor successor = SuccessorOf(path);
+        ShowOpenFailure(path, e.what());
+        // The box ran an event loop: a job shown meanwhile stays.
+        if (fileProcessor == reader) {
+            fileProcessor.reset();
+            ShowSuccessor(successor);
+        }
+        return false;
+    }
+}
 
 void Jobs::UpdateUserSettings()
 {

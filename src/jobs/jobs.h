@@ -64,6 +64,10 @@ public:
     void JobUnselectAll();
 
     // Print steps reported by the controller.
+    // Before a print: false when the shown job cannot be printed to its end (its file was
+    // cut short or damaged). The operator was told then, the store's own file removed and
+    // the job that deleting it would show put in its place.
+    bool ShownJobWhole();
     void UpdateUserSettings();
     void OneCopyPrinted(bool stoppedByUser);
     void PrintProgress(int percent);
@@ -72,9 +76,15 @@ public:
     void JobWaitPrinting();
     void ColorLayerWaitPrinting(bool wait);
 
+    // The shown job's facts as texts (quality, dot range, underbase) in the language
+    // installed now; called again after a language change.
+    void SetShownJobTexts();
+
     QString GetSelected() const { return GetJobInfo().GetJobPath(); }
     bool JobSaveInProgress() const { return !receptions.isEmpty(); }
     bool IsBeingReceived(const QString& path) const;
+    // True while a print of `path` is awaited, prepared, runs or is being cancelled.
+    bool PrintUses(const QString& path) const;
     // The most recently started reception still running; empty when none.
     QString GetJobSaveName() const;
     bool JobSaveSuccess() const { return printJobSaveSuccess; }
@@ -108,6 +118,14 @@ private:
         bool previewAnnounced = false;
     };
 
+    // The job shown once a job is gone, and whether it has a newer and an older neighbour.
+    struct Successor
+    {
+        QString path;
+        bool nextJob = false;
+        bool prevJob = false;
+    };
+
     bool GetNextJobFiles(const QString& jobFileName, QString& next, QString& nextNext) const;
     bool GetPrevJobFiles(const QString& jobFileName, QString& prev, QString& prevPrev) const;
     void SetCurrentlySelected(const QString& next, const QString& prev, const QString& nextNext,
@@ -115,6 +133,8 @@ private:
     void SetNeighbours(const QString& next, const QString& prev, const QString& nextNext,
                        const QString& prevPrev);
     void ForgetJob(const QString& path);
+    Successor SuccessorOf(const QString& jobFile) const;
+    void ShowSuccessor(const Successor& successor);
     void ShowOpenFailure(const QString& jobFilename, const char* what);
     void ShowTransferFailure();
     void OfferAsNextJob(const QString& path);

@@ -7,8 +7,10 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +58,32 @@ bool SwathFits(const SWATH_INFO_t& swath, int blockLength)
     return lengthsFit && firesFit;
 }
 
+std::unique_ptr<LAYER_SETTINGS_t> ParseLayer(const char* data, int length)
+{
+    std::unique_ptr<LAYER_SETTINGS_t> layer(new LAYER_SETTINGS_t);
+    LayerSettingsHandler(layer.get(), data, length).ParseXmlBlock();
+    CheckLayerSettings(*layer);
+    return layer;
+}
+
+// Reads `count` bytes at `position` of the open file `fd`, leaving its offset alone.
+void ReadAt(int fd, qint64 position, void* target, qint64 count, const char* failure)
+{
+    char* next = static_cast<char*>(target);
+    while (count > 0) {
+        const ssize_t got = pread(fd, next, size_t(count), off_t(position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw QELException(failure);
+        if (got == 0)
+            throw QELException(IncompleteJob);
+        next += got;
+        position += got;
+        count -= got;
+    }
+}
+
 } // namespace
 
 PrintfileProcessor::PrintfileProcessor(const QString& path, bool waitWhenReadError)
@@ -101,10 +129,8 @@ LAYER_SETTINGS_t* PrintfileProcessor::ReadLayer()
     if (!HasBlock(LAYER_SETTINGS))
         return nullptr;
 
-    std::unique_ptr<LAYER_SETTINGS_t> layer(new LAYER_SETTINGS_t);
-    LayerSettingsHandler(layer.get(), currentBlockData.get(), currentBlockDataLength)
-        .ParseXmlBlock();
-    CheckLayerSettings(*layer);
+    std::unique_ptr<LAYER_SETTINGS_t> layer =
+        ParseLayer(currentBlockData.get(), currentBlockDataLength);
     swathsLeftInLayer = qMax(0, layer->swathcount);
     ReadBlock();
     return layer.release();
@@ -141,6 +167,45 @@ void PrintfileProcessor::RewindToPrint()
     file.seek(filePosAfterPreview);
     swathsLeftInLayer = 0;
     ReadBlock();
+}
+
+void PrintfileProcessor::CheckWhole() const
+{
+    const int fd = file.handle();
+    const qint64 size = file.size();
+    qint64 position = filePosAfterPreview;
+    if (position > size) // cut since the head was read
+        throw QELException(IncompleteJob);
+    bool inLayer = false;
+    int swathsLeft = 0;
+    while (position < size) {
+        uchar header[BlockHeaderSize];
+        if (size - position < BlockHeaderSize)
+            throw QELException(IncompleteJob);
+        ReadAt(fd, position, header, BlockHeaderSize, "Failed to read block data length");
+        const qint32 length = qFromLittleEndian<qint32>(header + 1);
+        if (length < 0)
+            throw QELException("Invalid block length");
+        position += BlockHeaderSize;
+        if (length > size - position)
+            throw QELException(IncompleteJob);
+        if (header[0] == SWATH_DATA && inLayer) {
+            swathsLeft = qMax(0, swathsLeft - 1);
+            position += length;
+            continue;
+        }
+        if (swathsLeft > 0)
+            throw QELException(IncompleteJob);
+        if (header[0] != LAYER_SETTINGS) // the job ends at any other block
+            return;
+        std::unique_ptr<char[]> layer(new char[qMax(length, 1)]);
+        ReadAt(fd, position, layer.get(), length, "Failed to read block data");
+        swathsLeft = qMax(0, ParseLayer(layer.get(), length)->swathcount);
+        inLayer = true;
+        position += length;
+    }
+    if (swathsLeft > 0)
+        throw QELException(IncompleteJob);
 }
 
 void PrintfileProcessor::ReadCancel()

@@ -579,7 +579,8 @@ void USBDeviceThread::pollListener()
     fd = PrinterGadget::Open();
     if (fd < 0) {
         const int error = errno;
-        // Each report becomes a box on the screen: one per series of failures.
+        // Each report becomes a box on the screen: one per series of failures, which lasts
+        // until the device is back (see deviceBack).
         if (!openFailureReported)
             reportFailure("Error %d opening %s\n", error);
         openFailureReported = true;
@@ -587,7 +588,6 @@ void USBDeviceThread::pollListener()
                PrinterGadget::DEVICE_PATH);
         return;
     }
-    openFailureReported = false;
     stop_poll = false;
     int kept = 0;
     while (!stop_poll && !stopped) {
@@ -599,6 +599,8 @@ void USBDeviceThread::pollListener()
             processor.transferTimeout();
         if (ready < 0 && errno != EINTR)
             SysLog(LOG_ERR, "USBDeviceThread: error rtrnd from poll (%d)", ready);
+        if (ready == 0)
+            deviceBack();
         if (ready <= 0) {
             if (processor.rxqueueIsEmpty())
                 kept = 0;
@@ -610,6 +612,13 @@ void USBDeviceThread::pollListener()
             stop_poll = true;
     }
     endOpenPeriod();
+}
+
+// The device stayed open through a quiet wait or delivered data. An open that only hangs
+// up (a device node left behind by a driver or simulator that went away) is not back.
+void USBDeviceThread::deviceBack()
+{
+    openFailureReported = false;
 }
 
 // Reads one window and parses it; false ends the open period.
@@ -630,6 +639,7 @@ bool USBDeviceThread::readDevice(int* kept)
     if (got <= 0)
         return false;
     readFailureReported = false;
+    deviceBack();
     const int total = *kept + int(got);
     *kept = processor.work(buffer.get(), total);
     if (*kept > 0)

@@ -172,6 +172,7 @@ protected:
 private:
     void pollListener();
     bool readDevice(int* kept);
+    void deviceBack();
     void endOpenPeriod();
     void pause();
     void reportFailure(const char* format, int error);

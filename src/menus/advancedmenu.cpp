@@ -5,6 +5,7 @@
 #include "widgets/spinbox.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -65,10 +66,13 @@ MotionAdvWidget::MotionAdvWidget(const QString& label, QWidget* mainwindow)
     };
     addMoveRow(1, tr("Move Carriage"), motionCarriageLocSpinbox, CARRIAGE_TO_DEST);
     addMoveRow(2, tr("Move Table"), motionTableLocSpinbox, TABLE_TO_DEST);
-    layout->addWidget(ActionButton(tr("Table Up"), TABLE_UP), 3, 0, Qt::AlignCenter);
-    layout->addWidget(ActionButton(tr("Table Down"), TABLE_DOWN), 3, 1, Qt::AlignCenter);
-    // Its text is the longest: it may take the empty cell beside it.
-    layout->addWidget(ActionButton(tr("Stop Table Up/Down"), STOP_TABLE_UPDOWN), 3, 2, 1, 2,
+    // Rows of their own: in the columns of the rows above, the longer texts of some
+    // languages made the page wider than the narrow screens.
+    auto* upDown = new QHBoxLayout;
+    upDown->addWidget(ActionButton(tr("Table Up"), TABLE_UP));
+    upDown->addWidget(ActionButton(tr("Table Down"), TABLE_DOWN));
+    layout->addLayout(upDown, 3, 0, 1, 4, Qt::AlignCenter);
+    layout->addWidget(ActionButton(tr("Stop Table Up/Down"), STOP_TABLE_UPDOWN), 4, 0, 1, 4,
                       Qt::AlignCenter);
     // Four columns of long texts: on the narrow screens every pixel of width counts.
     layout->setHorizontalSpacing(4);

@@ -27,7 +27,7 @@ QPushButton* CommonTab::ActionButton(const QString& text, int action)
     return button;
 }
 
-void CommonTab::ScrollWhenShort(QLayout* content)
+void CommonTab::ScrollWhenShort(QLayout* content, Qt::ScrollBarPolicy sideways)
 {
     auto* inner = new QWidget;
     // Sides apart from the tab pane's border; the height is left to the controls.
@@ -36,7 +36,7 @@ void CommonTab::ScrollWhenShort(QLayout* content)
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(sideways);
     applyScrollStyles(scroll, scrollbar_styles);
     scroll->setWidget(inner);
     auto* outer = new QVBoxLayout(this);

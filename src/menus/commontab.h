@@ -40,8 +40,9 @@ protected:
     // A button that requests `action` when clicked.
     QPushButton* ActionButton(const QString& text, int action);
     // Shows `content` in a vertical scroll area: where the menu is too short for it, as on
-    // the smallest screen, it scrolls instead of being squeezed over itself.
-    void ScrollWhenShort(QLayout* content);
+    // the smallest screen, it scrolls instead of being squeezed over itself. With
+    // `sideways` as needed, content too wide for the menu scrolls sideways as well.
+    void ScrollWhenShort(QLayout* content, Qt::ScrollBarPolicy sideways = Qt::ScrollBarAlwaysOff);
 
     QString tabLabel;
     int tabIndex = -1;

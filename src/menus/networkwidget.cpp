@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -39,22 +40,26 @@ NetworkWidget::NetworkWidget(const QString& label, QWidget* mainwindow)
     revert = new QPushButton(tr("Revert"));
     apply->setEnabled(false);
     revert->setEnabled(false);
+    // One field a row and the buttons below them: beside the fields the buttons and the
+    // current address made the group wider than the smallest screen in some languages.
     auto* ethernet = new QGridLayout(ethernetGroup);
     ethernet->addWidget(new QLabel(tr("Mode:")), 0, 0, Qt::AlignRight);
     ethernet->addWidget(mode, 0, 1);
-    ethernet->addWidget(new QLabel(tr("Current IP:")), 0, 2, Qt::AlignRight);
-    ethernet->addWidget(currentIp, 0, 3);
+    ethernet->addWidget(new QLabel(tr("Current IP:")), 1, 0, Qt::AlignRight);
+    ethernet->addWidget(currentIp, 1, 1);
     const QString names[] = {tr("Address:"), tr("Mask:"), tr("Gateway:")};
     IpEdit* const fields[] = {staticip, staticmask, staticgw};
-    for (int row = 1; row <= 3; ++row) {
+    for (int row = 2; row <= 4; ++row) {
         // Tall enough to touch and to show the address whole.
-        fields[row - 1]->setMinimumHeight(FieldHeight);
-        ethernet->addWidget(new QLabel(names[row - 1]), row, 0, Qt::AlignRight);
-        ethernet->addWidget(fields[row - 1], row, 1);
+        fields[row - 2]->setMinimumHeight(FieldHeight);
+        ethernet->addWidget(new QLabel(names[row - 2]), row, 0, Qt::AlignRight);
+        ethernet->addWidget(fields[row - 2], row, 1);
     }
     ethernet->setVerticalSpacing(4);
-    ethernet->addWidget(apply, 1, 2, 3, 1);
-    ethernet->addWidget(revert, 1, 3, 3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(apply);
+    buttons->addWidget(revert);
+    ethernet->addLayout(buttons, 5, 0, 1, 2, Qt::AlignCenter);
 
     const APP_SETTINGS_CONFIG& config = AppSettings::Config();
     sarventeGroup = new QGroupBox(tr("Sarvente"));

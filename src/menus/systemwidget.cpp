@@ -1,11 +1,13 @@
 #include "menus/systemwidget.h"
 
 #include "controller/network.h"
+#include "controller/work.h"
 #include "core/appsettings.h"
 #include "core/menuaction.h"
 #include "core/translator.h"
 #include "menus/commonmenu.h"
 #include "platform/clock.h"
+#include "platform/hostname.h"
 #include "widgets/numedit.h"
 #include "widgets/touchstyles.h"
 
@@ -75,11 +77,13 @@ void SystemWidget::RefreshTab()
     nameValue->setText(Network::GetHostName());
 }
 
+// The controller renames the computer once it takes the posted action: the page shows at
+// once the name it will get.
 void SystemWidget::NumberValueChanged(int value)
 {
     AppSettings::Config().PRINTER_NUMBER = value;
     emit PerformControl(MenuAction::PRINTER_NUMBER);
-    nameValue->setText(Network::GetHostName());
+    nameValue->setText(HostName::Sanitized(Work::GetPrinterName()));
 }
 
 void SystemWidget::LanguageToggled(int index)

@@ -45,6 +45,11 @@ uint32_t InkUsedCount(double inkUsedML)
     return uint32_t(count);
 }
 
+bool SameSerial(const uint8_t* one, const uint8_t* other)
+{
+    return std::memcmp(one, other, CartridgeChip::SERIAL_SIZE) == 0;
+}
+
 } // namespace
 
 Cartridge::Cartridge(const QString& color, int CANDeviceIndex, int channelIndex)
@@ -96,14 +101,16 @@ bool Cartridge::GetChipData()
     return true;
 }
 
-// Ink booked but not yet written back stays with the same cartridge across a full read.
+// Ink booked but not yet written back stays with the cartridge it was booked to: across a
+// full read of the same cartridge, and across a swap until that cartridge is back.
 void Cartridge::TakeImage(const CARTRIDGE_DATA_t& image)
 {
-    const bool sameCartridge =
-        !imageRead || std::memcmp(image.serial, chipData.serial, sizeof image.serial) == 0;
-    if (!sameCartridge) {
-        inkPending = 0;
-        needUpdateInkUsed = false;
+    if (imageRead && !SameSerial(image.serial, chipData.serial)) {
+        const double owed = needUpdateInkUsed ? inkPending : 0;
+        inkPending = SameSerial(image.serial, swappedOut.serial) ? swappedOut.ml : 0;
+        needUpdateInkUsed = inkPending > 0;
+        std::memcpy(swappedOut.serial, chipData.serial, sizeof swappedOut.serial);
+        swappedOut.ml = owed;
     }
     chipData = image;
     imageRead = true;
@@ -114,7 +121,7 @@ bool Cartridge::GetSerialFromChipAndCompare()
     uint8_t block[InkSlotController::CHIP_BLOCK];
     if (ReadBlock(CartridgeChip::SERIAL, block) != EEPROM_OP_OK)
         return false;
-    return std::memcmp(block, chipData.serial, sizeof chipData.serial) == 0;
+    return SameSerial(block, chipData.serial);
 }
 
 QString Cartridge::ChipColor() const

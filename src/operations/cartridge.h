@@ -136,4 +136,10 @@ private:
     // Booked since the last write-back; survives a full reread of the same cartridge.
     double inkPending = 0;
     bool imageRead = false;
+    // What the cartridge last swapped out still owed, charged to it if it comes back.
+    struct OwedInk
+    {
+        uint8_t serial[CartridgeChip::SERIAL_SIZE] = {};
+        double ml = 0;
+    } swappedOut;
 };

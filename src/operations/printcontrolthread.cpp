@@ -286,8 +286,11 @@ void PrintControlThread::run()
         PrintLayers();
     } catch (const std::exception& error) {
         SysLog(LOG_DEBUG, "printcontrolthread run exception - %s\n", error.what());
-        const bool refused = dynamic_cast<const JobValueRefused*>(&error) != nullptr;
-        PostEvent(new InfoEvent(QString::fromUtf8(error.what()), refused));
+        // The carriage told the operator of its lost link already: one box per loss.
+        if (!CarriageLinkChanged()) {
+            const bool refused = dynamic_cast<const JobValueRefused*>(&error) != nullptr;
+            PostEvent(new InfoEvent(QString::fromUtf8(error.what()), refused));
+        }
         stoppedByUser.store(true);
     }
     SetSendingSwaths(false);
@@ -542,10 +545,15 @@ void PrintControlThread::SendSwath(const Layer& layer, const SwathMoves& moves, 
     ThrowIfLinkLost();
 }
 
+bool PrintControlThread::CarriageLinkChanged() const
+{
+    return machine.carriage->LinkGeneration() != linkGeneration;
+}
+
 // The image memory went with the device: what was sent is not printed.
 void PrintControlThread::ThrowIfLinkLost() const
 {
-    if (machine.carriage->LinkGeneration() != linkGeneration)
+    if (CarriageLinkChanged())
         throw QELException("Lost the link to the carriage");
 }
 

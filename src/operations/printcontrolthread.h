@@ -104,6 +104,8 @@ private:
     using SwathBuffer = std::unique_ptr<char[]>;
 
     bool Stopped() const { return stoppedByUser.load(); }
+    // The carriage's USB device went away (and maybe came back) since the print began.
+    bool CarriageLinkChanged() const;
     void ThrowIfLinkLost() const;
     void SetSendingSwaths(bool sending);
     void PrintLayers();

@@ -14,6 +14,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+const char* const SysLogIdentity = "printer";
+
 namespace {
 
 std::mutex& SinkMutex()
@@ -47,7 +49,7 @@ void AppendToMessagesFile(const char* path, const char* host, const char* text)
 {
     const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     SignalSafeText line;
-    line.SysLogStamp(std::time(nullptr)) << ' ' << host << " printer[";
+    line.SysLogStamp(std::time(nullptr)) << ' ' << host << ' ' << SysLogIdentity << '[';
     line.Number(static_cast<unsigned long>(getpid())) << "]: ";
     line.OneLine(text) << '\n';
     line.WriteTo(fd);
@@ -67,7 +69,7 @@ void SendToSysLogDaemon(int priority, const char* text)
     SignalSafeText line;
     line << '<';
     line.Number(static_cast<unsigned long>(LOG_USER | priority)) << '>';
-    line.SysLogStamp(std::time(nullptr)) << " printer[";
+    line.SysLogStamp(std::time(nullptr)) << ' ' << SysLogIdentity << '[';
     line.Number(static_cast<unsigned long>(getpid())) << "]: ";
     line.OneLine(text);
     sendto(fd, line.Text(), line.Size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address),
@@ -83,13 +85,24 @@ void AppendToMessagesFile(const std::string& line)
                          line.c_str());
 }
 
+// With the sink mutex held. The identity is set once, whatever the program file's name.
+void SysLogDaemon(int priority, const char* text)
+{
+    static bool opened = false;
+    if (!opened) {
+        openlog(SysLogIdentity, LOG_PID, LOG_USER);
+        opened = true;
+    }
+    syslog(priority, "%s", text);
+}
+
 // With the sink mutex held.
 void Dispatch(int priority, const char* text)
 {
     if (Sink())
         Sink()(priority, text);
     else if (SysRoot::IsDevice())
-        syslog(priority, "%s", text);
+        SysLogDaemon(priority, text);
     else
         AppendToMessagesFile(text);
 }

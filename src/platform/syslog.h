@@ -9,6 +9,9 @@
 // appended to <root>/var/log/messages in syslog's own line form.
 void SysLog(int priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The name the program's lines carry in the system log: "<identity>[<pid>]: <text>".
+extern const char* const SysLogIdentity;
+
 // For signal handlers: allocates nothing and takes no lock that may be held; the line is
 // dropped, not waited for, while another writer (maybe the interrupted thread) holds the
 // system log. It goes straight to the system log, never to a test's sink.

@@ -17,11 +17,16 @@ constexpr int HEIGHT_PERCENT = 90;
 constexpr int GAP = 2;
 constexpr int MIN_PIXEL_SIZE = 10;
 
-const char* const OpenSourceNotice = "Linux Kernel 3.14.37\n"
-                                     "https://www.kernel.org\n"
-                                     "\n"
-                                     "QT Version 5.5\n"
-                                     "https://www.qt.io";
+// With the version of the Qt libraries the program runs on.
+QString OpenSourceNotice()
+{
+    return QStringLiteral("Linux Kernel 3.14.37\n"
+                          "https://www.kernel.org\n"
+                          "\n"
+                          "QT Version %1\n"
+                          "https://www.qt.io")
+        .arg(QLatin1String(qVersion()));
+}
 
 QLabel* PlainLabel(const QString& text, QWidget* parent)
 {
@@ -67,7 +72,7 @@ AboutMenu::AboutMenu(QWidget* parent)
                    this);
     versionLabel = PlainLabel(
         tr("Version") + QStringLiteral(" %1").arg(config.HARDWARE.firmwareVersion), this);
-    openSourceLabel = PlainLabel(QString::fromLatin1(OpenSourceNotice), this);
+    openSourceLabel = PlainLabel(OpenSourceNotice(), this);
     connect(licenceButton, &QPushButton::clicked, this, &AboutMenu::LicenseWindow);
     connect(closeButton, &QPushButton::clicked, this, &AboutMenu::CloseWindow);
     connect(updateButton, &QPushButton::clicked, this, &AboutMenu::UpdateWindow);
@@ -116,7 +121,6 @@ void AboutMenu::LicenseWindow()
 {
     DialogDisplay licences(parentWidget(), false);
     licences.setWindowTitle(tr("Licenses"));
-    licences.SetUpdateStatus(ReadLicence());
-    licences.ShowFromStart();
+    licences.ShowText(ReadLicence());
     licences.exec();
 }

@@ -56,8 +56,9 @@ QString DialogDisplay::Text() const
     return textDisplay->toPlainText();
 }
 
-void DialogDisplay::ShowFromStart()
+void DialogDisplay::ShowText(const QString& text)
 {
+    textDisplay->appendPlainText(text);
     textDisplay->moveCursor(QTextCursor::Start);
 }
 

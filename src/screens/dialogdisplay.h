@@ -21,8 +21,8 @@ public:
 
     bool CanceledOut() const { return !restartAck; }
     QString Text() const;
-    // Scrolls back to the first line: a text read whole is read from its start.
-    void ShowFromStart();
+    // Shows a text read whole, from its first line.
+    void ShowText(const QString& text);
 
 public slots:
     void SelectedClose(bool checked = false);

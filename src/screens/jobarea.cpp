@@ -1,11 +1,11 @@
 #include "screens/jobarea.h"
 
 #include "core/styles.h"
+#include "jobs/jobfiles.h"
 #include "jobs/jobs.h"
 #include "platform/clock.h"
 #include "widgets/imagearea.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -83,7 +83,8 @@ JobAreaWidget::JobAreaWidget(QWidget* parent)
     newjobTimer.setInterval(Clock::Scaled(NewJobBlinkMs));
     connect(&newjobTimer, &QTimer::timeout, this, &JobAreaWidget::NewJobTimerExpired);
 
-    jobname->setText(tr("Browse Job or Send to Printer"));
+    nameText = tr("Browse Job or Send to Printer");
+    jobname->setText(nameText);
     jobname->ensurePolished();
     if (jobname->font().pointSize() > 0)
         baseNamePointSize = namePointSize = jobname->font().pointSize();
@@ -156,7 +157,7 @@ void JobAreaWidget::AdjustToFit(QLabel* label)
     font.setBold(true);
     const auto textWidth = [&](int size) {
         font.setPointSize(size);
-        return QFontMetrics(font).horizontalAdvance(label->text());
+        return QFontMetrics(font).horizontalAdvance(nameText);
     };
     const int room = NameWidth();
     int size = baseNamePointSize;
@@ -167,19 +168,22 @@ void JobAreaWidget::AdjustToFit(QLabel* label)
             --size;
     }
     namePointSize = size;
+    font.setPointSize(size);
+    // Too long even at the smallest size: cut in the middle, where "…" shows the cut.
+    jobname->setText(QFontMetrics(font).elidedText(nameText, Qt::ElideMiddle, room));
     jobname->setStyleSheet(QString(jobname_styles).arg(size));
 }
 
-QString JobAreaWidget::BaseName() const
+void JobAreaWidget::ShowName(const QString& text)
 {
-    return QFileInfo(jobPath).baseName();
+    nameText = text;
+    AdjustToFit(jobname);
 }
 
 void JobAreaWidget::SetJobName()
 {
     if (jobPath.isEmpty()) {
-        jobname->setText(tr("Browse Job or Send to Printer"));
-        AdjustToFit(jobname);
+        ShowName(tr("Browse Job or Send to Printer"));
         for (QWidget* widget : std::initializer_list<QWidget*>{swipeLabel, leftArrowButton,
                                                                rightArrowButton, horzLineFrame})
             widget->hide();
@@ -190,8 +194,7 @@ void JobAreaWidget::SetJobName()
         preview->ClearPrevPrevImage();
         return;
     }
-    jobname->setText(BaseName());
-    AdjustToFit(jobname);
+    ShowName(JobFiles::JobName(jobPath));
     preview->setFixedSize(width() * 9 / 10, height() * 7 / 10);
     const JobInfo& info = Jobs::GetJobInfo();
     preview->SetImage(info.GetPreviewImage());
@@ -369,8 +372,8 @@ void JobAreaWidget::ActionEvent(QEvent* e)
 void JobAreaWidget::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::LanguageChange) {
-        jobname->setText(jobPath.isEmpty() ? tr("Browse Job or Send to Printer") : BaseName());
-        AdjustToFit(jobname);
+        ShowName(jobPath.isEmpty() ? tr("Browse Job or Send to Printer")
+                                   : JobFiles::JobName(jobPath));
         if (!jobPath.isEmpty()) {
             swipeLabel->setText(tr("Swipe"));
             swipeLabel->setStyleSheet(font_styles);

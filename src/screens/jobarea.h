@@ -29,7 +29,8 @@ public:
 
     void init() override;
     void ActionEvent(QEvent* e) override;
-    // Fits the job name into the width of the area, from the base size each time.
+    // Fits the shown name into the width of the area, from the base size each time: a
+    // smaller font first, then cut in the middle with "…".
     void AdjustToFit(QLabel* label);
     void SetJobName();
     void NewJobEnable(bool on);
@@ -67,7 +68,7 @@ private:
     void ShowJobStatus(int status);
     void ShowRow();
     void PostJobRequest(int request);
-    QString BaseName() const;
+    void ShowName(const QString& text);
 
     QVBoxLayout layout;
     QLabel* newjob;
@@ -80,6 +81,7 @@ private:
     QFrame* horzLineFrame;
     QProgressBar* progressBar;
     QString jobPath;
+    QString nameText; // the whole text of the name label
     bool isNextJob = false;
     bool isPrevJob = false;
     EventSender sender;

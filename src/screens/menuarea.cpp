@@ -172,13 +172,16 @@ void MenuAreaWidget::JobStatus(int status)
     case JobStatusEvent::JOB_STATUS_PRINTING:
     case JobStatusEvent::JOB_STATUS_COLORLAYERWAIT:
     case JobStatusEvent::JOB_STATUS_PAUSED:
+        options->PrintBusy(true);
         options->AllowPrint(false, true, true);
         break;
     case JobStatusEvent::JOB_STATUS_PREPARING:
     case JobStatusEvent::JOB_STATUS_CANCELING:
+        options->PrintBusy(true);
         options->AllowPrint(false, false, true);
         break;
     case JobStatusEvent::JOB_STATUS_COMPLETE:
+        options->PrintBusy(false);
         options->AllowPrint(true, false, true);
         break;
     default:

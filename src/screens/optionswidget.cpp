@@ -252,47 +252,61 @@ void OptionsWidget::JobSelected(bool selected)
             value->clear();
     }
     ShowColorLayerWait(selected && info.GetUnderbase());
-    for (QPushButton* button : {deleteJobButton, saveJobButton, printJobButton})
+    for (QPushButton* button : {saveJobButton, printJobButton})
         button->setEnabled(selected);
-    SetPicture(deleteJobButton, selected ? DELETE_ACTIVE_PICTURE : DELETE_INACTIVE_PICTURE);
     SetPicture(saveJobButton, selected ? SAVE_ACTIVE_PICTURE : SAVE_INACTIVE_PICTURE);
     SetPrintButton(selected ? PRINT_ACTIVE : PRINT_INACTIVE);
+    printBusy = false;
+    fileReady = selected;
+    ShowDeletable();
     SetReadyLamp(selected);
     tableButton->setEnabled(true);
 }
 
-void OptionsWidget::AllowPrint(bool allow, bool cancelable, bool fileReady)
+void OptionsWidget::AllowPrint(bool allow, bool cancelable, bool jobFileReady)
 {
     printJobButton->setEnabled(allow || cancelable);
     if (allow) {
         if (printButtonState < PRINT_CANCEL) {
             SetReadyLamp(true);
             SetPrintButton(PRINT_ACTIVE);
-            deleteJobButton->setEnabled(fileReady && !cancelable);
-        } else {
-            deleteJobButton->setEnabled(false);
         }
     } else if (cancelable) {
         SetPrintButton(PRINT_CANCEL);
-        deleteJobButton->setEnabled(false);
     } else {
         SetReadyLamp(false);
         SetPrintButton(PRINT_INACTIVE);
-        deleteJobButton->setEnabled(fileReady);
     }
-    saveJobButton->setEnabled(fileReady);
-    SetPicture(saveJobButton, fileReady ? SAVE_ACTIVE_PICTURE : SAVE_INACTIVE_PICTURE);
-    const bool deletable = fileReady && !cancelable && printButtonState <= PRINT_ACTIVE;
-    SetPicture(deleteJobButton, deletable ? DELETE_ACTIVE_PICTURE : DELETE_INACTIVE_PICTURE);
+    saveJobButton->setEnabled(jobFileReady);
+    SetPicture(saveJobButton, jobFileReady ? SAVE_ACTIVE_PICTURE : SAVE_INACTIVE_PICTURE);
+    fileReady = jobFileReady;
+    ShowDeletable();
 }
 
 void OptionsWidget::PrintStatus(bool printing)
 {
-    deleteJobButton->setEnabled(!printing);
-    SetPicture(deleteJobButton, printing ? DELETE_INACTIVE_PICTURE : DELETE_ACTIVE_PICTURE);
+    printBusy = printing;
+    // The print has ended: its cancel button goes with it.
+    if (!printing && printButtonState == PRINT_CANCEL)
+        SetPrintButton(PRINT_INACTIVE);
     emit enableBrowse(!printing);
     AllowPrint(!printing, printing, true);
     tableButton->setEnabled(!printing);
+}
+
+void OptionsWidget::PrintBusy(bool busy)
+{
+    printBusy = busy;
+    ShowDeletable();
+}
+
+// A job is deleted whole and never under a print: not while it arrives, nor from the
+// print press until the print, or its cancel, has ended.
+void OptionsWidget::ShowDeletable()
+{
+    const bool deletable = fileReady && !printBusy;
+    deleteJobButton->setEnabled(deletable);
+    SetPicture(deleteJobButton, deletable ? DELETE_ACTIVE_PICTURE : DELETE_INACTIVE_PICTURE);
 }
 
 void OptionsWidget::SetOnePrintComplete()
@@ -335,6 +349,7 @@ void OptionsWidget::PrintJobButtonClicked(bool)
         emit printCurrentJob();
         SetPrintButton(PRINT_CANCEL);
         printJobButton->setEnabled(true);
+        PrintBusy(true);
         emit enableBrowse(false);
     } else if (printButtonState == PRINT_CANCEL) {
         emit cancelCurrentJob();

@@ -33,7 +33,9 @@ public:
     // Shows the job of the shown-job record, or no job.
     void JobSelected(bool selected);
     void PrintStatus(bool printing);
-    void AllowPrint(bool allow, bool cancelable, bool fileReady);
+    void AllowPrint(bool allow, bool cancelable, bool jobFileReady);
+    // A print of the job is started, prepared, runs or is cancelled (true) or has ended.
+    void PrintBusy(bool busy);
     void SetOnePrintComplete();
     void UpdateJobSize();
     // `num` cut to `decimals` decimals toward zero; unchanged for negative `decimals`.
@@ -90,6 +92,7 @@ private:
     void ShowColorLayerWait(bool show);
     void SetOffsetRanges();
     void ShowOffset(NumEdit* field, double& fieldDefault, double inches, bool enable);
+    void ShowDeletable();
 
     QVBoxLayout layout;
     QGridLayout* optionsLayout;
@@ -124,6 +127,8 @@ private:
     double topOffsetDefault = 0.0;
     double leftOffsetDefault = 0.0;
     int printButtonState = PRINT_INACTIVE;
+    bool fileReady = false; // the job file is whole
+    bool printBusy = false; // see PrintBusy
     // The last print button tap that counted, on the gesture clock; -1 before.
     qint64 lastPrintTapMs = -1;
 };

@@ -32,6 +32,9 @@ PlatformVerifyDialog::PlatformVerifyDialog(QWidget* parent)
 {
     setStyleSheet(pushbutton_styles);
     limitStates->setAlignment(Qt::AlignHCenter);
+    // Its font fits its lines to the dialog's width: it never asks the dialog for more (its
+    // size hint counts the tabs, which it draws as blanks, at their full width).
+    limitStates->setMinimumWidth(1);
     limitStates->setObjectName("limitStates");
     downButton->setObjectName("downButton");
     upButton->setObjectName("upButton");

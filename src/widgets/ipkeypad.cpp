@@ -35,6 +35,7 @@ IpKeyPad::IpKeyPad(QWidget* parent, const QString& address) : QDialog(parent)
     connect(clearKey, &QPushButton::clicked, this, &IpKeyPad::ClearKeyPressed);
     connect(backKey, &QPushButton::clicked, this, &IpKeyPad::BackKeyPressed);
     setLayout(&layout);
+    KeypadGrid::SizeToKeys(*this);
 
     value->end(false);
     backKey->setEnabled(!IsOctetStart(value->cursorPosition()));

@@ -2,6 +2,7 @@
 
 #include "core/styles.h"
 
+#include <QDialog>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -57,6 +58,11 @@ void AddDigitKeys(QGridLayout& layout, QPushButton* (&keys)[10],
                              cells[digit][1]);
         QObject::connect(keys[digit], &QPushButton::clicked, [pressed, digit] { pressed(digit); });
     }
+}
+
+void SizeToKeys(QDialog& keypad)
+{
+    keypad.resize(keypad.sizeHint());
 }
 
 } // namespace KeypadGrid

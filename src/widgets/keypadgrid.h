@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
@@ -19,5 +20,9 @@ void AddDigitKeys(QGridLayout& layout, QPushButton* (&keys)[10],
 // Keeps the field's text unselected when its dialog shows: the keys insert at the cursor,
 // so a selection would wrongly suggest that typing replaces the text.
 void ShowUnselected(QLineEdit* field);
+
+// Sizes a keypad to its keys: left to Qt, a window is held to two thirds of the screen,
+// which cuts the longer key texts of some languages.
+void SizeToKeys(QDialog& keypad);
 
 } // namespace KeypadGrid

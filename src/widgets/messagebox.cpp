@@ -3,10 +3,12 @@
 #include "jobs/jobs.h"
 #include "platform/clock.h"
 #include "platform/syslog.h"
+#include "widgets/screenroom.h"
 
 #include <QDialogButtonBox>
 #include <QLayout>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -129,19 +131,24 @@ bool MessageBox::event(QEvent* e)
     return result;
 }
 
+// A text taller than the usual room widens the box step by step, then lengthens it, up to
+// the screen.
 void MessageBox::ApplyParentSize()
 {
     if (!parentWidget())
         return;
-    QLayout* boxLayout = layout();
-    const int leastWidth = qMax(minWidth, ButtonsWidth());
-    const int maxWidth = qMax(leastWidth, maxSize.width());
-    const int width = qBound(leastWidth, this->width(), maxWidth);
-    const int height = boxLayout->hasHeightForWidth() ? boxLayout->totalHeightForWidth(width)
-                                                      : boxLayout->totalMinimumSize().height();
+    const QLayout& content = *layout();
+    const QSize room = ScreenRoom::Of(this).size();
+    const int leastWidth = qMin(
+        room.width(), std::max({minWidth, ButtonsWidth(), content.totalMinimumSize().width()}));
+    int width = qBound(leastWidth, this->width(), qMax(leastWidth, maxSize.width()));
+    while (ScreenRoom::HeightFor(content, width) > maxSize.height() && width < room.width())
+        width = qMin(room.width(), width + room.width() / 10);
+    const int height = ScreenRoom::HeightFor(content, width);
     setMinimumSize(leastWidth, 0);
-    setMaximumSize(maxWidth, maxSize.height());
-    resize(width, qMin(height, maxSize.height()));
+    setMaximumSize(qMax(width, maxSize.width()),
+                   qMax(qMin(height, room.height()), maxSize.height()));
+    ScreenRoom::Place(*this, QSize(width, qMin(height, room.height())));
 }
 
 // A row of buttons wider than the limit widens the box rather than being cut off.

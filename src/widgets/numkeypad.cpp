@@ -75,6 +75,7 @@ void NumKeyPad::ConstructLayout(QWidget*)
     connect(minusKey, &QPushButton::clicked, this, &NumKeyPad::MinusKeyPressed);
     connect(backKey, &QPushButton::clicked, this, &NumKeyPad::BackKeyPressed);
     setLayout(&layout);
+    KeypadGrid::SizeToKeys(*this);
 
     ShowValue();
     value->end(false);

@@ -1,7 +1,9 @@
 #include "widgets/popupdialog.h"
 
 #include "core/styles.h"
+#include "widgets/screenroom.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -15,6 +17,7 @@ PopupDialog::PopupDialog(QWidget* parent, const QString& title, int widthPercent
         const int h = qBound(10, heightPercent, 90);
         const int width = w * parent->width() / 100;
         const int height = h * parent->height() / 100;
+        share = QSize(width, height);
         setGeometry((100 - w) * parent->width() / 200, (100 - h) * parent->height() / 200, width,
                     height);
         setMaximumSize(width, height);
@@ -34,4 +37,27 @@ void PopupDialog::setLayout(QLayout* content)
 {
     layout->addLayout(content, 9);
     QDialog::setLayout(layout);
+}
+
+bool PopupDialog::event(QEvent* e)
+{
+    const bool result = QDialog::event(e);
+    if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show)
+        FitContent();
+    return result;
+}
+
+void PopupDialog::FitContent()
+{
+    if (share.isEmpty() || QDialog::layout() != layout)
+        return;
+    const QSize room = ScreenRoom::Of(this).size();
+    const int width = qMin(room.width(), qMax(share.width(), layout->totalMinimumSize().width()));
+    const int height =
+        qMin(room.height(), qMax(share.height(), ScreenRoom::HeightFor(*layout, width)));
+    if (QSize(width, height) == share && size() == share)
+        return;
+    setMinimumWidth(width);
+    setMaximumSize(width, height);
+    ScreenRoom::Place(*this, QSize(width, height));
 }

@@ -236,16 +236,21 @@ class TestOperatorCare : public QObject
     }
 
     // A routine started by a touch: its state while the countdown box shows, the
-    // station's frames, then idle with the box gone.
+    // station's frames, then idle with the box gone. The states are read from the log,
+    // where a routine shorter than a status query still leaves its line.
     void RunRoutine(QPoint start, const QString& state, const QString& name, const QImage& page)
     {
         const qint64 from = printer.NextFrame();
+        const int logSize = printer.Log().size();
         QVERIFY(screen.Tap(start));
-        QVERIFY2(printer.WaitForState(state, SCREEN_MS), qPrintable(printer.Log()));
+        const QString running = LivePrinter::StateLine(state);
+        QVERIFY2(printer.WaitForLog(running, SCREEN_MS, logSize), qPrintable(printer.Log()));
         QVERIFY(!WaitForScreen(name + "-running", [&](const QImage& now) {
                      return Changed(page, now, Screen::countdownBox) > 0.5;
                  }).isNull());
-        QVERIFY2(printer.WaitForState("PRINTER_IDLE", ROUTINE_MS), qPrintable(printer.Log()));
+        QVERIFY2(printer.WaitForLog(LivePrinter::StateLine("PRINTER_IDLE"), ROUTINE_MS,
+                                    printer.Log().indexOf(running, logSize)),
+                 qPrintable(printer.Log()));
         QVERIFY(!WaitForScreen(name + "-done", [&](const QImage& now) {
                      return Changed(page, now, Screen::countdownBox) < 0.05;
                  }).isNull());
@@ -384,8 +389,10 @@ private slots:
         const QImage question =
             TapUntilChanged(Screen::selectFile, "firmware-question", picker, Screen::filePicker);
         QVERIFY(!question.isNull());
+        const int logSize = printer.Log().size();
         QVERIFY(screen.Tap(Screen::confirmUpdate));
-        QVERIFY(printer.WaitForState("PRINTER_UPDATEFIRMWARE", SCREEN_MS));
+        QVERIFY(printer.WaitForLog(LivePrinter::StateLine("PRINTER_UPDATEFIRMWARE"), SCREEN_MS,
+                                   logSize));
         const QImage updating = WaitForScreen("firmware-updating", [&](const QImage& now) {
             return Changed(question, now, Screen::firmwareDialog) > 0.3;
         });

@@ -26,8 +26,8 @@ const char* const CARRIAGE_ELECTRONICS = "fpga";
 
 constexpr int POWER_UP_MS = 90000;
 constexpr int STEP_MS = 60000;
-// The log's line for each state the printer enters.
-const QString STATE_LINE = QStringLiteral("Printer State: ");
+// The start of the log's line for each state the printer enters.
+const QString STATE_LINE = LivePrinter::StateLine(QString());
 
 // Where the operator touches the 1280x800 screen, and what a screenshot is checked on.
 namespace Screen {
@@ -257,7 +257,7 @@ class TestOperatorPrint : public QObject
                 const QString log = printer.Log();
                 if (log.mid(skip).contains(taken))
                     return true;
-                woken = log.mid(looked.size()).contains(STATE_LINE + "PRINTER_STANDBY");
+                woken = log.mid(looked.size()).contains(LivePrinter::StateLine("PRINTER_STANDBY"));
                 return woken;
             });
             if (!settled || !woken)
@@ -282,7 +282,7 @@ class TestOperatorPrint : public QObject
     // Waits until `text` is in the printer's log after its first `skip` characters.
     bool WaitForNewLog(int skip, const QString& text)
     {
-        return WaitUntil([&] { return printer.Log().mid(skip).contains(text); });
+        return printer.WaitForLog(text, STEP_MS, skip);
     }
 
     // Waits until the print's progress, as logged after the first `skip` characters of
@@ -413,11 +413,13 @@ private slots:
         QCOMPARE(SwathsCompleted(), 2); // the underbase
         QVERIFY(printer.Devsim("station 1 state").startsWith("platform up"));
         QVERIFY(printer.Devsim("carriage state").contains("motor off"));
+        QVERIFY(printer.WaitForSystemLog(
+            "Box shown: Color Layer Wait: Press Print to print color layer.", STEP_MS, boxes));
         QImage waiting;
         QVERIFY(WaitForBox(manual, &waiting));
         Shot("colourlayerwait");
-        QVERIFY(printer.WaitForSystemLog(
-            "Box shown: Color Layer Wait: Press Print to print color layer.", STEP_MS, boxes));
+        // While printing, the print button is a cancel button.
+        QVERIFY(ChangedPixels(manual, waiting, Screen::PRINT_BUTTON) > 500);
         QCOMPARE(printer.State(), QString("PRINTER_PRINTING"));
 
         // Past the ten seconds of a timed wait it still waits.
@@ -441,7 +443,9 @@ private slots:
     // home, the job stays shown with its copy still to print.
     void lidOpenedMidPrintCancelsThePrint()
     {
-        constexpr int SWATHS = 300;
+        // A print of some 20 s: the lid opens mid-print however slowly the steps before
+        // it run on a crowded machine.
+        constexpr int SWATHS = 1000;
         QVERIFY(Deliver("long", {"--swaths", QString::number(SWATHS), "--seed", "4"}));
         QVERIFY(SelectNewestJob("long"));
         QImage selected;
@@ -454,7 +458,6 @@ private slots:
         const qint64 lidFrame = printer.NextFrame();
         const int boxes = printer.SystemLog().size();
         QCOMPARE(printer.Devsim("lid open"), QString("ok"));
-        const QImage printing = Shot("printing");
         QVERIFY(WaitForNewLog(logSize, "Cover Opened"));
         QVERIFY(WaitForNewLog(logSize, "JOB, CANCEL PRINT, " + Internal("long")));
         QVERIFY(printer.WaitForState("PRINTER_IDLE", STEP_MS));
@@ -476,8 +479,7 @@ private slots:
         QVERIFY(FirstSent(frames, PRINTER, GROUP_POWER, POWER_BOARD, MSG_LID_STATE) >= 0);
         QVERIFY(FirstSent(frames, PRINTER, GROUP_MOTION, CARRIAGE, MSG_SET_DESTINATION) >= 0);
 
-        // The print button was a cancel button while printing; the job stays shown.
-        QVERIFY(ChangedPixels(selected, printing, Screen::PRINT_BUTTON) > 500);
+        // The print button is back; the job stays shown.
         QImage cancelled;
         QVERIFY(WaitForScreen(
             [&](const QImage& shot) {
@@ -493,14 +495,13 @@ private slots:
     void heldPrintKeyPowersDown()
     {
         QVERIFY(Wake());
-        const QImage idle = Shot("beforepowerdown");
         const qint64 keyFrame = printer.NextFrame();
         const int boxes = printer.SystemLog().size();
         QCOMPARE(printer.Devsim("key press"), QString("ok")); // held, never released
-        QImage box;
-        QVERIFY(WaitForBox(idle, &box));
-        Shot("powerdown");
+        // The box lives for its countdown only: the log tells it was shown, the picture
+        // shows it when the grab comes before the end.
         QVERIFY(printer.WaitForSystemLog("Box shown: Shutdown Confirmation: ", STEP_MS, boxes));
+        Shot("powerdown");
         QCOMPARE(printer.WaitForPrinterEnd(STEP_MS), 1);
         QVERIFY(printer.Log().contains("Printer Application Quit"));
         QVERIFY(qAbs(Field(printer.Devsim("table state"), "position") - 23.5) < 0.001);

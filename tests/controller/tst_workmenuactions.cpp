@@ -1,3 +1,4 @@
+#include "contexttranslator.h"
 #include "controller/settingsunits.h"
 #include "controller/work.h"
 #include "core/appsettings.h"
@@ -9,6 +10,7 @@
 #include "devices/mstation.h"
 #include "devices/powercontroller.h"
 #include "jobs/jobs.h"
+#include "jobstream.h"
 #include "keypads.h"
 #include "menupages.h"
 #include "menus/advancedmenu.h"
@@ -16,6 +18,7 @@
 #include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
+#include "platform/syslog.h"
 #include "platform/sysroot.h"
 #include "poweroffrecord.h"
 #include "remote/sarvente.h"
@@ -35,8 +38,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
@@ -56,6 +61,8 @@ struct Seen
 {
     QString title;
     QString text;
+    // A text dialog's text needs scrolling and shows its first line.
+    bool scrollsFromStart = false;
 };
 
 using Check = std::function<bool(SimPrinter&)>;
@@ -117,7 +124,9 @@ private:
                 QTimer::singleShot(10, this, [=] { Press(modal, button); });
                 return;
             }
-            seen.append({dialog->windowTitle(), dialog->Text()});
+            const QScrollBar* bar = dialog->findChild<QPlainTextEdit*>()->verticalScrollBar();
+            seen.append(
+                {dialog->windowTitle(), dialog->Text(), bar->maximum() > 0 && bar->value() == 0});
             for (QPushButton* b : buttons) {
                 if (b->text() == (button.isEmpty() ? QStringLiteral("Close") : button))
                     return b->click();
@@ -456,13 +465,15 @@ private slots:
         QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     }
 
-    // Board 0's pump lines have no colon after the number, board 1's have one.
+    // Board 0's pump lines have no colon after the number, board 1's have one. The text
+    // is longer than the dialog and opens at its first line.
     void inkControllerState()
     {
         Answer();
         Run(INK_CONTROLLER_STATE);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Ink Slot Controllers State"));
+        QVERIFY(seen[0].scrollsFromStart);
         QVERIFY(seen[0].text.startsWith("===========Controller 0===========\nPump 0\n\tspeed: "));
         QVERIFY(seen[0].text.contains("===========Controller 1===========\nPump 0:\n\tspeed: "));
         QVERIFY(seen[0].text.contains(QRegularExpression("\tpressure0:\\d")));
@@ -740,6 +751,27 @@ private slots:
         QVERIFY(!AppSettings::Config().BoardList.isEmpty()); // names in the new language
     }
 
+    // The shown job's facts follow a new language at once, before the screens re-text
+    // themselves from them.
+    void languageChangeRetextsTheShownJob()
+    {
+        const QString path = SysRoot::Path("/media/internal/light.tovarn");
+        TestSupport::WriteRootFile("/media/internal/light.tovarn",
+                                   JobStream::Build(JobStream::Options()).jobFile);
+        work->GetJobs().JobSelect(path);
+        QCOMPARE(Jobs::GetJobInfo().GetUnderbaseStr(), QString("Light Color Garment"));
+        ContextTranslator marked;
+        QCoreApplication::installTranslator(&marked);
+        const auto restore = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&marked);
+            Run(LANGUAGE_CHANGE, 0);
+            work->GetJobs().JobUnselectAll();
+            QFile::remove(path);
+        });
+        Run(LANGUAGE_CHANGE, 1);
+        QCOMPARE(Jobs::GetJobInfo().GetUnderbaseStr(), QString("Jobs|Light Color Garment"));
+    }
+
     void inkDetails_data()
     {
         QTest::addColumn<int>("ink");
@@ -929,14 +961,26 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QString, title);
+        // Lines of other programs, then lines this program's own system log writes.
         TestSupport::WriteRootFile("/var/log/messages",
-                                   "a Tovarn: first\nother: skipped\nb Tovarn: second\n");
+                                   "Dec 18 01:00:00 printer kernel: Tovarn gadget bound\n"
+                                   "Dec 18 01:00:01 printer cron[7]: other: skipped\n");
+        SysLog(LOG_INFO, "first of ours");
+        SysLog(LOG_ERR, "second of ours");
         Answer();
         Run(code);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, title);
         if (code == CHECK_SYS_LOG) {
-            QCOMPARE(seen[0].text, QStringLiteral("a Tovarn: first\nb Tovarn: second"));
+            const QStringList lines = seen[0].text.split('\n');
+            const QString ours =
+                QStringLiteral(" printer[%1]: ").arg(QCoreApplication::applicationPid());
+            for (const QString& line : lines)
+                QVERIFY2(line.contains(ours), qPrintable(line));
+            const QStringList written = lines.filter(" of ours");
+            QCOMPARE(written.size(), 2);
+            QVERIFY(written[0].endsWith(ours + "first of ours"));
+            QVERIFY(written[1].endsWith(ours + "second of ours"));
             return;
         }
         const QStringList lines = seen[0].text.split('\n');

@@ -13,6 +13,7 @@
 #include "sim/simprinter.h"
 #include "simworkrig.h"
 #include "syslogcapture.h"
+#include "tests/jobs/jobfilebuilder.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -95,6 +96,14 @@ private:
     BoxAnswers boxes;
 
     JobInfo& Shown() { return Jobs::GetJobInfo(); }
+    // Two layers of three swaths: blocks 3 and 7 are the layers, 10 the last swath.
+    static QByteArray TwoLayerJob()
+    {
+        JobStream::Options options;
+        options.layers = 2;
+        options.swathsPerLayer = 3;
+        return JobStream::Build(options).jobFile;
+    }
     static QString PrinterLog() { return QString::fromUtf8(TestSupport::PrinterLog()); }
     // Hands the controller an event as the main window does.
     void Send(QEvent&& e) { work->ActionEvent(&e); }
@@ -134,10 +143,7 @@ private slots:
         AppSettings::Config().SKIP_CARTRIDGE_CHECK_WARNING = false;
         settings.Keep();
 
-        JobStream::Options options;
-        options.layers = 2;
-        options.swathsPerLayer = 3;
-        TestSupport::WriteRootFile(JOB, JobStream::Build(options).jobFile);
+        TestSupport::WriteRootFile(JOB, TwoLayerJob());
     }
     void init()
     {
@@ -171,6 +177,7 @@ private slots:
     void jobStillArriving_data();
     void jobStillArriving();
     void cancelledPrintCountsNothing();
+    void jobOfAPrintIsNotDeleted();
     void cancelWhileParkingLeavesTheNextCopyWhole();
     void lidOpenedWhilePrinting();
     void missingNozzlePattern();
@@ -178,6 +185,8 @@ private slots:
     void jobValuesOutsideTheirRange_data();
     void jobValuesOutsideTheirRange();
     void jobRefusedByThePrintIsAJobError();
+    void cutJobIsRefusedBeforeAnySwath_data();
+    void cutJobIsRefusedBeforeAnySwath();
 };
 
 void TestWorkPrint::printsTheShownJobAndCountsIt()
@@ -398,6 +407,24 @@ void TestWorkPrint::cancelledPrintCountsNothing()
     QVERIFY(work->IsTimerRunning(Work::TIMER_EXHAUST_FAN_DELAY));
 }
 
+// A delete request for the job printed, while it prints or its print is being cancelled,
+// leaves the job.
+void TestWorkPrint::jobOfAPrintIsNotDeleted()
+{
+    const QString path = Shown().GetJobPath();
+    const auto requestDelete = [&] {
+        Send(PrinterJobEvent(new PrinterJobEventInfo(JOB_REQ_DELETE, path, 0, 0)));
+    };
+    QVERIFY(work->StartPrintThread(false));
+    requestDelete();
+    QVERIFY(QFile::exists(path));
+    work->CancelPrint();
+    requestDelete();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(Shown().GetJobPath(), path);
+    QVERIFY(BackToIdle());
+}
+
 void TestWorkPrint::cancelWhileParkingLeavesTheNextCopyWhole()
 {
     AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT = 0;
@@ -529,6 +556,55 @@ void TestWorkPrint::jobRefusedByThePrintIsAJobError()
     QVERIFY2(boxes.bodies.last().startsWith("The job cannot be printed: Job value outside the "
                                             "machine: image edge"),
              qPrintable(boxes.bodies.join(", ")));
+}
+
+void TestWorkPrint::cutJobIsRefusedBeforeAnySwath_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("block"); // the job file is cut in this block
+    QTest::addColumn<int>("into");  // this many bytes into it
+    const QString jobs = Jobs::JobFolder();
+    QTest::newRow("in the settings block") << jobs << 0 << 20;
+    QTest::newRow("in the preview") << jobs << 2 << 10;
+    QTest::newRow("in a swath of the second layer") << jobs << 9 << 20;
+    QTest::newRow("last swath missing") << jobs << 10 << 0;
+    QTest::newRow("one byte short") << jobs << 11 << -1;
+    QTest::newRow("in a swath, on a stick") << SysRoot::Path("/media/usb0") << 9 << 20;
+}
+
+// Shown whole and cut afterwards (a stick copy pulled early, a disk fault): the print
+// start refuses it by name before any swath, and it is not offered again.
+void TestWorkPrint::cutJobIsRefusedBeforeAnySwath()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, block);
+    QFETCH(int, into);
+    const bool ownFile = folder == Jobs::JobFolder();
+    const QByteArray whole = TwoLayerJob();
+    const QString path = folder + "/cut.tovarn";
+    JobFileBuilder::WriteJobFile(path, whole);
+    Jobs& store = work->GetJobs();
+    store.JobSelect(path);
+    QCOMPARE(store.GetSelected(), path);
+    QVERIFY(QFile::resize(path, JobFileBuilder::BlockStart(whole, block) + into));
+    boxes.Answer("Job error", QMessageBox::Ok);
+    // The print's own error box, should a cut job be printed.
+    boxes.Answer("Information Message", QMessageBox::Ok);
+    const int transfers = printer->fpga.ImageTransfers();
+
+    const bool started = work->StartPrintThread(false);
+    QVERIFY(BackToIdle());
+    QCOMPARE(printer->fpga.ImageTransfers(), transfers);
+    QVERIFY(!started);
+    QVERIFY(!work->PrintThread());
+    QCOMPARE(boxes.seen, QStringList("Job error"));
+    QVERIFY2(boxes.bodies.first().startsWith(path + "\nRead file exception : Incomplete job file"),
+             qPrintable(boxes.bodies.first()));
+    QCOMPARE(boxes.bodies.first().contains("File will be removed."), ownFile);
+    // The store's own file goes and the job beside it is shown; a stick's file stays.
+    QCOMPARE(QFile::exists(path), !ownFile);
+    QCOMPARE(store.GetSelected(), ownFile ? SysRoot::Path(QString(JOB)) : QString());
+    QVERIFY(!store.GetFileProcessor() || store.GetFileProcessor()->GetFileName() != path);
 }
 
 QTEST_MAIN(TestWorkPrint)

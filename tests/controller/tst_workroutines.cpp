@@ -20,7 +20,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -57,8 +59,8 @@ private slots:
     void namesFollowTheInks_data();
     void namesFollowTheInks();
     void cleanRunsBehindItsCountdown();
-    void cancelledCleanQuitsAndReportsTheFailure_data();
-    void cancelledCleanQuitsAndReportsTheFailure();
+    void cancelledRoutineQuitsWithoutAFailure_data();
+    void cancelledRoutineQuitsWithoutAFailure();
     void cancelAfterTheRoutineEndedDoesNotWait();
     void lidOpeningCancelsTheFill();
     void automaticCleanWaitsForAnotherOperation();
@@ -179,38 +181,49 @@ void TestWorkRoutines::cleanRunsBehindItsCountdown()
                      ", homePos=" + QString::number(work->GetCarriage()->GetHomePos())));
 }
 
-void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure_data()
+void TestWorkRoutines::cancelledRoutineQuitsWithoutAFailure_data()
 {
-    QTest::addColumn<bool>("autoClose");
-    QTest::newRow("from a menu") << false;
-    QTest::newRow("scheduled") << true;
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("scheduled");
+    QTest::newRow("clean from a menu") << "CLEANS/cleanCMYK" << false;
+    QTest::newRow("scheduled clean") << "CLEANS/auto_cleanCMYK" << true;
+    QTest::newRow("fill") << "FILLS/fillCMYKlong" << false;
 }
 
-// Cancel brings "Quit in progress." until the clean-up is over, then the failure box:
-// a warning to confirm, or a box that closes itself when the clean was scheduled.
-void TestWorkRoutines::cancelledCleanQuitsAndReportsTheFailure()
+// Cancel brings "Quit in progress." until the clean-up is over, and no failure box: the
+// operator stopped the routine, it did not fail.
+void TestWorkRoutines::cancelledRoutineQuitsWithoutAFailure()
 {
-    QFETCH(bool, autoClose);
-    const QString script = autoClose ? "auto_cleanCMYK" : "cleanCMYK";
-    TestSupport::WriteRootFile(MS1 + "CLEANS/" + script, "ms_home\nwait 600\nstart_ms_pump\n");
+    QFETCH(QString, script);
+    QFETCH(bool, scheduled);
+    AppSettings::Config().PRINTLINES_DURATION = FILLPRINT_LONG;
+    TestSupport::WriteRootFile(MS1 + script, "ms_home\nwait 600\nstart_ms_pump\n");
     QStringList shown;
+    QPointer<QWidget> quittingBox;
+    // Any box after "Quit in progress." is noted and closed, so that the routine ends.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != quittingBox && modal->isVisible()) {
+            shown << modal->metaObject()->className();
+            modal->close();
+        }
+    });
     AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox* box) {
         QVERIFY(QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); }));
         AnswerNext<MessageBox>([&](MessageBox* quitting) {
             shown << quitting->informativeText();
-            if (autoClose)
-                AnswerNext<TimerBox>([&](TimerBox*) { shown << "timed"; });
-            else
-                AnswerNext<MessageBox>([&](MessageBox* failed) {
-                    shown << failed->informativeText();
-                    failed->button(QMessageBox::Ok)->click();
-                });
+            quittingBox = quitting;
+            closer.start(5);
         });
         box->CancelButtonClicked();
     });
-    work->StartCleanThread({"Cyan", "Magenta", "Yellow", "Black"}, LOW, autoClose, autoClose);
-    QCOMPARE(shown, (QStringList{"Quit in progress.",
-                                 autoClose ? QString("timed") : QString("Cleaning Failed.")}));
+    const QStringList colour{"Cyan", "Magenta", "Yellow", "Black"};
+    if (script.startsWith("FILLS"))
+        work->StartFillPrintThread(colour, LOW);
+    else
+        work->StartCleanThread(colour, LOW, scheduled, scheduled);
+    QCOMPARE(shown, QStringList{"Quit in progress."});
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QTRY_VERIFY(!printer->station1.Snapshot().cmykPump);
     QTRY_COMPARE(printer->station1.Snapshot().platform, Platform::Up); // capped again

@@ -139,6 +139,22 @@ private slots:
                  Timers({Work::TIMER_IDLE, Work::TIMER_STANDBY, Work::TIMER_CMYK_CLEAN}));
     }
 
+    // A touch while idle starts the countdown again, with the period set now (0: standby
+    // as soon as the event loop is idle); while working it starts none.
+    void touchWhileIdleRestartsTheStandbyCountdown()
+    {
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        work->SetPrinterState(PRINTER_CLEANING);
+        config.STANDBY_TIMER_SECS = 0;
+        work->ActiveTouch();
+        QCOMPARE(Running(), Timers({Work::TIMER_CMYK_CLEAN}));
+        config.STANDBY_TIMER_SECS = 3600;
+        work->SetPrinterState(PRINTER_IDLE); // counts 3600 s down
+        config.STANDBY_TIMER_SECS = 0;
+        work->ActiveTouch();
+        QTRY_COMPARE(work->GetPrinterState(), PRINTER_STANDBY);
+    }
+
     // Periods of hours on the scaled clock; 0 or less is off, never a zero-interval timer.
     void headCleanTimers_data()
     {

@@ -1,5 +1,7 @@
 #include "core/appsettings.h"
 #include "core/qelexception.h"
+#include "powercutfiles.h"
+#include "syslogcapture.h"
 
 #include <QtTest>
 #include <atomic>
@@ -378,15 +380,32 @@ const Row& RowOf(const QString& element, const QString& attribute = QString())
     qFatal("no such key");
 }
 
-// The record read from a settings file holding `xml`.
+// The record the reader makes of `xml` over the built-in settings.
 Config Read(const QByteArray& xml)
 {
-    QTemporaryDir dir;
-    QFile file(dir.filePath("appsettings.xml"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
-        qFatal("cannot write settings");
-    file.close();
-    return AppSettings(dir.path()).config;
+    QTemporaryDir empty;
+    Config config = AppSettings(empty.path()).config;
+    config.APPSETTINGS_LOADED_OK = AppSettings::Parse(xml, config);
+    return config;
+}
+
+QByteArray FileIn(const QTemporaryDir& dir, const char* name)
+{
+    QFile file(dir.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+void PutFile(const QTemporaryDir& dir, const char* name, const QByteArray& content)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", name);
+}
+
+// Settings that differ from the built-in ones in the standby delay.
+QByteArray SettingsWithStandby(int seconds)
+{
+    return WithValue(SampleFile(), RowOf("StandyDelay"), QString::number(seconds));
 }
 
 bool SameBoard(const INK_SLOT_CONTROLLER_t& a, const INK_SLOT_CONTROLLER_t& b)
@@ -645,6 +664,142 @@ private slots:
         const AppSettings settings(dir.path());
         QVERIFY(!settings.config.APPSETTINGS_LOADED_OK);
         QCOMPARE(settings.config.STANDBY_TIMER_SECS, 300);
+    }
+
+    // A file damaged by a cut write or a disk fault: the start goes on from the copy kept
+    // at the last start that read the file whole, else from the built-in settings. The
+    // damaged file is kept aside and a whole one takes its place for the next start.
+    void damagedFileIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<bool>("readBefore");
+        const QByteArray good = SettingsWithStandby(77);
+        const QList<QPair<const char*, QByteArray>> damages = {
+            {"cut to half", good.left(good.size() / 2)},
+            {"garbage", QByteArray("\x93\x00<<&;\xff garbage </C>", 21)},
+            {"empty", QByteArray()},
+            {"zeroed", QByteArray(good.size(), '\0')},
+        };
+        for (const auto& damage : damages) {
+            QTest::addRow("%s, read whole before", damage.first) << damage.second << true;
+            QTest::addRow("%s, never read whole", damage.first) << damage.second << false;
+        }
+    }
+    void damagedFileIsReplaced()
+    {
+        QFETCH(QByteArray, damaged);
+        QFETCH(bool, readBefore);
+        QTemporaryDir dir;
+        const QByteArray good = SettingsWithStandby(77);
+        if (readBefore) {
+            PutFile(dir, "appsettings.xml", good);
+            QCOMPARE(AppSettings(dir.path()).config.STANDBY_TIMER_SECS, 77);
+        }
+        PutFile(dir, "appsettings.xml", damaged);
+
+        TestSupport::SysLogCapture log;
+        const AppSettings started(dir.path());
+        QVERIFY(started.config.APPSETTINGS_LOADED_OK);
+        QCOMPARE(started.config.STANDBY_TIMER_SECS, readBefore ? 77 : 300);
+        QCOMPARE(started.config.CALIBRATION_TABLE_FEED_FACTOR, 0.989);
+        QCOMPARE(started.recovery.source,
+                 readBefore ? SettingsRecovery::LastGood : SettingsRecovery::Defaults);
+        QVERIFY(started.recovery.keptAside);
+        QCOMPARE(FileIn(dir, "appsettings.damaged"), damaged);
+        QCOMPARE(FileIn(dir, "appsettings.xml"), readBefore ? good : SampleFile());
+        QVERIFY(log.HasLineContaining(
+            QString("appsettings.xml is damaged, kept as appsettings.damaged; started from %1")
+                .arg(readBefore ? "its last good copy" : "the defaults")));
+
+        const AppSettings next(dir.path());
+        QCOMPARE(next.recovery.source, SettingsRecovery::None);
+        QCOMPARE(next.config.STANDBY_TIMER_SECS, readBefore ? 77 : 300);
+    }
+
+    // The last good copy follows the file as it changes, and is itself checked before use.
+    void lastGoodCopy()
+    {
+        QTemporaryDir dir;
+        PutFile(dir, "appsettings.xml", SettingsWithStandby(77));
+        AppSettings first(dir.path());
+        PutFile(dir, "appsettings.xml", SettingsWithStandby(88));
+        AppSettings second(dir.path());
+        QCOMPARE(FileIn(dir, "appsettings.lastgood"), SettingsWithStandby(88));
+
+        PutFile(dir, "appsettings.lastgood", "<Configuration><StandyDelay>5");
+        PutFile(dir, "appsettings.xml", "<Configuration><StandyDelay>6");
+        const AppSettings started(dir.path());
+        QCOMPARE(started.recovery.source, SettingsRecovery::Defaults);
+        QCOMPARE(started.config.STANDBY_TIMER_SECS, 300);
+        QCOMPARE(FileIn(dir, "appsettings.xml"), SampleFile());
+    }
+
+    // A damaged file that cannot be kept aside stays where it is: it is not overwritten.
+    void damagedFileThatCannotBeKeptAsideStays()
+    {
+        QTemporaryDir dir;
+        PutFile(dir, "appsettings.xml", "<Configuration>");
+        QVERIFY(QDir(dir.path()).mkpath("appsettings.damaged.new/x"));
+        TestSupport::SysLogCapture log;
+        const AppSettings started(dir.path());
+        QVERIFY(started.config.APPSETTINGS_LOADED_OK);
+        QCOMPARE(started.recovery.source, SettingsRecovery::Defaults);
+        QVERIFY(!started.recovery.keptAside);
+        QCOMPARE(FileIn(dir, "appsettings.xml"), QByteArray("<Configuration>"));
+        QVERIFY(log.HasLineContaining("appsettings.xml is damaged, started from the defaults; it "
+                                      "cannot be kept aside: Is a directory"));
+    }
+
+    // The power cut after any step of a save or of the replacement of a damaged file:
+    // the next start reads whole settings, the old ones or the new ones.
+    void powerCutLeavesWholeSettings_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("replacing a damaged file") << false;
+    }
+    void powerCutLeavesWholeSettings()
+    {
+        QFETCH(bool, save);
+        const QString app = "/app";
+        const QString settings = app + "/appsettings.xml";
+        PowerCutFiles before;
+        before.place(settings, SettingsWithStandby(11));
+        const AppSettings first(app, before);
+        if (!save)
+            before.place(settings, SampleFile().left(500));
+        const int newStandby = save ? 22 : 11;
+        AppSettings::Config().STANDBY_TIMER_SECS = 22;
+        for (int changes = 0;; ++changes) {
+            PowerCutFiles files = before;
+            files.cutAfter(changes);
+            try {
+                if (save)
+                    AppSettings::Save(app, files);
+                else
+                    const AppSettings recovering(app, files);
+            } catch (const QELException&) {
+                QVERIFY(files.isCut());
+            }
+            for (const auto loss : {PowerCutFiles::DropUnsynced, PowerCutFiles::KeepUnsynced}) {
+                PowerCutFiles after = files.restarted(loss);
+                const QByteArray file = after.content(settings);
+                Config whole;
+                QVERIFY2(file == before.content(settings) || AppSettings::Parse(file, whole),
+                         qPrintable(QString("cut after %1 changes: a part written").arg(changes)));
+                const AppSettings restarted(app, after);
+                QVERIFY(restarted.config.APPSETTINGS_LOADED_OK);
+                const int standby = restarted.config.STANDBY_TIMER_SECS;
+                if (standby != 11 && standby != newStandby)
+                    QFAIL(qPrintable(
+                        QString("cut after %1 changes: standby %2").arg(changes).arg(standby)));
+                if (!files.isCut())
+                    QCOMPARE(standby, newStandby);
+                QCOMPARE(AppSettings(app, after).recovery.source, SettingsRecovery::None);
+            }
+            if (!files.isCut())
+                break;
+        }
     }
 
     void inkBaseByColor_data()

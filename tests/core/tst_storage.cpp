@@ -565,6 +565,35 @@ private slots:
         }
     }
 
+    // A block write that fails while the program runs leaves the newest good block alone,
+    // so a power cut during the next store still finds the data from before the failure.
+    void failedWriteKeepsTheGoodBlock()
+    {
+        PowerCutFiles before;
+        {
+            Storage storage(before);
+            storage.setLifePrintCount(41);
+            storage.setSerialNumber("GOOD");
+            storage.storeIntUnit(7, 1);
+        }
+        for (int cut = 0;; ++cut) {
+            PowerCutFiles files = before;
+            Storage storage(files);
+            const State good = StateOf(storage);
+            files.failNextWrite();
+            storage.incPrintCount();
+            files.cutAfter(cut);
+            storage.setSerialNumber("NEWER"); // in the half a torn write loses
+            if (!files.isCut())
+                break;
+            const State newest = StateOf(storage);
+            PowerCutFiles after = files.restarted(PowerCutFiles::KeepUnsynced);
+            const State found = StateOf(*std::make_unique<Storage>(after));
+            QVERIFY2(found == good || found == newest,
+                     qPrintable(QString("cut %1: %2").arg(cut).arg(Text(found))));
+        }
+    }
+
     void realFilesUnderTheRoot()
     {
         QDir().mkpath(Folder());

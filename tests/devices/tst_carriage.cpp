@@ -4,6 +4,7 @@
 #include "fpgarig.h"
 #include "platform/usbport.h"
 #include "sim/simfpga.h"
+#include "syslogcapture.h"
 
 #include <QtTest>
 #include <atomic>
@@ -282,9 +283,11 @@ void TestCarriage::timedFiringSetsThenClearsTheBit()
     QCOMPARE(uint8_t(log[1].data.at(6)), uint8_t(0x00));
 }
 
-// Every operation fails while the link is dead; the operator hears of it once.
+// Every operation fails while the link is dead; the operator hears of it once, without
+// the source's whereabouts, which go to the log.
 void TestCarriage::deadLinkReportsOncePerFailureSeries()
 {
+    TestSupport::SysLogCapture log;
     auto carriage = MakeCarriage();
     sim->SetLinkDead(true);
     QCOMPARE(carriage->GetEncoderPos(), -1);
@@ -294,10 +297,9 @@ void TestCarriage::deadLinkReportsOncePerFailureSeries()
     carriage->HeadReset();
     QVERIFY(!carriage->XferRawData("\0", 1));
     const QStringList reports = collector.Take();
-    QCOMPARE(reports.size(), 1);
-    QVERIFY2(reports[0].startsWith("Error talking to carriage: file=carriage.cpp, "
-                                   "function=GetEncoderPos, line="),
-             qPrintable(reports[0]));
+    QCOMPARE(reports, QStringList{"Error talking to carriage"});
+    QVERIFY(log.HasLineStarting("Error talking to carriage: file=carriage.cpp, "
+                                "function=GetEncoderPos, line="));
 
     sim->SetLinkDead(false);
     QCOMPARE(carriage->GetEncoderPos(), 0);
@@ -310,15 +312,15 @@ void TestCarriage::deadLinkReportsOncePerFailureSeries()
 
 void TestCarriage::failedCounterReadsKeepCallersWaiting()
 {
+    TestSupport::SysLogCapture log;
     auto carriage = MakeCarriage();
     sim->SetReservedBlocks(7);
     QCOMPARE(carriage->GetDramFullBlocks(), 7);
     sim->SetLinkDead(true);
     QCOMPARE(carriage->GetDramFullBlocks(), Carriage::DRAM_BLOCKS);
     QCOMPARE(carriage->GetSwathCompleted(), 0);
-    const QStringList reports = collector.Take();
-    QCOMPARE(reports.size(), 1);
-    QVERIFY(reports[0].contains("function=GetDramFullBlocks"));
+    QCOMPARE(collector.Take().size(), 1);
+    QVERIFY(log.HasLineContaining("function=GetDramFullBlocks"));
 }
 
 QTEST_GUILESS_MAIN(TestCarriage)

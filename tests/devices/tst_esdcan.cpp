@@ -10,6 +10,7 @@
 #include "syslogcapture.h"
 
 #include <QtTest>
+#include <atomic>
 #include <sys/resource.h>
 #include <thread>
 
@@ -490,6 +491,36 @@ private slots:
                                  20000);
         QCOMPARE(int(reply), 0x42);
         bus->Detach(&board);
+    }
+
+    // No board answers a bus that is not there: a read waiting when the bus goes, and any
+    // read while it is gone, fail at once rather than at their time-outs.
+    void readsFailWhileTheBusIsGone()
+    {
+        constexpr int NEVER_MS = 60000;
+        TestSupport::SysLogCapture log;
+        auto bus = std::make_unique<SimBus>();
+        CanSocket::SetFactory([&] { return bus->Connect(); });
+        ESDCAN can;
+        CanSocket::SetFactory(nullptr);
+        std::atomic<int> waited{-1};
+        std::thread reader;
+        const auto read = [&] {
+            if (reader.joinable())
+                reader.join();
+            waited = -1;
+            reader =
+                std::thread([&] { waited = can.ReadData(Id(MSG_ANSWER), nullptr, 0, NEVER_MS); });
+        };
+        const auto joinReader = qScopeGuard([&] { reader.join(); });
+        read();
+        QTRY_COMPARE(can.PendingReads(), 1);
+        bus.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(waited.load(), 0, 20000);
+        QVERIFY(log.Has("CAN bus went away"));
+        read();
+        QTRY_COMPARE_WITH_TIMEOUT(waited.load(), 0, 20000);
+        QVERIFY(!log.HasLineStarting("ESDCAN::ReadData: timeout"));
     }
 
     void timeoutsFollowClockScale()

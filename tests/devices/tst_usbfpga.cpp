@@ -8,6 +8,7 @@
 #include "syslogcapture.h"
 #include "testsupport.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <cerrno>
 #include <memory>
@@ -76,7 +77,8 @@ private slots:
     void reachesTheDeviceAtItsPathUnderTheRoot();
     void requestFailsWhenTheFarEndGoes_data();
     void requestFailsWhenTheFarEndGoes();
-    void unpluggedDeviceIsReachedAgain();
+    void lostDeviceIsReachedAgain_data();
+    void lostDeviceIsReachedAgain();
 
 private:
     std::unique_ptr<UsbFpga> LoadedFpga();
@@ -395,17 +397,37 @@ void TestUsbFpga::requestFailsWhenTheFarEndGoes()
     QCOMPARE(error, ENODEV);
 }
 
-void TestUsbFpga::unpluggedDeviceIsReachedAgain()
+void TestUsbFpga::lostDeviceIsReachedAgain_data()
 {
+    QTest::addColumn<bool>("unplugged"); // else the far end stops taking requests
+    QTest::newRow("unplugged") << true;
+    // The link still looks open when stale replies are drained; the send is refused.
+    QTest::newRow("gone between drain and send") << false;
+}
+
+void TestUsbFpga::lostDeviceIsReachedAgain()
+{
+    QFETCH(bool, unplugged);
+    int programEnd = -1;
+    UsbPort::SetFactory([&](const std::string&) { return programEnd = sim->Connect(); });
     std::unique_ptr<UsbFpga> fpga = LoadedFpga();
     QVERIFY(fpga);
     QVERIFY(fpga->HighVoltage(true));
-    sim->Unplug();
+    int deaf[2] = {-1, -1};
+    if (unplugged) {
+        sim->Unplug();
+    } else {
+        QCOMPARE(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, deaf), 0);
+        QCOMPARE(shutdown(deaf[1], SHUT_RD), 0);
+        QCOMPARE(dup2(deaf[0], programEnd), programEnd); // the program's link, swapped
+        close(deaf[0]);
+    }
+    const auto closeDeaf = qScopeGuard([&] { UsbPort::Close(deaf[1]); });
     uint8_t blocks[4] = {};
     QVERIFY(!fpga->GetFpgaRegister(12, sizeof blocks, blocks));
     QVERIFY(fpga->LinkLost());
     QVERIFY(syslog.Has("/dev/carriage went away"));
-    QVERIFY(!sim->Configured());
+    QCOMPARE(sim->Configured(), !unplugged);
 
     // Opened, claimed and loaded again, with the control bits as they were.
     QVERIFY(fpga->GetFpgaRegister(12, sizeof blocks, blocks));

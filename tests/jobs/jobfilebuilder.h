@@ -117,6 +117,16 @@ inline void WriteJobFile(const QString& path, const QByteArray& bytes, int age =
                      QFileDevice::FileModificationTime);
 }
 
+// Where block `index` of `jobFile` starts (0: the user settings); past the last block, the
+// file's end.
+inline int BlockStart(const QByteArray& jobFile, int index)
+{
+    int position = 0;
+    for (int i = 0; i < index && position < jobFile.size(); ++i)
+        position += 5 + qFromLittleEndian<qint32>(jobFile.constData() + position + 1);
+    return position;
+}
+
 // The three head blocks: user settings, print settings and the preview.
 inline QByteArray Head(const QByteArray& preview = QByteArray())
 {

@@ -3,9 +3,11 @@
 #include "jobs/jobevents.h"
 #include "jobs/jobfiles.h"
 #include "platform/sysroot.h"
+#include "syncfaults.h"
 #include "testsupport.h"
 
 #include <QtTest>
+#include <unistd.h>
 
 class TestJobFiles : public QObject
 {
@@ -55,12 +57,62 @@ private slots:
     }
 
     // Two receptions of one name, side by side: the first one's choice is taken.
+    // A cut reception's file is gone from the storage before its mark: a power cut at any
+    // moment leaves no unmarked part that the next start would list as a job.
+    void discardedJobKeepsItsMarkUntilGone_data()
+    {
+        QTest::addColumn<bool>("failFolder");
+        QTest::newRow("synced") << false;
+        QTest::newRow("folder sync fails") << true;
+    }
+    void discardedJobKeepsItsMarkUntilGone()
+    {
+        QFETCH(bool, failFolder);
+        SyncFaults faults;
+        const QString path = folder + "/cut.tovarn";
+        const int handle = JobFiles::OpenJobFile(path);
+        QVERIFY(handle >= 0);
+        QCOMPARE(::write(handle, "part", 4), ssize_t(4));
+        ::close(handle);
+        const auto state = [&] {
+            return QString(QFile::exists(path) ? "job there" : "job gone") +
+                   (JobFiles::IsMarked(path) ? ", marked" : ", unmarked");
+        };
+        QStringList synced;
+        faults.atFolderSync = [&] { synced << state(); };
+        faults.failFolder = failFolder;
+        JobFiles::DiscardJobFile(path);
+        QCOMPARE(synced, QStringList{"job gone, marked"});
+        QCOMPARE(state(), QString(failFolder ? "job gone, marked" : "job gone, unmarked"));
+    }
+
     void chosenNameIsTaken()
     {
         const QString path = folder + "/shirt.tovarn";
         QCOMPARE(JobFiles::FreeJobFileName(path), path);
         QCOMPARE(JobFiles::FreeJobFileName(path), path + ".temp");
         QCOMPARE(JobFiles::FreeJobFileName(path), path + ".temp.temp");
+    }
+
+    // Only the job extension goes: the dots of a name are part of it.
+    void jobName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("dots inside") << "/media/internal/Team shirt v2.5 front.tovarn"
+                                     << "Team shirt v2.5 front";
+        QTest::newRow("versions") << "/media/usbfront/logo.v2.TOVARN"
+                                  << "logo.v2";
+        QTest::newRow("no extension") << "/media/internal/logo.v1"
+                                      << "logo.v1";
+        QTest::newRow("extension alone") << "/media/internal/.tovarn"
+                                         << ".tovarn";
+    }
+    void jobName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(JobFiles::JobName(path), name);
     }
 
     void jobEvents_data()

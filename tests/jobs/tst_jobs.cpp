@@ -108,6 +108,15 @@ void WriteBrokenJob(const QString& path)
                JobFileBuilder::Block(2, JobFileBuilder::PrintSettingsXml()));
 }
 
+// Two layers of three swaths: blocks 3 and 7 are the layers, 10 the last swath.
+QByteArray TwoLayerJob()
+{
+    JobStream::Options options;
+    options.layers = 2;
+    options.swathsPerLayer = 3;
+    return JobStream::Build(options).jobFile;
+}
+
 // A, B, C, D, E from oldest to newest.
 QStringList FiveJobs()
 {
@@ -553,19 +562,36 @@ void TestJobs::removeRefusedForShownOrQueued()
 void TestJobs::openFailure_data()
 {
     QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("length"); // of a whole job cut short; 0: settings that do not parse
+    QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("job folder") << Jobs::JobFolder() << true;
-    QTest::newRow("stick") << SysRoot::Path("/media/usb0") << false;
+    const QString stick = SysRoot::Path("/media/usb0");
+    const QString unparsed = "Failed to parse xml settings";
+    const QString cut = "Incomplete job file";
+    const QByteArray whole = TwoLayerJob();
+    const int inSwath = JobFileBuilder::BlockStart(whole, 9) + 20;
+    const int lastSwath = JobFileBuilder::BlockStart(whole, 10);
+    QTest::newRow("settings do not parse") << Jobs::JobFolder() << 0 << unparsed << true;
+    QTest::newRow("settings do not parse, stick") << stick << 0 << unparsed << false;
+    QTest::newRow("cut in a swath") << Jobs::JobFolder() << inSwath << cut << true;
+    QTest::newRow("cut in a swath, stick") << stick << inSwath << cut << false;
+    QTest::newRow("one byte short") << Jobs::JobFolder() << whole.size() - 1 << cut << true;
+    QTest::newRow("last swath missing") << Jobs::JobFolder() << lastSwath << cut << true;
 }
 
 void TestJobs::openFailure()
 {
     QFETCH(QString, folder);
+    QFETCH(int, length);
+    QFETCH(QString, reason);
     QFETCH(bool, removed);
     const QString shown = WriteJob("shown.tovarn");
     QDir().mkpath(folder);
     const QString broken = folder + "/<b>broken.tovarn";
-    WriteBrokenJob(broken);
+    if (length == 0)
+        WriteBrokenJob(broken);
+    else
+        JobFileBuilder::WriteJobFile(broken, TwoLayerJob().left(length));
     Jobs& store = MakeStore();
     store.JobSelect(shown);
     const auto before = store.GetFileProcessor();
@@ -578,6 +604,7 @@ void TestJobs::openFailure()
     store.JobSelect(broken);
 
     QVERIFY(boxText.startsWith(folder.toHtmlEscaped() + "/&lt;b&gt;broken"));
+    QVERIFY2(boxText.contains(reason), qPrintable(boxText));
     QCOMPARE(boxText.contains("File will be removed."), removed);
     QCOMPARE(QFile::exists(broken), !removed);
     QVERIFY(!Jobs::GetJobInfo().JobPresent());

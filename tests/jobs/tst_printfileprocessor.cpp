@@ -8,6 +8,8 @@
 
 #include <QtConcurrent>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 using namespace JobFileBuilder;
 
@@ -131,19 +133,32 @@ QList<QByteArray> ExpectedSwaths()
 }
 
 // Reads a whole job without waiting: the error met, empty when none, and the swaths read.
-QString ReadJobError(const QString& path, int* swathsRead)
+QString ErrorOf(const std::function<void()>& step)
 {
-    *swathsRead = 0;
     try {
-        PrintfileProcessor reader(path, false);
-        while (std::unique_ptr<LAYER_SETTINGS_t> layer{reader.ReadLayer()}) {
-            while (std::unique_ptr<char[]> swath{reader.ReadSwath()})
-                ++*swathsRead;
-        }
+        step();
     } catch (const QELException& e) {
         return QString::fromUtf8(e.what());
     }
     return QString();
+}
+
+// The error reading the job meets, and in `checked` the one the check before a print
+// finds (the reader's own when it cannot be made); the check comes first.
+QString ReadJobError(const QString& path, int* swathsRead, QString* checked)
+{
+    *swathsRead = 0;
+    std::unique_ptr<PrintfileProcessor> reader;
+    *checked = ErrorOf([&] { reader.reset(new PrintfileProcessor(path, false)); });
+    if (!reader)
+        return *checked;
+    *checked = ErrorOf([&] { reader->CheckWhole(); });
+    return ErrorOf([&] {
+        while (std::unique_ptr<LAYER_SETTINGS_t> layer{reader->ReadLayer()}) {
+            while (std::unique_ptr<char[]> swath{reader->ReadSwath()})
+                ++*swathsRead;
+        }
+    });
 }
 
 } // namespace
@@ -244,6 +259,8 @@ private slots:
         const QString invalidSwath = "Invalid swath data";
 
         QTest::newRow("whole") << whole << QString() << 2;
+        QTest::newRow("more swaths than announced")
+            << whole + SwathBlock(NumberedSwath(2)) << QString() << 3;
         QTest::newRow("cut in swath data") << whole.left(whole.size() - 1) << incomplete << 1;
         QTest::newRow("cut in block length")
             << oneSwath + BlockHeader(5, 200).left(3) << incomplete << 1;
@@ -304,8 +321,11 @@ private slots:
         QFETCH(QString, error);
         QFETCH(int, swathsRead);
         int read = -1;
-        QCOMPARE(ReadJobError(WriteJob("broken", job), &read), error);
+        QString checked;
+        QCOMPARE(ReadJobError(WriteJob("broken", job), &read, &checked), error);
         QCOMPARE(read, swathsRead);
+        // All but a swath's own header is known before the first swath is read.
+        QCOMPARE(checked, error == "Invalid swath data" ? QString() : error);
     }
 
     void readsJobStillBeingWritten()

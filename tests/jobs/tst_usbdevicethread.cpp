@@ -385,24 +385,34 @@ private slots:
         QCOMPARE(QDir(MediaPath()).entryList(QDir::Files), QStringList{"testjob.tovarn"});
     }
 
-    // Open failures give one box per series; a hang-up reopens quietly, without spinning.
+    // Open failures give one box per series, and the series lasts until the device is back:
+    // an open that hangs up at once, before any data, continues it. A hang-up reopens
+    // quietly, without spinning.
     void failuresAreReportedOncePerSeries()
     {
+        const QStringList oneBox{"info:Error 2 opening /dev/g_printer0\n"};
         GadgetStandIn gadget;
         Recorder recorder;
         USBDeviceThread receiver(&recorder, EchoQuery);
         receiver.Start();
         QTRY_VERIFY(gadget.openCount() >= 5);
-        QTRY_COMPARE(recorder.events, QStringList{"info:Error 2 opening /dev/g_printer0\n"});
+        QTRY_COMPARE(recorder.events, oneBox);
+
+        close(gadget.connectHost()); // opened, and gone before a byte came
+        QTRY_VERIFY(gadget.allTaken());
+        const int opensAfterHangUp = gadget.openCount();
+        QTRY_VERIFY(gadget.openCount() >= opensAfterHangUp + 3);
+        QCOMPARE(recorder.events, oneBox);
 
         const int host = gadget.connectHost();
+        QCOMPARE(write(host, "x", 1), 1); // the device is back: data came
         QTRY_VERIFY(gadget.allTaken());
         close(host); // the host goes away: end of file on the device
         QTRY_VERIFY(log.HasLineContaining("USBDeviceThread: stopped"));
-        const int opensAfterHangUp = gadget.openCount();
+        const int opensAfterData = gadget.openCount();
         QTest::qWait(200); // four reopen pauses
-        QVERIFY(gadget.openCount() - opensAfterHangUp <= 12);
-        QTRY_COMPARE(recorder.events.count(), 2); // a new series after a successful open
+        QVERIFY(gadget.openCount() - opensAfterData <= 12);
+        QTRY_COMPARE(recorder.events.count(), 2); // a new series
         receiver.StopListening();
     }
 

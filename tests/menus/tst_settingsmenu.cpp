@@ -211,21 +211,27 @@ private slots:
         QCOMPARE(Actions(sink), (QList<QPair<int, int>>{{MAXSTORAGE_SET, -1}}));
     }
 
+    // The name shown is the one the new number gives, not the computer's name before it
+    // (the controller renames the computer only when it takes the action).
     void printerIdThroughTheKeypad()
     {
-        TestSupport::WriteRootFile("/etc/hostname", "Model-03");
+        TestSupport::WriteRootFile("/etc/hostname", "3150_X-03");
+        Config().HARDWARE.model = QStringLiteral("3150 X");
         EventSink sink;
         SettingsMenu menu(&sink, false);
         QWidget* page = Page(menu, "System");
-        QVERIFY(Find<QLabel>(page) != nullptr);
+        const auto shown = [page](const QString& name) {
+            for (QLabel* label : page->findChildren<QLabel*>())
+                if (label->text() == name)
+                    return true;
+            return false;
+        };
+        QVERIFY(shown("3150_X-03"));
         auto* number = Find<NumEdit>(page);
         TestSupport::EnterOnKeypad(number, "7");
         QCOMPARE(Config().PRINTER_NUMBER, 7);
         QCOMPARE(Actions(sink), (QList<QPair<int, int>>{{PRINTER_NUMBER, -1}}));
-        bool nameShown = false;
-        for (QLabel* label : page->findChildren<QLabel*>())
-            nameShown |= label->text() == "Model-03";
-        QVERIFY(nameShown);
+        QVERIFY(shown("3150_X-07"));
     }
 
     void languageChoiceClosesTheMenu()

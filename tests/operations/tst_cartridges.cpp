@@ -298,6 +298,37 @@ private slots:
         QCOMPARE(Frames(WRITE_EEPROM), size_t(0));
     }
 
+    // Ink a cartridge was not told of is charged to that cartridge, not to another one put
+    // in its slot meanwhile.
+    void pendingInkFollowsItsCartridge()
+    {
+        const QByteArray first = Full("Cyan", 7).Image();
+        SimCartridge other = Full("Cyan", 8);
+        other.inkUsedML = 10;
+        boards[0].SetChipImage(0, first);
+        Cartridge cyan("Cyan", 0, 0);
+        QCOMPARE(cyan.CheckState(false), CARTRIDGE_OK);
+        cyan.ConsumeInk(12.5);
+        boards[0].SetWriteStatus(0, 3);
+        QCOMPARE(cyan.CheckState(false), CARTRIDGE_WRITE_ERROR);
+        boards[0].SetWriteStatus(0, 0);
+
+        boards[0].SetChipImage(0, other.Image());
+        QCOMPARE(cyan.CheckState(false), CARTRIDGE_OK);
+        QCOMPARE(cyan.GetInkPercentage(), 210.0 / 220 * 100);
+        cyan.ConsumeInk(1);
+        QCOMPARE(cyan.CheckState(false), CARTRIDGE_OK);
+        QCOMPARE(InkUsedOnChip(boards[0].ChipImage(0)), 11000u);
+
+        const QByteArray second = boards[0].ChipImage(0);
+        boards[0].SetChipImage(0, first);
+        QCOMPARE(cyan.CheckState(false), CARTRIDGE_OK);
+        QCOMPARE(InkUsedOnChip(boards[0].ChipImage(0)), 12500u);
+        boards[0].SetChipImage(0, second);
+        QCOMPARE(cyan.CheckState(false), CARTRIDGE_OK);
+        QCOMPARE(InkUsedOnChip(boards[0].ChipImage(0)), 11000u);
+    }
+
     void emptyCartridgeWritesNothingUntilAllowed()
     {
         SimCartridge empty = Full("Cyan", 7);

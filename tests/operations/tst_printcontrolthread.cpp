@@ -579,7 +579,7 @@ void TestPrintControlThread::lostLinkEndsThePrint_data()
 {
     QTest::addColumn<LinkLoss>("loss");
     QTest::addColumn<bool>("inTheDrain"); // else while a swath waits for image memory
-    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("failure");
     QTest::newRow("unplugged while sending")
         << LinkLoss::Unplugged << false << "Failed to send layer swath";
     QTest::newRow("unplugged in the drain")
@@ -592,7 +592,7 @@ void TestPrintControlThread::lostLinkEndsThePrint()
 {
     QFETCH(LinkLoss, loss);
     QFETCH(bool, inTheDrain);
-    QFETCH(QString, info);
+    QFETCH(QString, failure);
     TestSupport::SysLogCapture log;
     if (inTheDrain)
         rig.printer.fpga.Executor().SetPaused(true); // the drain waits until the loss
@@ -608,7 +608,8 @@ void TestPrintControlThread::lostLinkEndsThePrint()
         rig.printer.fpga.SetLinkDead(true);
     QVERIFY(Finished());
     QVERIFY(thread->PrintStoppedByUser());
-    QCOMPARE(receiver.infos, QStringList{info});
+    QVERIFY(log.HasLineStarting("printcontrolthread run exception - " + failure));
+    QCOMPARE(receiver.infos, QStringList()); // the carriage's own report is the one box
 
     // The FPGA is reached and configured again once it is back.
     rig.printer.fpga.SetLinkDead(false);

@@ -1,12 +1,15 @@
 #include "core/appsettings.h"
 #include "core/msgevent.h"
+#include "devices/canid.h"
 #include "devices/carriage.h"
 #include "devices/motion.h"
 #include "devices/mstation.h"
+#include "framewatch.h"
 #include "operations/autocirculationthread.h"
 #include "operations/cartridgemanager.h"
 #include "operations/cleanthread.h"
 #include "operations/fillinkthread.h"
+#include "operations/wipepass.h"
 #include "platform/clock.h"
 #include "platform/usbport.h"
 #include "sim/machine.h"
@@ -21,10 +24,12 @@
 
 #include <QLabel>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QtConcurrent>
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 using Platform = SimMaintenanceStation::Platform;
 using Wiring = SimMaintenanceStation::Wiring;
@@ -37,6 +42,91 @@ constexpr double ENCODER_COUNTS = 1200.0;
 const char* const COLORS[2][3] = {{"Cyan", "Magenta", "Yellow"}, {"Black", "White1", "White2"}};
 const QString CLEANS = "/usr/local/bin/MS1/CLEANS/";
 const QString FILLS = "/usr/local/bin/MS1/FILLS/";
+const QString UNIT = "/usr/local/bin/MS1/";
+constexpr int STATION_DEVICE = 13;
+
+// A script whose steps show on the bus by frames of their own (time_fire: on the FPGA's
+// link). "ms_home" and "carriage_out" wait for the boards' answers after their first frame,
+// so a cancel at that frame comes before the step ends.
+const QStringList WATCHED_SCRIPT{"start_ms_white_pump", "ms_home",      "start_ms_cmyk_pump",
+                                 "carriage_out",        "wiper_engage", "time_fire 1"};
+
+// The step of WATCHED_SCRIPT a frame the program sent belongs to, or an empty text.
+QString StepOf(const SimFrame& frame)
+{
+    if (FrameWatch::ProgramMoves(frame, CARRIAGE_DEVICE, CARRIAGE_OUT_POS))
+        return "carriage_out";
+    if (frame.source != SimFrame::Source::Client || CanId::Group(frame.Id()) != CanId::GROUP_INK ||
+        CanId::Device(frame.Id()) != STATION_DEVICE)
+        return QString();
+    switch (CanId::Message(frame.Id())) {
+    case 0:
+        return "wiper_engage";
+    case 2:
+        return "start_ms_cmyk_pump";
+    case 5:
+        return "ms_home";
+    case 13:
+        return "start_ms_white_pump";
+    default:
+        return QString();
+    }
+}
+
+// The steps of WATCHED_SCRIPT whose frames were sent while it lives, each once, in order.
+class StepWatch
+{
+public:
+    // `seen` is told of each step as its first frame goes out, on the bus thread.
+    StepWatch(SimBus& bus, std::function<void(const QString&)> seen = nullptr)
+        : seen(std::move(seen)), watch(bus, [this](const SimFrame& frame) { Note(frame); })
+    {
+    }
+    // Without "ms_home": the clean-up lowers the platform too.
+    QString Steps()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QStringList shown = steps;
+        shown.removeAll("ms_home");
+        return shown.join(", ");
+    }
+
+private:
+    void Note(const SimFrame& frame)
+    {
+        const QString step = StepOf(frame);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (step.isEmpty() || steps.contains(step))
+                return;
+            steps << step;
+        }
+        if (seen)
+            seen(step);
+    }
+
+    std::mutex mutex;
+    QStringList steps;
+    std::function<void(const QString&)> seen;
+    FrameWatch watch;
+};
+
+// Holds a circulation run after the pool took it, before its body begins.
+class HeldCirculation : public AutoCirculationThread
+{
+public:
+    using AutoCirculationThread::AutoCirculationThread;
+
+    QSemaphore taken;
+    QSemaphore go;
+
+    void run() override
+    {
+        taken.release();
+        go.acquire();
+        AutoCirculationThread::run();
+    }
+};
 
 // Stands for the main window: answers a platform failure as the operator would.
 class OperatorWindow : public QWidget
@@ -85,6 +175,7 @@ class TestStepRoutines : public QObject
     QList<int> InkBookedSince(const QList<int>& before);
     std::unique_ptr<SequenceCommands> MakeRoutine(const QString& routine, const QStringList& heads,
                                                   double white, double colour);
+    void WireSensors();
     void WireSensorsAndStick();
     void DetachBoards();
     static void WriteScript(const QString& path, const QByteArray& text)
@@ -116,7 +207,10 @@ private slots:
     void scriptThatCannotRun();
     void cleanAndFillBookTheirInk_data();
     void cleanAndFillBookTheirInk();
+    void cancelRunsNoLaterStep_data();
+    void cancelRunsNoLaterStep();
     void circulationIsReusedAndForgetsAnEarlyCancel();
+    void exitStopBeforeTheRunBeginsIsKept();
     void circulationStoppedByQuitCleansUp();
     void circulationStoppedForExitLeavesTheOperatorWait();
     void countdownBoxFollowsTheScript();
@@ -286,11 +380,16 @@ std::unique_ptr<SequenceCommands> TestStepRoutines::MakeRoutine(const QString& r
                                            colour);
 }
 
-void TestStepRoutines::WireSensorsAndStick()
+void TestStepRoutines::WireSensors()
 {
     station->SetWiring(Wiring::NormallyClosed, Wiring::NormallyClosed);
     AppSettings::Config().MS_SENSORS[1] = {SENSOR_NC, SENSOR_NC};
     MStation::Instance()->CheckLimitState(true);
+}
+
+void TestStepRoutines::WireSensorsAndStick()
+{
+    WireSensors();
     station->SetStuck(true);
 }
 
@@ -628,6 +727,59 @@ void TestStepRoutines::cleanAndFillBookTheirInk()
     QCOMPARE(InkBookedSince(before), booked);
 }
 
+void TestStepRoutines::cancelRunsNoLaterStep_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QString>("cancelAt"); // the step whose first frame cancels
+    QTest::addColumn<QString>("ran");
+    const QString toMove = "start_ms_white_pump, start_ms_cmyk_pump, carriage_out";
+    QTest::newRow("clean, at the platform") << "clean"
+                                            << "ms_home"
+                                            << "start_ms_white_pump";
+    QTest::newRow("clean, at a move") << "clean"
+                                      << "carriage_out" << toMove;
+    QTest::newRow("fill, at a move") << "fill"
+                                     << "carriage_out" << toMove;
+    QTest::newRow("circulation, at the platform") << "circulation"
+                                                  << "ms_home"
+                                                  << "start_ms_white_pump";
+}
+
+// A cancel (from the dialog or the lid) ends the script after the running step: nothing of a
+// later step reaches the machine.
+void TestStepRoutines::cancelRunsNoLaterStep()
+{
+    QFETCH(QString, routine);
+    QFETCH(QString, cancelAt);
+    QFETCH(QString, ran);
+    WireSensors(); // the platform's move waits for the board's answers
+    const bool circulating = routine == "circulation";
+    const QString folder = circulating ? UNIT : routine == "clean" ? CLEANS : FILLS;
+    WriteScript(folder + "watched", WATCHED_SCRIPT.join('\n').toLatin1() + '\n');
+    std::unique_ptr<SequenceCommands> thread;
+    if (circulating)
+        thread.reset(new AutoCirculationThread(carriage.get(), carriageMotion.get(), {}, LOW));
+    else
+        thread = MakeRoutine(routine, {}, 0, 0);
+    thread->SetScript("watched");
+    StepWatch watch(rig.bus, [&](const QString& step) {
+        if (step == cancelAt)
+            thread->cancel();
+    });
+    if (circulating) {
+        auto& circulation = static_cast<AutoCirculationThread&>(*thread);
+        QSignalSpy done(&circulation, &AutoCirculationThread::TaskDone);
+        circulation.StartOn(*QThreadPool::globalInstance());
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 30000);
+        circulation.WaitForEnd();
+    } else {
+        QVERIFY(RunToEnd(*thread));
+    }
+    QCOMPARE(thread->Result(), 1);
+    QCOMPARE(watch.Steps(), ran);
+    QCOMPARE(TimeFires(), 0);
+}
+
 void TestStepRoutines::circulationIsReusedAndForgetsAnEarlyCancel()
 {
     WriteScript("/usr/local/bin/MS1/circulation",
@@ -651,6 +803,31 @@ void TestStepRoutines::circulationIsReusedAndForgetsAnEarlyCancel()
     QCOMPARE(circulation.Result(), 1);
     QVERIFY(log->Has("Auto circulation was canceled."));
     QTRY_COMPARE(MachineState().value("White1"), QString("0/0"));
+}
+
+// The program ends just after the pool took a circulation, before its run began: the stop
+// is not forgotten at the run's start, so the run ends after its first step.
+void TestStepRoutines::exitStopBeforeTheRunBeginsIsKept()
+{
+    WriteScript(UNIT + "exit", WATCHED_SCRIPT.join('\n').toLatin1() + '\n');
+    HeldCirculation circulation(carriage.get(), carriageMotion.get(), {}, LOW);
+    circulation.SetScript("exit");
+    StepWatch watch(rig.bus);
+    QThreadPool pool;
+    circulation.StartOn(pool);
+    QFuture<void> stopping;
+    const auto released = qScopeGuard([&] {
+        circulation.go.release();
+        stopping.waitForFinished();
+    });
+    QVERIFY(circulation.taken.tryAcquire(1, 30000));
+    stopping = QtConcurrent::run([&] { circulation.StopAndWait(pool); });
+    QTRY_VERIFY(log->Has("Cancel Action set"));
+    circulation.go.release();
+    QTRY_VERIFY_WITH_TIMEOUT(stopping.isFinished(), 30000);
+    QCOMPARE(circulation.Result(), 1);
+    QCOMPARE(watch.Steps(), QString("start_ms_white_pump"));
+    QVERIFY(log->Has("Auto circulation was canceled."));
 }
 
 void TestStepRoutines::circulationStoppedByQuitCleansUp()

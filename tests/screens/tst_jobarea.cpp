@@ -64,7 +64,7 @@ private slots:
     {
         Area a;
         a.Show("/media/internal/shirt.v2.tovarn", true, true);
-        QCOMPARE(a.area.JobName()->text(), QString("shirt"));
+        QCOMPARE(a.area.JobName()->text(), QString("shirt.v2"));
         ImageArea* preview = a.area.Preview();
         QCOMPARE(preview->size(), QSize(576, 490));
         QVERIFY(!preview->CurrentImage().isNull());
@@ -159,6 +159,26 @@ private slots:
                 a.area.NameWidth());
         a.Show("/media/internal/Team.tovarn", false, false);
         QCOMPARE(a.area.NamePointSize(), full);
+    }
+
+    // A name too long even at the smallest size is cut in the middle, the cut marked, and
+    // fits: both its start and its end stay readable.
+    void unbrokenLongNameIsElided()
+    {
+        Area a;
+        const QString name = "Start" + QString("W").repeated(85) + "End.5";
+        a.Show("/media/internal/" + name + ".tovarn", false, false);
+        const QString shown = a.area.JobName()->text();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(shown.startsWith("Start"));
+        QVERIFY(shown.endsWith("End.5"));
+        QFont font = a.area.JobName()->font();
+        font.setBold(true);
+        font.setPointSize(a.area.NamePointSize());
+        QVERIFY(QFontMetrics(font).horizontalAdvance(shown) <= a.area.NameWidth());
+        // The next job gets its whole name again.
+        a.Show("/media/internal/Team.tovarn", false, false);
+        QCOMPARE(a.area.JobName()->text(), QString("Team"));
     }
 
     void progress()

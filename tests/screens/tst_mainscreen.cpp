@@ -1,6 +1,7 @@
 #include "controller/mainbbbwindow.h"
 #include "core/styles.h"
 #include "jobs/jobs.h"
+#include "layoutrows.h"
 #include "screens/jobarea.h"
 #include "screens/menuarea.h"
 #include "widgets/imagearea.h"
@@ -188,25 +189,7 @@ private slots:
     // Picking, printing and cancelling jobs with the widest names, the oddest previews
     // and the longest facts moves neither half nor lets a part leave it, in each layout
     // and language, on the style the program starts with.
-    void halvesKeepTheirWidths_data()
-    {
-        QTest::addColumn<int>("size");
-        QTest::addColumn<int>("fontStep");
-        QTest::addColumn<QString>("language");
-        const struct
-        {
-            const char* name;
-            MainWindow::ScreenSize size;
-            int fontStep;
-        } layouts[] = {{"1280x800", MainWindow::SCREEN_SIZE_1280x800, 0},
-                       {"1024x768", MainWindow::SCREEN_SIZE_1024x768, -2},
-                       {"1024x600", MainWindow::SCREEN_SIZE_1024x600, 0}};
-        for (const auto& layout : layouts) {
-            for (const char* lang : {"en", "de", "fr"})
-                QTest::addRow("%s %s", layout.name, lang)
-                    << int(layout.size) << layout.fontStep << QString(lang);
-        }
-    }
+    void halvesKeepTheirWidths_data() { TestSupport::AddLayoutLanguageRows(); }
     void halvesKeepTheirWidths()
     {
         QFETCH(int, size);

@@ -360,8 +360,10 @@ private slots:
                                   << true << false << true;
         QTest::newRow("paused") << true << int(S::JOB_STATUS_PAUSED) << false << 2 << true << true
                                 << false << true;
-        QTest::newRow("preparing")
-            << true << int(S::JOB_STATUS_PREPARING) << false << 0 << false << true << true << false;
+        QTest::newRow("preparing") << true << int(S::JOB_STATUS_PREPARING) << false << 0 << false
+                                   << true << false << false;
+        QTest::newRow("canceling") << true << int(S::JOB_STATUS_CANCELING) << false << 0 << false
+                                   << true << false << false;
         QTest::newRow("complete") << true << int(S::JOB_STATUS_COMPLETE) << false << 1 << true
                                   << true << true << true;
         QTest::newRow("no job selected") << true << int(S::JOB_STATUS_NOJOBSELECTED) << false << 0
@@ -603,6 +605,53 @@ private slots:
         QVERIFY(Options()->TableButton()->isEnabled());
         QVERIFY(Options()->DeleteButton()->isEnabled());
         QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_ACTIVE));
+    }
+
+    // The delete button through a print, step by step as the printer reports it: T a tap
+    // on the print button, P/R/W/C/E the statuses preparing, printing, job wait,
+    // canceling and complete, + and - printing on and off, 1 one copy done. `live` gives
+    // the button's state after each step.
+    void deleteAroundAPrint_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("live");
+        QTest::newRow("printed from the tab") << "TP+R-E1"
+                                              << "0000111";
+        QTest::newRow("started by the PRINT key") << "P+R-E1"
+                                                  << "000111";
+        QTest::newRow("cancelled while preparing") << "TPC-E"
+                                                   << "00011";
+        QTest::newRow("cancelled while printing") << "TP+RTC-E1"
+                                                  << "000000111";
+        QTest::newRow("wait for the job cancelled in its box") << "TW-E"
+                                                               << "0011";
+    }
+    void deleteAroundAPrint()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, live);
+        using S = JobStatusEvent;
+        const QMap<QChar, int> statuses{
+            {'P', S::JOB_STATUS_PREPARING}, {'R', S::JOB_STATUS_PRINTING},
+            {'W', S::JOB_STATUS_JOB_WAIT},  {'C', S::JOB_STATUS_CANCELING},
+            {'E', S::JOB_STATUS_COMPLETE},  {'1', S::JOB_STATUS_ONECOPYDONE}};
+        SelectJob();
+        QVERIFY(Options()->DeleteButton()->isEnabled());
+        for (int i = 0; i < steps.size(); ++i) {
+            const QChar step = steps[i];
+            if (step == 'T')
+                TapPrint();
+            else if (step == '+' || step == '-')
+                Send<PrintingStatusEvent>(*area, step == '+');
+            else
+                Send<JobMenuStatusEvent>(*area, statuses.value(step));
+            const bool expected = live[i] == '1';
+            QVERIFY2(Options()->DeleteButton()->isEnabled() == expected,
+                     qPrintable(QString("after step %1 (%2)").arg(i).arg(step)));
+            QVERIFY(PictureIs(Options()->DeleteButton(),
+                              expected ? "delete_active_button" : "delete_inactive_button"));
+        }
+        QVERIFY(Options()->PrintButtonState() != OptionsWidget::PRINT_CANCEL);
     }
 
     void oneCopyDone_data()

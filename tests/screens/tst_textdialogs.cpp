@@ -104,6 +104,12 @@ private slots:
         QVERIFY2(title.endsWith("\nSerial No. "), qPrintable(title));
         QVERIFY(title.startsWith("Pelum Printer\nModel "));
         QCOMPARE(about.width(), 640);
+        // The Qt the program runs on, not the one it was first written for.
+        QStringList notice;
+        for (const QLabel* label : about.findChildren<QLabel*>())
+            if (label->text().startsWith("Linux Kernel"))
+                notice = label->text().split('\n');
+        QCOMPARE(notice.value(3), QString("QT Version %1").arg(qVersion()));
     }
 
     // Half the screen's width and nine tenths of its height, all of it shown, on every screen.

@@ -137,7 +137,7 @@ LivePrinter::~LivePrinter()
     }
 }
 
-QString LivePrinter::Start()
+QString LivePrinter::Start(const std::function<void(const QString& root)>& beforePrinter)
 {
     QDir().mkpath(root);
     QProcess layout;
@@ -173,6 +173,8 @@ QString LivePrinter::Start()
     // Its ends by signal or power-down are no place for a leak report.
     printerEnvironment.insert("ASAN_OPTIONS",
                               printerEnvironment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    if (beforePrinter)
+        beforePrinter(root);
     failure = StartProgram(printer, LIVE_PRINTER_PROGRAM, {}, printerEnvironment);
     if (failure.isEmpty())
         failure = WaitForScreen();
@@ -320,9 +322,14 @@ QString LivePrinter::Log() const
     return ReadText(root + "/usr/local/bin/printerlog");
 }
 
-bool LivePrinter::WaitForLog(const QString& text, int ms) const
+bool LivePrinter::WaitForLog(const QString& text, int ms, int skip) const
 {
-    return WaitUntil([&] { return Log().contains(text); }, ms);
+    return WaitUntil([&] { return Log().mid(skip).contains(text); }, ms);
+}
+
+QString LivePrinter::StateLine(const QString& state)
+{
+    return "Printer State: " + state;
 }
 
 QString LivePrinter::SystemLog() const

@@ -40,7 +40,8 @@ public:
     LivePrinter& operator=(const LivePrinter&) = delete;
 
     // Lays out the root and starts devsim, devbox and the printer; an error text on failure.
-    QString Start();
+    // `beforePrinter` may change the laid-out root before the printer starts.
+    QString Start(const std::function<void(const QString& root)>& beforePrinter = {});
 
     QString Root() const { return root; }
     quint16 VncPort() const { return vncPort; }
@@ -68,7 +69,10 @@ public:
 
     // The printer's log file.
     QString Log() const;
-    bool WaitForLog(const QString& text, int ms) const;
+    // Waits until the log holds `text` past its first `skip` characters.
+    bool WaitForLog(const QString& text, int ms, int skip = 0) const;
+    // The log's line for the printer entering `state`.
+    static QString StateLine(const QString& state);
     // The system log file; each box the printer shows and closes has a line there.
     QString SystemLog() const;
     // Waits until the system log holds `text` past its first `skip` characters.

@@ -20,6 +20,9 @@ public:
 
     // Lets `changes` more writes, syncs, opens or renames through, then cuts the power.
     void cutAfter(int changes) { remaining = changes; }
+    // The next write fails as on an I/O error: the bytes it was to write are left unreadable
+    // (0xFF), and the power stays on.
+    void failNextWrite() { failWrite = true; }
     bool isCut() const { return cut; }
     int changeCount() const { return changes; }
 
@@ -79,6 +82,12 @@ public:
 
     bool write(int handle, qint64 offset, const char* data, qint64 size) override
     {
+        if (failWrite && !cut) {
+            failWrite = false;
+            const QByteArray unreadable(int(size), '\xff');
+            Put(inodes[handles[handle]].data, offset, unreadable.constData(), size);
+            return false;
+        }
         if (!change()) {
             if (cut && tornInode < 0 && handles.contains(handle)) {
                 tornInode = handles[handle];
@@ -159,6 +168,7 @@ private:
     int remaining = -1;
     int changes = 0;
     bool cut = false;
+    bool failWrite = false;
     int tornInode = -1;
     qint64 tornOffset = 0;
     QByteArray tornBytes;

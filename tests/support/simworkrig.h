@@ -109,6 +109,9 @@ protected:
         if (central)
             central->route = nullptr;
         work.reset();
+        // Events still posted to the central widget are freed as it frees them.
+        if (central)
+            QCoreApplication::sendPostedEvents(central.get());
         central.reset();
         printer.reset();
     }

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 
 // The machine's files with syncs that can be made to fail and a room that can be made small;
 // records the syncs as "file" ("marked file" while the file's receiving mark is there) and
@@ -23,6 +24,8 @@ public:
     std::atomic<bool> failFolder{false};
     // Bytes writes may still add; a write beyond fails as on a full storage. -1: no limit.
     std::atomic<qint64> spaceLeft{-1};
+    // Called at each folder sync, before it: what the folder holds then is what it makes last.
+    std::function<void()> atFolderSync;
 
     // Test rows: both syncs succeed, the file's fails, the folder's fails.
     static void AddRows()
@@ -107,6 +110,8 @@ public:
     bool syncFolder(const QString& folder) override
     {
         record("folder " + folder);
+        if (atFolderSync)
+            atFolderSync();
         return !failFolder && posix.syncFolder(folder);
     }
 

@@ -64,31 +64,38 @@ private slots:
         QCOMPARE(box.minimumWidth(), maximum.width());
     }
 
-    // Qt fixes a shown box to its text; the limits from the parent must hold on screen.
+    // Qt fixes a shown box to its text; the limits from the parent hold on screen, unless the
+    // text needs more: the box then widens, then lengthens, up to the screen (the outermost
+    // parent less a margin of 8), and stays on it.
     void shownBoxKeepsParentWidthAndWrapsLongText_data()
     {
         QTest::addColumn<int>("words");
-        QTest::addColumn<bool>("capped");
-        QTest::newRow("short") << 3 << false;
-        QTest::newRow("wraps") << 60 << false;
-        QTest::newRow("too long") << 2000 << true;
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("short") << 3 << 640 << 0;
+        QTest::newRow("wraps") << 60 << 640 << 0;
+        QTest::newRow("too long") << 2000 << 1264 << 784;
     }
     void shownBoxKeepsParentWidthAndWrapsLongText()
     {
         QFETCH(int, words);
-        QFETCH(bool, capped);
+        QFETCH(int, width);
+        QFETCH(int, height);
         MessageBox box(&screen);
         box.setWindowTitle("Headline");
         box.setInformativeText(QString("word ").repeated(words));
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QCoreApplication::processEvents();
-        QCOMPARE(box.width(), 640);
-        QVERIFY(box.height() <= 600);
-        QCOMPARE(box.height() == 600, capped);
+        QCOMPARE(box.width(), width);
+        if (height > 0)
+            QCOMPARE(box.height(), height);
+        else
+            QVERIFY(box.height() <= 600);
+        QVERIFY(screen.geometry().contains(box.geometry()));
         auto* body = box.findChild<QLabel*>("qt_msgbox_informativelabel");
         QVERIFY(body->wordWrap());
-        QVERIFY(body->width() < 640);
+        QVERIFY(body->width() < box.width());
     }
 
     // A box over a dialog narrower than the screen widens for buttons that need it.

@@ -1,14 +1,16 @@
 // Renders the main screen in each layout and in given states to PNG files, to look at
-// them as the touch screen shows them. Nothing is started and no box is waited for: the
-// window is built without the controller and the areas are fed the events the job store
-// and the controller would post. Usage: mainshots OUTPUT_FOLDER [TRANSLATION.qm] (any Qt
-// platform, offscreen included); with a translation file the screens show its language.
+// them as the touch screen shows them (boxshots renders the boxes and dialogs). Nothing is started
+// and no box is waited for: the window is built without the controller and the areas are fed the
+// events the job store and the controller would post. Usage: mainshots OUTPUT_FOLDER
+// [TRANSLATION.qm] (any Qt platform, offscreen included); with a translation file the screens show
+// its language.
+#include "app/startup.h"
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
+#include "core/styles.h"
 #include "core/appsettings.h"
 #include "jobs/jobs.h"
 #include "jobs/jobvalues.h"
-#include "jobstream.h"
 #include "menus/advancedmenu.h"
 #include "menus/diagnosticsmenu.h"
 #include "menus/maintmenu.h"
@@ -16,24 +18,17 @@
 #include "menus/settingsmenu.h"
 #include "operations/cartridge.h"
 #include "operations/cartridgemanager.h"
-#include "screens/autotableheightdialog.h"
 #include "screens/botbanner.h"
 #include "screens/inkstatus.h"
 #include "screens/jobarea.h"
-#include "screens/jobfilecheckdialog.h"
 #include "screens/menuarea.h"
-#include "screens/nozzlecheckdialog.h"
-#include "screens/platformverifydialog.h"
 #include "widgets/filebrowse.h"
-#include "widgets/ipkeypad.h"
-#include "widgets/numkeypad.h"
 #include "widgets/selectmediadialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -43,7 +38,6 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -162,21 +156,25 @@ void OpenMenu(MainWindow& window)
     QCoreApplication::processEvents();
 }
 
-// The first drop-down list of a menu page open, as "<name>-list".
-void ShootComboList(MainWindow& window, CommonMenu& menu, QWidget* page, const QString& folder,
-                    const QString& name)
+// Each drop-down list of a menu page open, as "<name>-list", "<name>-list2", ...
+void ShootComboLists(MainWindow& window, CommonMenu& menu, QWidget* page, const QString& folder,
+                     const QString& name)
 {
-    auto* combo = page->findChild<QComboBox*>();
-    if (!combo || !combo->isVisible() || combo->count() == 0)
-        return;
-    combo->showPopup();
-    Save(window, folder, name + "-list", &menu, combo->view()->window());
-    combo->hidePopup();
+    int shot = 0;
+    for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+        if (!combo->isVisible() || combo->count() == 0)
+            continue;
+        combo->showPopup();
+        const QString number = shot > 0 ? QString::number(shot + 1) : QString();
+        Save(window, folder, name + "-list" + number, &menu, combo->view()->window());
+        combo->hidePopup();
+        ++shot;
+    }
 }
 
 // Every page of a menu dialog, as "<layout>-<menu>-<page>"; a page that scrolls also
-// scrolled to its end, as "<layout>-<menu>-<page>-end", and one with a drop-down list
-// with the list open.
+// scrolled to its end, as "<layout>-<menu>-<page>-end", and one with drop-down lists
+// with each list open.
 void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, const QString& prefix)
 {
     menu.show();
@@ -185,7 +183,7 @@ void ShootMenu(MainWindow& window, CommonMenu& menu, const QString& folder, cons
         tabs->setCurrentIndex(i);
         const QString page = tabs->tabText(i).toLower().replace(' ', '-');
         Save(window, folder, prefix + "-" + page, &menu);
-        ShootComboList(window, menu, tabs->widget(i), folder, prefix + "-" + page);
+        ShootComboLists(window, menu, tabs->widget(i), folder, prefix + "-" + page);
         auto* scroll = tabs->widget(i)->findChild<QScrollArea*>();
         QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
         if (!bar || bar->maximum() == 0)
@@ -241,25 +239,11 @@ void ShootAdvanced(MainWindow& window, const QString& folder, const QString& lay
     ShootMenu(window, menu, folder, layoutName + "-advanced");
 }
 
-// Every page of the Settings menu, and the keypads its fields open.
+// Every page of the Settings menu.
 void ShootSettings(MainWindow& window, const QString& folder, const QString& layoutName)
 {
-    QWidget* central = window.centralWidget();
-    SettingsMenu menu(central, false);
+    SettingsMenu menu(window.centralWidget(), false);
     ShootMenu(window, menu, folder, layoutName + "-settings");
-
-    NumKeyPad wholePad(central, 7, 99, 0, 2);
-    wholePad.show();
-    Save(window, folder, layoutName + "-numkeypad", &wholePad);
-    wholePad.hide();
-    NumKeyPad decimalPad(central, -2.5, 10.0, -10.0, 2);
-    decimalPad.show();
-    Save(window, folder, layoutName + "-numkeypad-decimal", &decimalPad);
-    decimalPad.hide();
-    IpKeyPad ipPad(central, "192.168.1.50");
-    ipPad.show();
-    Save(window, folder, layoutName + "-ipkeypad", &ipPad);
-    ipPad.hide();
 }
 
 // The facts of a job with underbase as the job store reads them from its file.
@@ -338,6 +322,9 @@ void ShootMenuArea(MainWindow& window, const QString& folder, const QString& lay
     Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_PRINTING));
     Save(window, folder, layoutName + "-options-printing");
     Send<PrintingStatusEvent>(area, false);
+    Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_COMPLETE));
+    Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_ONECOPYDONE));
+    Save(window, folder, layoutName + "-options-printed");
     Send<JobMenuStatusEvent>(area, int(JobStatusEvent::JOB_STATUS_NOJOBSELECTED));
 
     QTemporaryDir stick;
@@ -369,51 +356,7 @@ void ShootMenuArea(MainWindow& window, const QString& folder, const QString& lay
     area->Tabs().setCurrentIndex(MenuAreaWidget::BrowseTab);
 }
 
-// Runs the event loop until `done` holds or a second has passed.
-void ProcessUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// The dialogs of the service routines, over the main window as the controller opens them.
-void ShootServiceDialogs(MainWindow& window, const QString& folder, const QString& layoutName)
-{
-    QWidget* central = window.centralWidget();
-    const auto shoot = [&](QDialog& dialog, const char* name) {
-        dialog.show();
-        Save(window, folder, layoutName + "-" + name, &dialog);
-        dialog.hide();
-    };
-    NozzleCheckDialog nozzleCheck(central);
-    shoot(nozzleCheck, "nozzlecheck");
-    AutoTableHeightDialog tableHeight(central);
-    shoot(tableHeight, "tableheight");
-
-    PlatformVerifyDialog platform(central);
-    QObject::connect(
-        &platform, &PlatformVerifyDialog::platformLimitStates, &platform,
-        [](QString& text) { text = "Limit0: 1\tLimit1: 0\nUpSensor: nc\tDownSensor: nc"; },
-        Qt::DirectConnection);
-    ProcessUntil([&] { return platform.LimitStatesText().startsWith("Limit0"); });
-    shoot(platform, "platformverify");
-
-    QTemporaryDir jobs;
-    JobStream::Options options;
-    options.layers = 2;
-    options.swathsPerLayer = 3;
-    QFile job(jobs.filePath("Team shirt front.tovarn"));
-    if (job.open(QIODevice::WriteOnly))
-        job.write(JobStream::Build(options).jobFile);
-    job.close();
-    JobFileCheckDialog check(central, job.fileName());
-    ProcessUntil([&] { return !check.Reading() && check.Text().endsWith("Job Read Done."); });
-    shoot(check, "jobfilecheck");
-}
-
-void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString& folder)
+void ShootScreens(MainWindow::ScreenSize size, const QString& layoutName, const QString& folder)
 {
     MainWindow window(size, MainWindow::DefaultAreas(), nullptr, MainWindow::WithoutController);
     window.setStyleSheet("QMainWindow { background: #d8dde3; }");
@@ -426,7 +369,7 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
     ShowNoJob(window);
     Save(window, folder, name("nojob"));
 
-    ShowJob(window, "/media/internal/Team shirt front.tovarn", true, true);
+    ShowJob(window, "/media/internal/Team shirt v2.5 front.tovarn", true, true);
     Save(window, folder, name("job"));
 
     Send<JobNewEvent>(window.JobArea(), true);
@@ -442,6 +385,13 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
         "/media/internal/Fruehjahrsfestival2027FreiwilligeRueckendruckEndgueltigeFassungB.tovarn",
         true, true, QSize(3000, 200));
     Save(window, folder, name("job-unbrokenname-widepreview"));
+
+    // A name too long even at the smallest size: cut in the middle.
+    ShowJob(window,
+            "/media/internal/Fruehjahrsfestival2027_FreiwilligeHelferinnenUndHelfer_"
+            "RueckendruckEndgueltigeFassung_v2.5.tovarn",
+            true, true);
+    Save(window, folder, name("job-elidedname"));
 
     ShowJob(window, "/media/internal/Team shirt front.tovarn", true, true);
     Send<JobViewStatusEvent>(window.JobArea(), int(JobStatusEvent::JOB_STATUS_PRINTING));
@@ -480,7 +430,15 @@ void Shoot(MainWindow::ScreenSize size, const QString& layoutName, const QString
     ShootServiceMenus(window, folder, layoutName);
     ShootMenuArea(window, folder, layoutName);
     ShootAdvanced(window, folder, layoutName);
-    ShootServiceDialogs(window, folder, layoutName);
+}
+
+// The screens on the style the program starts with on that screen.
+void Shoot(MainWindow::ScreenSize size, int fontStep, const QString& layoutName,
+           const QString& folder)
+{
+    ApplyScreenStyle(fontStep);
+    ShootScreens(size, layoutName, folder);
+    freeStyleOverrides();
 }
 
 } // namespace
@@ -496,8 +454,8 @@ int main(int argc, char** argv)
     QApplication::installTranslator(&language);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
-    Shoot(MainWindow::SCREEN_SIZE_1280x800, "1280x800", folder);
-    Shoot(MainWindow::SCREEN_SIZE_1024x768, "1024x768", folder);
-    Shoot(MainWindow::SCREEN_SIZE_1024x600, "1024x600", folder);
+    Shoot(MainWindow::SCREEN_SIZE_1280x800, 0, "1280x800", folder);
+    Shoot(MainWindow::SCREEN_SIZE_1024x768, -2, "1024x768", folder);
+    Shoot(MainWindow::SCREEN_SIZE_1024x600, 0, "1024x600", folder);
     return 0;
 }

@@ -1,0 +1,282 @@
+#pragma once
+
+#include "controller/work.h"
+#include "core/appsettings.h"
+#include "jobstream.h"
+#include "menus/advancedmenu.h"
+#include "menus/diagnosticsmenu.h"
+#include "menus/maintmenu.h"
+#include "menus/settingsmenu.h"
+#include "screens/aboutdialog.h"
+#include "screens/autotableheightdialog.h"
+#include "screens/dialogdisplay.h"
+#include "screens/jobfilecheckdialog.h"
+#include "screens/nozzlecheckdialog.h"
+#include "screens/platformverifydialog.h"
+#include "widgets/filebrowse.h"
+#include "widgets/ipkeypad.h"
+#include "widgets/largecounttimerbox.h"
+#include "widgets/messagebox.h"
+#include "widgets/numkeypad.h"
+#include "widgets/selectmediadialog.h"
+#include "widgets/timedmessagebox.h"
+#include "widgets/timerbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <functional>
+
+// Every box, dialog and menu page the printer shows over its main screen, each with the
+// longest content it meets: built over the main window's central widget, shown, handed
+// to a caller (a test that measures it, a tool that renders it) and closed again.
+namespace BoxCatalog {
+
+using Shown = std::function<void(const QString& name, QWidget& box)>;
+
+namespace Detail {
+
+// A text of the controller in the language installed.
+inline QString Work(const char* text)
+{
+    return QCoreApplication::translate("Work", text);
+}
+
+inline void Show(QWidget& box, const QString& name, const Shown& shown)
+{
+    box.show();
+    QCoreApplication::processEvents();
+    shown(name, box);
+    box.hide();
+}
+
+// A message box lays out its texts when it is shown through its own show().
+inline void Show(MessageBox& box, const QString& name, const Shown& shown)
+{
+    box.prepareText();
+    Show(static_cast<QWidget&>(box), name, shown);
+}
+
+inline void ShowMessage(QWidget* parent, const QString& name, const QString& title,
+                        const QString& text, QMessageBox::Icon icon,
+                        QMessageBox::StandardButtons buttons, const Shown& shown)
+{
+    MessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setInformativeText(text);
+    box.setIcon(icon);
+    box.setStandardButtons(buttons);
+    Show(box, name, shown);
+}
+
+// Runs the event loop until `done` holds or five seconds have passed.
+inline void ProcessUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A stick's files for the file picker: jobs with long names in folders.
+inline void FillStick(const QString& stick)
+{
+    for (const char* path : {"Team shirt front.tovarn",
+                             "Spring festival 2027 volunteers back print final version B.tovarn",
+                             "Customers/Bakery apron.tovarn", "Customers/Cafe/Logo small.tovarn"}) {
+        const QString file = stick + "/" + path;
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray(1024, '\0'));
+    }
+}
+
+} // namespace Detail
+
+// The boxes the controller shows, with the texts it gives them.
+inline void MessageBoxes(QWidget* parent, const Shown& shown)
+{
+    using namespace Detail;
+    QString voltages;
+    const char* const boards[] = {"0-white",   "1-white",  "2-cyan",
+                                  "3-magenta", "4-yellow", "5-black"};
+    for (const char* board : boards)
+        voltages += QString::asprintf("%s---ODD=%g, EVEN=%g\n", board, 31.25, 30.875);
+    ShowMessage(parent, "headvoltages", Work("Head Drive Voltages"), voltages.toHtmlEscaped(),
+                QMessageBox::Information, QMessageBox::Ok, shown);
+    ShowMessage(parent, "powervoltages", Work("Voltages from Power Controller"),
+                "12V: 12.02\n-12V: -11.98\n5V: 5.01\nHead Drive Voltage: 35.40\n36V: 36.12\n",
+                QMessageBox::Information, QMessageBox::Ok, shown);
+    const QString line = QStringLiteral(": %1\n");
+    ShowMessage(parent, "printerinfo", Work("Printer Info"),
+                Work("Print Count") + line.arg(1234) + Work("Last Print Time") +
+                    line.arg("2026-12-18 09:41:07") + Work("Lifetime Print Count") +
+                    line.arg(Q_UINT64_C(4294967296)) + Work("Last Powerup") +
+                    line.arg("2026-12-18 07:02:55"),
+                QMessageBox::Information, QMessageBox::Ok, shown);
+    ShowMessage(parent, "safemode", Work("Cartridge Safe Mode"),
+                Work("It is safe to remove and replace cartridges.  Hit OK after "
+                     "cartridges are in place."),
+                QMessageBox::Information, QMessageBox::Ok, shown);
+    // The controller's information box: a text a board or a worker reported, and that of a
+    // start from a damaged settings file.
+    const auto information = [&](const QString& body, const char* name) {
+        MessageBox box(parent);
+        box.setText(Work("Information Message"));
+        box.setInformativeText(body.toHtmlEscaped());
+        Show(box, name, shown);
+    };
+    information("Error talking to carriage", "informationbox");
+    information(::Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}),
+                "settingsrecovery");
+    ShowMessage(parent, "joberror", "Job error",
+                "Failed to open file: /media/internal/T-shirt front print with a long "
+                "name.tovarn\nThe job was removed.",
+                QMessageBox::Critical, QMessageBox::Ok | QMessageBox::Cancel, shown);
+
+    TimerBox timer(parent, Work("Shutdown Confirmation"),
+                   Work("The printer will begin to shut down in %1 seconds"), 10, false, true);
+    Show(timer, "timerbox", shown);
+
+    TimedMessageBox timed(parent);
+    timed.setWindowTitle("Platform Error");
+    timed.setIcon(QMessageBox::Warning);
+    timed.setInformativeText("The maintenance platform did not lower.");
+    timed.addButton("Retry", QMessageBox::AcceptRole, 0);
+    timed.addButton("Ignore", QMessageBox::RejectRole, 10);
+    Show(timed, "timedmessagebox", shown);
+}
+
+// The countdown boxes of the routines and the colour layer wait, at three digits.
+inline void CountdownBoxes(QWidget* parent, const Shown& shown)
+{
+    using namespace Detail;
+    LargeCountTimerBox clean(parent, Work("Cleaning CMYKWW"),
+                             Work("The printer is doing cleaning procedure.") + "\n\n" +
+                                 Work("Please wait for it to complete."),
+                             -1, true, false);
+    clean.UpdateCountdown(188);
+    Show(clean, "clean", shown);
+    LargeCountTimerBox fill(parent, Work("Fill Ink Lines") + " CMYKWW",
+                            Work("Fill Print Lines in progress."), -1, true, false);
+    fill.UpdateCountdown(540);
+    Show(fill, "fill", shown);
+    LargeCountTimerBox layer(parent, Work("Color Layer Wait"),
+                             Work("Click OK to start now or Cancel to cancel print."), 120, false,
+                             true);
+    Show(layer, "colorlayerwait", shown);
+}
+
+// The text dialogs: firmware progress, the licences, a collected text.
+inline void TextDialogs(QWidget* parent, const Shown& shown)
+{
+    using namespace Detail;
+    AboutMenu about(parent);
+    Show(about, "about", shown);
+
+    DialogDisplay progress(parent, true);
+    progress.setWindowTitle("Update board firmware");
+    progress.SetUpdateStatus("Entering boot loader ...");
+    for (int page = 0; page < 40; ++page)
+        progress.SetUpdateStatus(
+            QString("Page 0x%1 written, CRC checked").arg(0x1000 + page * 512, 0, 16));
+    progress.SetUpdateDone(0, true);
+    Show(progress, "dialogdisplay", shown);
+
+    DialogDisplay licences(parent, false);
+    licences.setWindowTitle("Licenses");
+    QString text = "Printer controller software\n\nOpen-source components:\n";
+    for (int component = 1; component <= 30; ++component)
+        text += QString("\nComponent %1\n    Licence %1, https://example.org/%1\n").arg(component);
+    licences.ShowText(text);
+    Show(licences, "licences", shown);
+
+    DialogDisplay heads(parent, false);
+    heads.setWindowTitle(Work("Print head information"));
+    QString info;
+    const char* const boards[] = {"0-white",   "1-white",  "2-cyan",
+                                  "3-magenta", "4-yellow", "5-black"};
+    for (const char* board : boards)
+        info += QString::asprintf("%s---P/N:HD-4471-02, S/N: 2026A%s, ODD VPP1=%g, EVEN VPP1=%g\n",
+                                  board, "0042137", 21.5, 21.75);
+    heads.ShowText(info);
+    Show(heads, "printheadinfo", shown);
+}
+
+// The dialogs of the service routines, of the file picker and of the keypads.
+inline void ServiceDialogs(QWidget* parent, const Shown& shown)
+{
+    using namespace Detail;
+    NozzleCheckDialog nozzleCheck(parent);
+    Show(nozzleCheck, "nozzlecheck", shown);
+    AutoTableHeightDialog tableHeight(parent);
+    Show(tableHeight, "tableheight", shown);
+
+    PlatformVerifyDialog platform(parent);
+    QObject::connect(
+        &platform, &PlatformVerifyDialog::platformLimitStates, &platform,
+        [](QString& text) { text = "Limit0: 1\tLimit1: 0\nUpSensor: nc\tDownSensor: nc"; },
+        Qt::DirectConnection);
+    ProcessUntil([&] { return platform.LimitStatesText().startsWith("Limit0"); });
+    Show(platform, "platformverify", shown);
+
+    QTemporaryDir files;
+    JobStream::Options options;
+    options.layers = 2;
+    options.swathsPerLayer = 3;
+    QFile job(files.filePath("Team shirt front.tovarn"));
+    if (job.open(QIODevice::WriteOnly))
+        job.write(JobStream::Build(options).jobFile);
+    job.close();
+    JobFileCheckDialog check(parent, job.fileName());
+    ProcessUntil([&] { return !check.Reading() && check.Text().endsWith("Job Read Done."); });
+    Show(check, "jobfilecheck", shown);
+
+    const QString stick = files.filePath("stick");
+    FillStick(stick);
+    FileBrowse picker(stick, parent, "*.tovarn", parent, true);
+    Show(picker, "filepicker", shown);
+    FileBrowse noDevice(stick + "/gone", parent, "*.tovarn", parent, true);
+    Show(noDevice, "filepicker-nodevice", shown);
+    SelectMediaDialog media(
+        {QFileInfo("/media/usbfront"), QFileInfo("/media/usbback"), QFileInfo("/media/internal")},
+        parent);
+    Show(media, "mediapicker", shown);
+
+    NumKeyPad wholePad(parent, 7, 99, 0, 2);
+    Show(wholePad, "numkeypad", shown);
+    NumKeyPad decimalPad(parent, -2.5, 10.0, -10.0, 2);
+    Show(decimalPad, "numkeypad-decimal", shown);
+    IpKeyPad ipPad(parent, "192.168.100.250");
+    Show(ipPad, "ipkeypad", shown);
+}
+
+// Every page of the four menu dialogs, as "<menu>-<page>".
+inline void MenuPages(QWidget* parent, const Shown& shown)
+{
+    const auto pages = [&](CommonMenu& menu, const QString& name) {
+        menu.show();
+        auto* tabs = menu.findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            shown(name + "-" + tabs->tabText(i).toLower().replace(' ', '-'), menu);
+        }
+        menu.hide();
+    };
+    SettingsMenu settings(parent, false);
+    pages(settings, "settings");
+    DiagnosticsMenu diagnostics(parent);
+    pages(diagnostics, "diagnostics");
+    const auto ignore = [](QWidget*) { return 0; };
+    MaintMenu maintenance(parent, {ignore, ignore});
+    pages(maintenance, "maintenance");
+    AdvancedMenu advanced(parent);
+    pages(advanced, "advanced");
+}
+
+} // namespace BoxCatalog
