@@ -76,18 +76,19 @@ InkAdvWidget::InkAdvWidget(const QString& label, QWidget* mainwindow)
     rateBoxes[LowRate] = AddRateBox(4, tr("Low Rate"), LowRate);
     rateBoxes[MedRate] = AddRateBox(5, tr("Med Rate"), MedRate);
     rateBoxes[HighRate] = AddRateBox(6, tr("High Rate"), HighRate);
-    // Two over one, across the page, so that no column has to fit them; in a smaller type,
-    // as three long texts in a row do not fit the narrow screens' width in some languages.
-    auto* configRows = new QGridLayout;
+    // One row of three, as wide as the page, so that no column has to fit them; in a
+    // smaller type and with narrow sides, as three long texts do not fit the narrow screens'
+    // width in some languages otherwise.
+    auto* configRow = new QHBoxLayout;
     auto* loadDefaults = new QPushButton(tr("Load Default Config"));
-    const QList<QPushButton*> configButtons = {
-        ActionButton(tr("Get Cntrl State"), INK_CONTROLLER_STATE),
-        ActionButton(tr("Set Config Now"), SET_INK_CONTROLLER_CONFIG), loadDefaults};
-    for (int i = 0; i < configButtons.size(); ++i) {
-        configButtons[i]->setStyleSheet("QPushButton { font-size: 16pt; }");
-        configRows->addWidget(configButtons[i], i / 2, i % 2, 1, i == 2 ? 2 : 1, Qt::AlignCenter);
+    for (QPushButton* button :
+         {ActionButton(tr("Get Cntrl State"), INK_CONTROLLER_STATE),
+          ActionButton(tr("Set Config Now"), SET_INK_CONTROLLER_CONFIG), loadDefaults}) {
+        button->setStyleSheet("QPushButton { font-size: 16pt; padding: 6px 4px; }");
+        configRow->addWidget(button);
     }
-    layout->addLayout(configRows, 7, 0, 1, 4);
+    layout->addLayout(configRow, 7, 0, 1, 4);
+    // Eight rows: the tall screens show them all.
     layout->setVerticalSpacing(4);
     // Four columns of labels and touch-sized boxes: in some languages wider than the
     // narrow screens.

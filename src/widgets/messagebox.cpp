@@ -8,7 +8,6 @@
 #include <QDialogButtonBox>
 #include <QLayout>
 #include <QTimer>
-#include <algorithm>
 
 namespace {
 
@@ -131,24 +130,35 @@ bool MessageBox::event(QEvent* e)
     return result;
 }
 
-// A text taller than the usual room widens the box step by step, then lengthens it, up to
-// the screen.
 void MessageBox::ApplyParentSize()
 {
     if (!parentWidget())
         return;
     const QLayout& content = *layout();
+    const int leastWidth = qMax(minWidth, ButtonsWidth());
+    const int maxWidth = qMax(leastWidth, maxSize.width());
+    const int width = qBound(leastWidth, this->width(), maxWidth);
+    const int height = ScreenRoom::HeightFor(content, width);
+    if (height > maxSize.height() || content.totalMinimumSize().width() > width)
+        return GrowToContent(leastWidth, width);
+    setMinimumSize(leastWidth, 0);
+    setMaximumSize(maxWidth, maxSize.height());
+    resize(width, height);
+}
+
+// A text that needs more than the usual room widens the box step by step, then lengthens
+// it, up to the screen, and centres it there.
+void MessageBox::GrowToContent(int leastWidth, int width)
+{
+    const QLayout& content = *layout();
     const QSize room = ScreenRoom::Of(this).size();
-    const int leastWidth = qMin(
-        room.width(), std::max({minWidth, ButtonsWidth(), content.totalMinimumSize().width()}));
-    int width = qBound(leastWidth, this->width(), qMax(leastWidth, maxSize.width()));
+    width = qMin(room.width(), qMax(width, content.totalMinimumSize().width()));
     while (ScreenRoom::HeightFor(content, width) > maxSize.height() && width < room.width())
         width = qMin(room.width(), width + room.width() / 10);
-    const int height = ScreenRoom::HeightFor(content, width);
-    setMinimumSize(leastWidth, 0);
-    setMaximumSize(qMax(width, maxSize.width()),
-                   qMax(qMin(height, room.height()), maxSize.height()));
-    ScreenRoom::Place(*this, QSize(width, qMin(height, room.height())));
+    const QSize size(width, qMin(ScreenRoom::HeightFor(content, width), room.height()));
+    setMinimumSize(qMin(leastWidth, width), 0);
+    setMaximumSize(size.expandedTo(maxSize));
+    ScreenRoom::Place(*this, size);
 }
 
 // A row of buttons wider than the limit widens the box rather than being cut off.

@@ -52,6 +52,7 @@ private:
     void ShowHeadline(int offset);
     void ShowBody(int offset);
     void ApplyParentSize();
+    void GrowToContent(int leastWidth, int width);
     int ButtonsWidth() const;
 
     QString textString;
