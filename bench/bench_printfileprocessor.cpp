@@ -159,8 +159,7 @@ BENCHMARK(BM_ReadEverySwathOfJob)
 qint64 CheckWhole(const QString& path)
 {
     PrintfileProcessor reader(path, false);
-    reader.CheckWhole();
-    return reader.GetFileSize();
+    return reader.CheckWhole().isEmpty() ? reader.GetFileSize() : 0;
 }
 
 void BM_CheckWholeJob(benchmark::State& state)
