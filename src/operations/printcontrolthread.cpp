@@ -42,6 +42,7 @@ constexpr double SPIT_POSITION = 0.5;
 constexpr double SPIT_SWATH_POSITION = 0.45;
 constexpr double SPIT_TRIGGER = 0.53;
 constexpr double NO_MOVE = -1.0;
+constexpr double NEAREST_MOVE = 0.01;
 constexpr double EDGE_MARGIN = 1.0;
 constexpr double WIPE_PASS_MARGIN = 3.0;
 constexpr double PARK_OFFSET = 4.0;
@@ -103,10 +104,11 @@ void CheckCarriage(const char* what, double inches)
 }
 
 // The run-up and run-out beside the ink are the print's own margins: near an end of the
-// travel they are shortened to it, the job is not refused for them.
+// travel they are shortened to it, the job is not refused for them. A move stops short of
+// the travel's start, as a destination of 0 is no move.
 double WithinCarriageTravel(double inches)
 {
-    return std::clamp(inches, 0.0, JobValues::CarriageTravelEnd(Config()));
+    return std::clamp(inches, NEAREST_MOVE, JobValues::CarriageTravelEnd(Config()));
 }
 
 void CheckTable(double inches)
@@ -502,6 +504,8 @@ void PrintControlThread::PrintSwaths(Layer& layer)
             return;
         SwathMoves moves =
             MovesBetween(EdgesOf(layer.header, layer), EdgesOf(nextHeader, layer), adjustment);
+        moves.printDest = WithinCarriageTravel(moves.printDest);
+        moves.afterDest = WithinCarriageTravel(moves.afterDest);
         layer.bidirectional = layer.bidirectional || moves.bidirectional;
         layer.tablePosition -= layer.header.postPrintMediaAdvance * feedFactor / layer.vdpi;
         ++layer.sent;
@@ -529,15 +533,13 @@ void PrintControlThread::SendSwath(const Layer& layer, const SwathMoves& moves, 
     CheckInk(EdgesOf(swath, layer));
     CheckCarriage("trigger point", moves.trigger);
     CheckTable(layer.tablePosition);
-    const double printDest = WithinCarriageTravel(moves.printDest);
-    const double afterDest = moves.afterDest > 0 ? WithinCarriageTravel(moves.afterDest) : NO_MOVE;
     const qint64 fires = qint64(swath.totalFires) - swath.emptyFiresToBegin - swath.emptyFiresToEnd;
     if (fires < 0 || fires > swath.totalFires)
         throw OutsideMachine(QStringLiteral("%1 fires").arg(fires));
     const auto* data =
         reinterpret_cast<const unsigned char*>(layer.current.get() + SWATH_INFO_t::HeaderSize);
     const bool sent = machine.carriage->SendLayerSwath(
-        printDest, layer.tablePosition, afterDest, moves.trigger, int(fires),
+        moves.printDest, layer.tablePosition, moves.afterDest, moves.trigger, int(fires),
         swath.reverseFlag != 0, data, swath.compressedDataLength, swath.uncompressedDataLength,
         waitForTable);
     if (!sent && !Stopped())
@@ -602,8 +604,9 @@ void PrintControlThread::ReportSwathProgress(const Layer& layer)
 
 void PrintControlThread::SendLastSwath(Layer& layer)
 {
-    const SwathMoves moves =
+    SwathMoves moves =
         LastSwathMoves(EdgesOf(layer.header, layer), Config().CALIBRATION_RIGHT_LEFT_ADJUSTMENT);
+    moves.printDest = WithinCarriageTravel(moves.printDest);
     SendSwath(layer, moves, false);
     ++layer.sent;
     layer.current.reset();

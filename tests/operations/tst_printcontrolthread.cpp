@@ -255,6 +255,7 @@ private slots:
     void refusedLayers();
     void hostJobShapes_data();
     void hostJobShapes();
+    void runUpAtTheTravelsStartIsAMove();
     void valuesOutsideTheMachine_data();
     void valuesOutsideTheMachine();
     void unframedMoveFailsThePrint_data();
@@ -813,6 +814,32 @@ void TestPrintControlThread::hostJobShapes()
     if (refusal.isEmpty())
         QCOMPARE(int(Triggers().size()), layer.directions.size());
     CheckMovesOnTheTravel();
+}
+
+// Forward swaths from the travel's first inch: the carriage still goes back before each
+// one, as near the travel's start as a move goes, not to 0 (no move).
+void TestPrintControlThread::runUpAtTheTravelsStartIsAMove()
+{
+    LayerSpec layer;
+    layer.directions = "FFF";
+    layer.emptyBegin = 0;
+    layer.totalFires = 300; // printed from 0.5 to 3.0 in
+    QVERIFY(Print(Job({layer}, 0.5 - PrintRig::X_START)));
+    QVERIFY(!thread->PrintStoppedByUser());
+    // (1 carriage | 2 table, inches x 100): each swath runs out to 4.0 in, the carriage
+    // comes back to 0.01 in.
+    const Moves park = {{1, 1600}, {2, 100}};
+    QCOMPARE(rig.ForwardedMoves(), Moves({{1, 50},
+                                          {2, 1000},
+                                          {1, 400},
+                                          {2, 950},
+                                          {1, 1},
+                                          {1, 400},
+                                          {2, 900},
+                                          {1, 1},
+                                          {1, 400},
+                                          {2, 900}}) +
+                                       park);
 }
 
 void TestPrintControlThread::valuesOutsideTheMachine_data()
