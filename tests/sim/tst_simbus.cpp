@@ -136,8 +136,9 @@ private slots:
         bus.Attach(&attached);
         Client client(bus.Connect());
         client.Put(CanId::Make(2, 1, 1), "ab");
-        bus.Call([] {}); // the first board's answer is scheduled
-        bus.Detach(&detached);
+        // Taken off in the bus thread's step that schedules its answer: however late this
+        // thread runs, the answer cannot come due before.
+        bus.Call([&] { bus.Detach(&detached); });
         client.Put(CanId::Make(2, 2, 1), "ab");
         can_frame reply{};
         QVERIFY(client.Take(&reply)); // due after the detached board's answer
