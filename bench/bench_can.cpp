@@ -1,5 +1,6 @@
 // Request/reply round trips through the simulated CAN bus against a plain round trip
 // over a loopback socket pair, and the CPU the open bus takes while idle.
+#include "benchmain.h"
 #include "devices/canid.h"
 #include "devices/esdcan.h"
 #include "sim/simboard.h"
@@ -68,10 +69,11 @@ void BM_LoopbackRoundTrip(benchmark::State& state)
             send(ends[1], &frame, sizeof frame, 0);
     });
     can_frame frame{};
+    bool echoed = true;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        send(ends[0], &frame, sizeof frame, 0);
-        recv(ends[0], &frame, sizeof frame, 0);
+        echoed = echoed && send(ends[0], &frame, sizeof frame, 0) == ssize_t(sizeof frame) &&
+                 recv(ends[0], &frame, sizeof frame, 0) == ssize_t(sizeof frame);
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     loopbackRoundTripsPerSecond = double(state.iterations()) / spent.count();
@@ -79,6 +81,10 @@ void BM_LoopbackRoundTrip(benchmark::State& state)
     echo.join();
     close(ends[0]);
     close(ends[1]);
+    if (!echoed) {
+        loopbackRoundTripsPerSecond = 0;
+        return BenchMain::Fail(state, "a datagram did not come back");
+    }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LoopbackRoundTrip)->UseRealTime();
@@ -98,6 +104,8 @@ void BM_SimulatedBusRoundTrip(benchmark::State& state)
             ++failed;
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    if (failed > 0)
+        BenchMain::Fail(state, "round trips failed");
     state.counters["failed"] = double(failed);
     state.SetItemsProcessed(state.iterations());
     if (loopbackRoundTripsPerSecond > 0)
@@ -113,7 +121,7 @@ BENCHMARK(BM_SimulatedBusRoundTrip)->UseRealTime()->Threads(1)->Threads(4);
 void BM_IdleBusCpu(benchmark::State& state)
 {
     const char* env = std::getenv("BENCH_IDLE_SECONDS");
-    const int seconds = env ? std::atoi(env) : 10;
+    const int seconds = env ? std::atoi(env) : BenchMain::Sized(10, 1);
     for (auto _ : state) {
         Rig idle;
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // settle
@@ -128,4 +136,7 @@ BENCHMARK(BM_IdleBusCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return BenchMain::Run(&argc, argv);
+}

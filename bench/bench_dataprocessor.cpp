@@ -4,6 +4,7 @@
 // "memcpy_MBps" are the two speeds; "vs_memcpy" is the parser's as a fraction of memcpy's
 // (1.0: as fast as copying the stream once). The kept bytes are checked against the
 // stream before anything is timed.
+#include "benchmain.h"
 #include "jobs/dataprocessor.h"
 #include "platform/syslog.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-const size_t streamSize = size_t(256) << 20;
+const size_t streamSize = BenchMain::Sized(size_t(256), size_t(8)) << 20;
 const int window = 65536;
 
 // The job file in memory: what the network receiver writes to its file, byte for byte.
@@ -142,7 +143,7 @@ void BM_ParseStream(benchmark::State& state)
     Parse(stream, check);
     if (check.kept != stream.size() - 10 - 1 ||
         !std::equal(stream.begin() + 10, stream.end() - 1, copy.begin())) {
-        state.SkipWithError("the parser did not deliver the whole job unchanged");
+        BenchMain::Fail(state, "the parser did not deliver the whole job unchanged");
         return;
     }
     const double memcpySeconds = SecondsOf(Copy, stream, copy);
@@ -169,4 +170,7 @@ BENCHMARK(BM_MemcpyStream)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return BenchMain::Run(&argc, argv);
+}

@@ -1,13 +1,14 @@
 // Flashing a 128 KiB image into a simulated board through its boot loader on a simulated
 // bus timed like a 1 Mbit/s CAN bus: frames per page, wall time, and the wall time against
 // the wire time of the frames carried (the reference, measured from the same run's log).
+#include "benchmain.h"
 #include "devices/candownloader.h"
 #include "devices/esdcan.h"
 #include "platform/cansocket.h"
 #include "platform/clock.h"
+#include "sim/firmwarefile.h"
 #include "sim/simbootloader.h"
 #include "sim/simbus.h"
-#include "sim/firmwarefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ void BM_Flash128KiB(benchmark::State& state)
     QFile hex(file);
     if (!hex.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         hex.write(FirmwareFile::Hex(image)) < 0) {
-        state.SkipWithError("cannot write the image");
+        BenchMain::Fail(state, "cannot write the image");
         return;
     }
     hex.close();
@@ -81,6 +82,8 @@ void BM_Flash128KiB(benchmark::State& state)
         wire = WireSeconds(log);
     }
     const int pages = IMAGE_BYTES / pageSize;
+    if (failed > 0)
+        BenchMain::Fail(state, "the firmware download failed");
     state.counters["failed"] = failed;
     state.counters["frames"] = double(frames);
     state.counters["frames_per_page"] = double(frames) / pages;
@@ -93,12 +96,16 @@ void BM_Flash128KiB(benchmark::State& state)
     QFile::remove(file);
 }
 BENCHMARK(BM_Flash128KiB)
-    ->Arg(512)
-    ->Arg(1024)
+    ->Apply([](benchmark::internal::Benchmark* bench) {
+        BenchMain::Args(bench, {512, 1024}, 1024);
+    })
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return BenchMain::Run(&argc, argv);
+}

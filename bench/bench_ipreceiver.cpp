@@ -1,9 +1,13 @@
 // A print job over loopback TCP into the network receiver (job file written, MD5 checked,
-// flushed to storage), against a plain loopback socket-to-file copy of the same bytes
-// measured in the same run (also flushed to storage at the end). Counters:
-//   vs_plain_copy  the receiver's speed as a fraction of the plain copy's
+// synced to storage before it counts as saved), against plain loopback socket-to-file
+// copies of the same bytes measured in the same run. Counters:
+//   vs_synced_copy the receiver's speed as a fraction of a plain copy that syncs as the
+//                  receiver does (mark, folder and file; target at least 0.9)
+//   vs_plain_copy  the same against a plain copy that only syncs the file at its end
 //   peak_rss_MiB   how far the process grew while the receiver took the job
 #include "benchjobstream.h"
+#include "benchmain.h"
+#include "benchsync.h"
 #include "jobs/ipdevicethread.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
@@ -21,6 +25,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <list>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -32,11 +37,12 @@ namespace {
 
 using BenchJobStream::JobStreamPieces;
 
-// The reference: accept one connection and copy it into a file in 64 KiB reads.
+// The reference: accept one connection and copy it into a file in 64 KiB reads, synced
+// at the end, or with `likeAJob` synced as the receiver syncs a job file.
 class PlainCopyServer
 {
 public:
-    explicit PlainCopyServer(const std::string& file) : path(file)
+    PlainCopyServer(const std::string& file, bool likeAJob) : path(file), jobSyncs(likeAJob)
     {
         listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -61,19 +67,28 @@ private:
     void Serve()
     {
         const int connection = accept(listener, nullptr, nullptr);
+        std::unique_ptr<BenchSync::JobFileSyncs> syncs;
+        if (jobSyncs)
+            syncs = std::make_unique<BenchSync::JobFileSyncs>(path);
         const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (syncs)
+            syncs->Opened(file);
         std::vector<char> buffer(65536);
         ssize_t got;
         while ((got = recv(connection, buffer.data(), buffer.size(), 0)) > 0) {
             if (write(file, buffer.data(), size_t(got)) != got)
                 break;
         }
-        fsync(file);
+        if (syncs)
+            syncs->Finished(file);
+        else
+            fsync(file);
         close(file);
         close(connection);
     }
 
     std::string path;
+    bool jobSyncs;
     int listener = -1;
     std::thread worker;
 };
@@ -108,6 +123,19 @@ template <typename Run> qint64 PeakGrowthKiB(Run run)
     return peak - base;
 }
 
+// Takes the receiver's events and frees their payloads.
+class EventSink : public QObject
+{
+public:
+    bool event(QEvent* e) override
+    {
+        if (!EventSender::isUserEvent(int(e->type())))
+            return QObject::event(e);
+        EventSender::DeletePayload(e);
+        return true;
+    }
+};
+
 template <typename Run> double Seconds(Run run)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -124,26 +152,33 @@ void BM_IpReceiverJob(benchmark::State& state)
     const QString jobFile = media + "/bench.tovarn";
     const JobStreamPieces job(qint64(state.range(0)) << 20);
 
-    QObject eventSink;
+    EventSink eventSink;
     IPDeviceThread receiver(&eventSink, 0);
     receiver.moveToThread(&receiver);
     receiver.Start();
     while (receiver.TcpPort() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    // Best of three for both, alternating, as the storage's speed varies.
+    // Best of three for each, alternating, as the storage's speed varies.
     double copySeconds = 1e9;
+    double syncedCopySeconds = 1e9;
     double receiverSeconds = 1e9;
     qint64 peakKiB = 0;
     bool ok = true;
+    const std::string plain = QFile::encodeName(media + "/plain").toStdString();
+    const auto copy = [&](bool likeAJob) {
+        const double seconds = Seconds([&] {
+            PlainCopyServer server(plain, likeAJob);
+            ok = job.Send(server.port) && ok;
+        });
+        ok = ok && QFileInfo(QString::fromStdString(plain)).size() == job.StreamBytes();
+        QFile::remove(QString::fromStdString(plain));
+        return seconds;
+    };
     for (auto _ : state) {
-        for (int round = 0; round < 3 && ok; ++round) {
-            const std::string plain = QFile::encodeName(media + "/plain").toStdString();
-            copySeconds = std::min(copySeconds, Seconds([&] {
-                                       PlainCopyServer server(plain);
-                                       ok = job.Send(server.port) && ok;
-                                   }));
-            QFile::remove(QString::fromStdString(plain));
+        for (int round = 0; round < BenchMain::Sized(3, 1) && ok; ++round) {
+            copySeconds = std::min(copySeconds, copy(false));
+            syncedCopySeconds = std::min(syncedCopySeconds, copy(true));
             peakKiB = std::max(peakKiB, PeakGrowthKiB([&] {
                                    receiverSeconds = std::min(
                                        receiverSeconds,
@@ -156,20 +191,24 @@ void BM_IpReceiverJob(benchmark::State& state)
     }
     receiver.Stop();
     receiver.wait();
+    QCoreApplication::sendPostedEvents();
     SysRoot::SetRoot("/");
     if (!ok) {
-        state.SkipWithError("the job was not stored whole");
+        BenchMain::Fail(state, "the job was not stored whole");
         return;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * job.StreamBytes());
+    state.counters["vs_synced_copy"] = syncedCopySeconds / receiverSeconds;
     state.counters["vs_plain_copy"] = copySeconds / receiverSeconds;
+    state.counters["synced_copy_ms"] = syncedCopySeconds * 1e3;
     state.counters["plain_copy_ms"] = copySeconds * 1e3;
     state.counters["receiver_ms"] = receiverSeconds * 1e3;
     state.counters["peak_rss_MiB"] = double(peakKiB) / 1024;
 }
 BENCHMARK(BM_IpReceiverJob)
-    ->Arg(256)
-    ->Arg(1024)
+    ->Apply([](benchmark::internal::Benchmark* bench) {
+        BenchMain::Args(bench, {256, 1024}, 8);
+    })
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -180,7 +219,5 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     SetSysLogSink([](int, const std::string&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return BenchMain::Run(&argc, argv);
 }

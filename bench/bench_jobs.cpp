@@ -1,6 +1,7 @@
 // Showing one job of a folder of 1,000 stored jobs (listing the folder, opening the job,
 // reading the previews of the job and its four neighbours) against listing the same folder
 // with QDir alone in the same run. The counter "ratio" is the store's time over QDir's.
+#include "benchmain.h"
 #include "core/appsettings.h"
 #include "jobs/jobs.h"
 #include "platform/sysroot.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const int JobCount = 1000;
+const int JobCount = BenchMain::Sized(1000, 50);
 
 // Takes the store's events and frees their payloads.
 class Sink : public QWidget
@@ -79,11 +80,16 @@ void BM_ShowOneJobOf1000(benchmark::State& state)
         storeSeconds += seconds;
         state.SetIterationTime(seconds);
         QCoreApplication::sendPostedEvents(&sink);
+        if (Jobs::GetJobInfo().GetJobPath() != shown)
+            return BenchMain::Fail(state, "the job was not shown");
     }
     state.counters["ratio"] = storeSeconds / qdirSeconds;
     state.counters["qdir_ms"] = qdirSeconds * 1000 / double(state.iterations());
 }
-BENCHMARK(BM_ShowOneJobOf1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ShowOneJobOf1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMain::Sized(2.0, 0.01));
 
 } // namespace
 
@@ -93,7 +99,5 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     SysRoot::SetRoot(root.path().toStdString());
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return BenchMain::Run(&argc, argv);
 }

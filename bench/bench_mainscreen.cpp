@@ -8,6 +8,7 @@
 //                             stall of the same idle loop over the same time
 //                             ("idle_stall_ms").
 #include "benchjobstream.h"
+#include "benchmain.h"
 #include "core/appsettings.h"
 #include "core/printerstate.h"
 #include "jobs/ipdevicethread.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -114,40 +116,50 @@ private:
     }
 };
 
-template <typename Done> void RunUntil(Done done)
+constexpr qint64 GIVE_UP_MS = 120000;
+
+// Runs the event loop until `done`; false when it never came.
+template <typename Done> bool RunUntil(Done done)
 {
-    while (!done())
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > GIVE_UP_MS)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 struct SwipeTimes
 {
     double totalMs = 0;
     double afterScrollMs = 0;
+    bool shown = true; // every swipe showed its job
 };
 
 // Swipes through the jobs of `folder` from the oldest on, `swipes` times.
 SwipeTimes Swipes(const QStringList& paths, int swipes)
 {
     Screen screen;
+    SwipeTimes times;
     screen.jobs.JobSelect(paths.first());
-    RunUntil([&] { return screen.shown == 1; });
+    times.shown = RunUntil([&] { return screen.shown == 1; });
     ImageArea* preview = screen.area->Preview();
     QElapsedTimer clock;
     qint64 scrollEnd = 0;
     QObject::connect(preview, &ImageArea::getNextImage, [&] { scrollEnd = clock.nsecsElapsed(); });
-    SwipeTimes times;
-    for (int i = 0; i < swipes; ++i) {
+    for (int i = 0; i < swipes && times.shown; ++i) {
         if (!preview->HasNext()) {
             screen.jobs.JobSelect(paths.first());
-            RunUntil([&] { return screen.shown == i + 2; });
+            times.shown = RunUntil([&] { return screen.shown == i + 2; });
             ++swipes;
             continue;
         }
         const int before = screen.shown;
         clock.start();
         preview->goNextImage(-2500);
-        RunUntil([&] { return screen.shown > before; });
+        times.shown = RunUntil([&] { return screen.shown > before; });
         const qint64 end = clock.nsecsElapsed();
         times.totalMs += double(end) / 1e6;
         times.afterScrollMs += double(end - scrollEnd) / 1e6;
@@ -164,20 +176,22 @@ void BM_SwipeToNextPreview(benchmark::State& state)
     const QStringList paths =
         WriteJobs(SysRoot::Path(QStringLiteral("/media/jobs%1").arg(count)), count);
     const QStringList reference = WriteJobs(SysRoot::Path(QStringLiteral("/media/reference")), 10);
-    const int swipes = 30;
+    const int swipes = BenchMain::Sized(30, 3);
     SwipeTimes measured, small;
     for (auto _ : state) {
         measured = Swipes(paths, swipes);
         small = Swipes(reference, swipes);
         state.SetIterationTime(measured.totalMs / 1e3);
     }
+    if (!measured.shown || !small.shown)
+        return BenchMain::Fail(state, "a swipe did not show its job");
     state.counters["swipe_ms"] = measured.totalMs;
     state.counters["after_scroll_ms"] = measured.afterScrollMs;
     state.counters["ref10_after_scroll_ms"] = small.afterScrollMs;
     state.counters["vs_10_jobs"] = measured.afterScrollMs / small.afterScrollMs;
 }
 BENCHMARK(BM_SwipeToNextPreview)
-    ->Arg(1000)
+    ->Apply([](benchmark::internal::Benchmark* bench) { BenchMain::Args(bench, {1000}, 20); })
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -197,7 +211,8 @@ template <typename Running> double LongestStallMs(Running running)
         last = now;
     });
     tick.start();
-    RunUntil([&] { return !running(); });
+    if (!RunUntil([&] { return !running(); }))
+        return -1;
     return double(std::max(longest, clock.nsecsElapsed() - last)) / 1e6;
 }
 
@@ -238,17 +253,18 @@ void BM_GuiStallWhileReceiving(benchmark::State& state)
     }
     receiver.Stop();
     receiver.wait();
-    if (!ok) {
-        state.SkipWithError("the job was not sent whole");
-        return;
-    }
+    if (!ok || stall < 0)
+        return BenchMain::Fail(state, "the job was not sent whole");
+    if (QFileInfo(Jobs::JobFolder() + "/bench.tovarn").size() != job.JobFileBytes() ||
+        screen.shown == 0)
+        return BenchMain::Fail(state, "the job was not stored whole and shown");
     state.counters["stall_ms"] = stall;
     state.counters["idle_stall_ms"] = idleStall;
     state.counters["transfer_s"] = seconds;
     state.counters["jobs_shown"] = screen.shown;
 }
 BENCHMARK(BM_GuiStallWhileReceiving)
-    ->Arg(1024)
+    ->Apply([](benchmark::internal::Benchmark* bench) { BenchMain::Args(bench, {1024}, 8); })
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -262,8 +278,7 @@ int main(int argc, char** argv)
     SysRoot::SetRoot(QFile::encodeName(root.path()).toStdString());
     SetSysLogSink([](int, const std::string&) {});
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = BenchMain::Run(&argc, argv);
     SysRoot::SetRoot("/");
-    return 0;
+    return status;
 }

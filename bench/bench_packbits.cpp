@@ -1,6 +1,7 @@
 // PackBits encoding and decoding of swath-like data, each against memcpy of the same
 // bytes measured in the same run. Counters: time_vs_memcpy (how many memcpy times one
 // pass takes), encoded_percent (encoded size against the raw size).
+#include "benchmain.h"
 #include "devices/packbitscompression.h"
 
 #include <QRandomGenerator>
@@ -84,7 +85,7 @@ void BM_Decode(benchmark::State& state)
     const QByteArray data = SwathData();
     const QByteArray encoded = PackbitsCompression::Encode(data, 0);
     if (PackbitsCompression::Decode(encoded, data.size()) != data) {
-        state.SkipWithError("decoding does not give the data back");
+        BenchMain::Fail(state, "decoding does not give the data back");
         return;
     }
     const double memcpySeconds = MemcpySeconds(data);
@@ -99,4 +100,7 @@ BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return BenchMain::Run(&argc, argv);
+}

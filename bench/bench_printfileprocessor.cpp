@@ -3,6 +3,7 @@
 // "ratio" is the reader's throughput over the plain read's (target: at least 0.7).
 // The check before a print (CheckWhole) of the same job against the same plain read: its
 // counter "ratio" is the check's time over the plain read's (target: at most 0.01).
+#include "benchmain.h"
 #include "jobs/printfileprocessor.h"
 #include "tests/jobs/jobfilebuilder.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-const qint64 JobBytes = qint64(1) << 30;
+const qint64 JobBytes = BenchMain::Sized(qint64(1) << 30, qint64(16) << 20);
 const int Layers = 4;
 const int SwathBytes = 2 << 20;
 const int PieceBytes = 1 << 20;
@@ -38,23 +39,30 @@ public:
     ~BenchJob() { QFile::remove(path); }
 
     QString path;
+    qint64 fileBytes = 0;  // 0 when the file was not written whole
+    qint64 swathBytes = 0; // of every swath the reader hands out
 
 private:
     void Write()
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
+        bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const auto put = [&](const QByteArray& bytes) {
+            written = written && file.write(bytes) == bytes.size();
+        };
         JobFileBuilder::Swath swath;
         swath.data = QByteArray(SwathBytes - SWATH_INFO_t::HeaderSize, '\x5a');
         const QByteArray swathBlock = JobFileBuilder::SwathBlock(swath);
         const int swathsPerLayer = int(JobBytes / Layers / swathBlock.size());
-        file.write(JobFileBuilder::Head());
+        put(JobFileBuilder::Head());
         for (int layer = 0; layer < Layers; ++layer) {
-            file.write(JobFileBuilder::Block(4, JobFileBuilder::LayerXml(swathsPerLayer)));
+            put(JobFileBuilder::Block(4, JobFileBuilder::LayerXml(swathsPerLayer)));
             for (int n = 0; n < swathsPerLayer; ++n)
-                file.write(swathBlock);
+                put(swathBlock);
         }
+        written = written && file.flush();
+        fileBytes = written ? file.size() : 0;
+        swathBytes = qint64(Layers) * swathsPerLayer * SwathBytes;
     }
 };
 
@@ -105,46 +113,70 @@ struct Timings
     double plainSeconds = 0;
     qint64 bytes = 0;
     qint64 plainBytes = 0;
+    bool whole = true; // every read got the whole job
 };
 
-template <typename Measure> Timings AgainstPlainRead(benchmark::State& state, Measure measure)
+// `measure` must get `expected` bytes of the job, the plain read the whole file; a run
+// where one does not fails.
+template <typename Measure>
+Timings AgainstPlainRead(benchmark::State& state, Measure measure, qint64 expected)
 {
     Timings timings;
     const QString& path = Job().path;
+    if (Job().fileBytes == 0) {
+        BenchMain::Fail(state, "the job file was not written");
+        timings.whole = false;
+    }
     for (auto _ : state) {
         timings.plainSeconds += SecondsOf(PlainRead, path, &timings.plainBytes);
         const double seconds = SecondsOf(measure, path, &timings.bytes);
         timings.seconds += seconds;
         state.SetIterationTime(seconds);
+        if (timings.whole && (timings.plainBytes != Job().fileBytes || timings.bytes != expected)) {
+            BenchMain::Fail(state, "a read did not get the whole job");
+            timings.whole = false;
+        }
     }
     return timings;
 }
 
 void BM_ReadEverySwathOfJob(benchmark::State& state)
 {
-    const Timings timings = AgainstPlainRead(state, ReadEverySwath);
+    const Timings timings = AgainstPlainRead(state, ReadEverySwath, Job().swathBytes);
+    if (!timings.whole)
+        return;
     state.SetBytesProcessed(timings.bytes * state.iterations());
     // Both read the whole file; the swaths are nearly all of it.
     state.counters["ratio"] = timings.plainSeconds / timings.seconds;
     state.counters["plain_GiBps"] =
         double(timings.plainBytes) * state.iterations() / timings.plainSeconds / JobBytes;
 }
-BENCHMARK(BM_ReadEverySwathOfJob)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ReadEverySwathOfJob)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMain::Sized(3.0, 0.01));
 
 qint64 CheckWhole(const QString& path)
 {
     PrintfileProcessor reader(path, false);
-    reader.CheckWhole();
-    return reader.GetFileSize();
+    return reader.CheckWhole().isEmpty() ? reader.GetFileSize() : 0;
 }
 
 void BM_CheckWholeJob(benchmark::State& state)
 {
-    const Timings timings = AgainstPlainRead(state, CheckWhole);
+    const Timings timings = AgainstPlainRead(state, CheckWhole, Job().fileBytes);
+    if (!timings.whole)
+        return;
     state.counters["ratio"] = timings.seconds / timings.plainSeconds;
 }
-BENCHMARK(BM_CheckWholeJob)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_CheckWholeJob)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMain::Sized(1.0, 0.01));
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return BenchMain::Run(&argc, argv);
+}

@@ -2,6 +2,7 @@
 // against memcpy of the same bytes in the same run. Counters: bytes_per_second of the
 // packets sent, time_vs_memcpy (how many memcpy times one layer takes). No FPGA found or a
 // failed send ends the run with an error and the program with status 1.
+#include "benchmain.h"
 #include "core/appsettings.h"
 #include "devices/carriage.h"
 #include "devices/packbitscompression.h"
@@ -20,14 +21,6 @@
 #include <cstring>
 
 namespace {
-
-bool failed = false;
-
-void Fail(benchmark::State& state, const char* why)
-{
-    failed = true;
-    state.SkipWithError(why);
-}
 
 constexpr int SWATHS = 8;
 constexpr int FIRES = 2000; // firings per swath
@@ -92,7 +85,7 @@ void BM_LayerOfSwaths(benchmark::State& state)
     bool found = false;
     Carriage carriage(HEADS, nullptr, found, nullptr);
     if (!found)
-        return Fail(state, "no FPGA found");
+        return BenchMain::Fail(state, "no FPGA found");
     carriage.SetDestinationFrameBuilder(DestinationFrame);
     QVector<QByteArray> images;
     QVector<int> lengths;
@@ -116,7 +109,7 @@ void BM_LayerOfSwaths(benchmark::State& state)
             if (!carriage.SendLayerSwath(12.0, 1.0 + swath, 0.5, 1.0, FIRES, swath % 2,
                                          reinterpret_cast<const uint8_t*>(image.constData()),
                                          image.size(), lengths[swath], false))
-                return Fail(state, "a swath was not sent");
+                return BenchMain::Fail(state, "a swath was not sent");
         }
         sendSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -131,14 +124,11 @@ void BM_LayerOfSwaths(benchmark::State& state)
     state.counters["time_vs_memcpy"] = sendSeconds / copySeconds;
 }
 
-BENCHMARK(BM_LayerOfSwaths)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LayerOfSwaths)->Unit(benchmark::kMillisecond)->Iterations(BenchMain::Sized(5, 1));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return failed ? 1 : 0;
+    return BenchMain::Run(&argc, argv);
 }

@@ -1,9 +1,13 @@
-// A print job through the USB receiver (stream parsed, spooled, appended to the job file)
-// against a plain loopback TCP socket-to-file copy of the same bytes in the same run.
-// "vs_tcp_file" is the receiver's throughput as a fraction of the plain copy's; the job is
-// written twice by design (spool, then job file). "peak_rss_growth_kib" is how far the
-// process's peak memory rose during the run: it must not grow with the job.
+// A print job through the USB receiver (stream parsed, spooled, appended to the job file,
+// synced before it counts as saved) against plain loopback TCP socket-to-file copies of
+// the same bytes in the same run. "vs_synced_tcp_file" is the receiver's throughput as a
+// fraction of a copy that syncs as the receiver does (mark, folder and file),
+// "vs_tcp_file" the same against a copy that syncs nothing; the job is written twice by
+// design (spool, then job file). "peak_rss_growth_kib" is how far the process's peak
+// memory rose during the run: it must not grow with the job.
 // The job size is BENCH_JOB_MIB (default 1024).
+#include "benchmain.h"
+#include "benchsync.h"
 #include "core/appsettings.h"
 #include "core/msgevent.h"
 #include "jobs/usbdevicethread.h"
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -32,11 +37,12 @@ namespace {
 const int swathBytes = 1 << 20;
 const int window = 65536;
 double tcpBytesPerSecond = 0;
+double syncedTcpBytesPerSecond = 0;
 
 qint64 JobBytes()
 {
     const char* env = std::getenv("BENCH_JOB_MIB");
-    return qint64(env ? std::atoi(env) : 1024) << 20;
+    return qint64(env ? std::atoi(env) : BenchMain::Sized(1024, 8)) << 20;
 }
 
 // The job's stream, made piece by piece so the host side holds one swath at most.
@@ -115,12 +121,17 @@ void Report(benchmark::State& state, qint64 bytes, double seconds, long rssBefor
     state.counters["peak_rss_growth_kib"] = double(PeakRssKib() - rssBefore);
     if (tcpBytesPerSecond > 0)
         state.counters["vs_tcp_file"] = bytes / seconds / tcpBytesPerSecond;
+    if (syncedTcpBytesPerSecond > 0)
+        state.counters["vs_synced_tcp_file"] = bytes / seconds / syncedTcpBytesPerSecond;
 }
 
-// Reference: the stream over a loopback TCP connection, written to a file as it arrives.
-void BM_TcpSocketToFile(benchmark::State& state)
+// Reference: the stream over a loopback TCP connection, written to a file as it arrives,
+// with `likeAJob` synced as the receiver syncs a job file. Returns its bytes per second,
+// 0 when the copy failed.
+double TcpSocketToFile(benchmark::State& state, bool likeAJob)
 {
     const JobSource source(JobBytes());
+    double bytesPerSecond = 0;
     for (auto _ : state) {
         const long rss = PeakRssKib();
         const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -139,28 +150,49 @@ void BM_TcpSocketToFile(benchmark::State& state)
             close(fd);
         });
         const int connection = accept(server, nullptr, nullptr);
-        const int file = open(QFile::encodeName(JobFile()).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const std::string path = QFile::encodeName(JobFile()).toStdString();
+        std::unique_ptr<BenchSync::JobFileSyncs> syncs;
+        if (likeAJob)
+            syncs = std::make_unique<BenchSync::JobFileSyncs>(path);
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (syncs)
+            syncs->Opened(file);
         std::vector<char> buffer(window);
         qint64 total = 0;
         for (ssize_t got; (got = read(connection, buffer.data(), buffer.size())) > 0;) {
             if (write(file, buffer.data(), size_t(got)) != got)
-                state.SkipWithError("write failed");
+                break;
             total += got;
         }
+        if (syncs)
+            syncs->Finished(file);
         host.join();
         close(file);
         close(connection);
         close(server);
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         QFile::remove(JobFile());
-        if (total != source.StreamBytes())
-            state.SkipWithError("stream incomplete");
-        tcpBytesPerSecond = total / spent.count();
+        if (total != source.StreamBytes()) {
+            BenchMain::Fail(state, "the copy did not store the whole stream");
+            return 0;
+        }
+        bytesPerSecond = total / spent.count();
         Report(state, total, spent.count(), rss);
     }
+    return bytesPerSecond;
+}
+
+void BM_TcpSocketToFile(benchmark::State& state)
+{
+    tcpBytesPerSecond = TcpSocketToFile(state, false);
 }
 BENCHMARK(BM_TcpSocketToFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SyncedTcpSocketToFile(benchmark::State& state)
+{
+    syncedTcpBytesPerSecond = TcpSocketToFile(state, true);
+}
+BENCHMARK(BM_SyncedTcpSocketToFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 class SavedWatch : public QObject
 {
@@ -198,7 +230,7 @@ void RunReceiver(benchmark::State& state, int hostFd)
     const qint64 stored = QFileInfo(JobFile()).size();
     QFile::remove(JobFile());
     if (!watch.saved || stored != source.JobFileBytes())
-        state.SkipWithError("job not saved whole");
+        return BenchMain::Fail(state, "job not saved whole");
     Report(state, source.StreamBytes(), spent.count(), rss);
 }
 
@@ -264,9 +296,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     SetSysLogSink([](int, const std::string&) {});
     AppSettings::Config().JOB_TRANSFER_MAXJOBSIZE = 0;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = BenchMain::Run(&argc, argv);
     QDir(QString::fromStdString(root)).removeRecursively();
-    return 0;
+    return status;
 }

@@ -22,12 +22,8 @@ void ReadAll(PrintfileProcessor& reader)
 
 void CheckAsRead(PrintfileProcessor& reader)
 {
-    QString checked, read;
-    try {
-        reader.CheckWhole();
-    } catch (const QELException& e) {
-        checked = QString::fromUtf8(e.what());
-    }
+    const QString checked = reader.CheckWhole();
+    QString read;
     try {
         ReadAll(reader);
     } catch (const QELException& e) {

@@ -14,8 +14,10 @@ template <typename Rebuilt, typename Payload> QEvent* RebuildAround(QEvent* e)
 QEvent* Rebuild(QEvent* e)
 {
     switch (int(e->type())) {
-    case EVENT_INFO:
-        return RebuildAround<InfoEvent, QString>(e);
+    case EVENT_INFO: {
+        auto* info = dynamic_cast<InfoEvent*>(e);
+        return info ? new InfoEvent(info->value, info->jobError) : nullptr;
+    }
     case EVENT_PRINTER_CONTROL:
         return RebuildAround<PrinterControlEvent, ControlEventInfo*>(e);
     case EVENT_PRINTER_JOB:

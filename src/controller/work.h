@@ -371,6 +371,7 @@ private:
 
     // --- event dispatch (workevents.cpp)
     void ShowInformation(const QString& text);
+    void ShowJobError(const QString& refusal);
     void ShowInfoBox(const QString& title, const QString& text);
     void HandleControlRequest(const ControlEventInfo& info);
     void HandleJobRequest(const PrinterJobEventInfo& info);

@@ -83,8 +83,8 @@ void Work::ActionEvent(QEvent* e)
     case EVENT_NOTHING:
         break;
     case EVENT_INFO:
-        if (auto* info = dynamic_cast<::ActionEvent<QString>*>(e))
-            ShowInformation(info->value);
+        if (auto* info = dynamic_cast<InfoEvent*>(e))
+            info->jobError ? ShowJobError(info->value) : ShowInformation(info->value);
         break;
     case EVENT_PRINTER_CONTROL:
         if (const auto info = TakePayload<ControlEventInfo>(e))
@@ -108,6 +108,15 @@ void Work::ShowInformation(const QString& text)
     box.setText(tr("Information Message"));
     box.setInformativeText(text.toHtmlEscaped());
     box.exec(0);
+}
+
+// A job refused for its values, with the value named.
+void Work::ShowJobError(const QString& refusal)
+{
+    Wakeup();
+    logger() << Logger::event(tr("Job error") + ": " + refusal);
+    MessageBox::critical(FindParent(__LINE__), tr("Job error"),
+                         tr("The job cannot be printed: %1").arg(refusal.toHtmlEscaped()));
 }
 
 void Work::ShowInfoBox(const QString& title, const QString& text)

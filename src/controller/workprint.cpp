@@ -175,12 +175,11 @@ bool Work::JobValuesAccepted(const std::shared_ptr<PrintfileProcessor>& jobReade
 {
     if (!jobReader)
         return true;
-    const QString outside = JobValues::OutsideRange(*jobReader->GetUserSettings());
+    const QString outside =
+        JobValues::OutsideRange(*jobReader->GetUserSettings(), AppSettings::Config());
     if (outside.isEmpty())
         return true;
-    logger() << Logger::event(tr("Job error") + ": " + outside);
-    MessageBox::critical(FindParent(), tr("Job error"),
-                         tr("The job cannot be printed: %1").arg(outside.toHtmlEscaped()));
+    ShowJobError(outside);
     return false;
 }
 

@@ -8,7 +8,8 @@
 #include <QString>
 
 // Event type numbers of the system's own events, by receiving area.
-enum EventTypeNumber {
+enum EventTypeNumber
+{
     EVENT_INFO = 1002,
     EVENT_PRINTER_CONTROL = 1003,
     EVENT_PRINTER_JOB = 1004,
@@ -30,7 +31,8 @@ enum EventTypeNumber {
 };
 
 // The values of ControlEventInfo::ctrl_req.
-enum ControlRequest {
+enum ControlRequest
+{
     CTRL_MENU_ACTION = 1,
     CTRL_PRINT_PROGRESS = 2,
     CTRL_COLOR_LAYER_WAIT = 3,
@@ -51,7 +53,8 @@ enum ControlRequest {
 };
 
 // The values of PrinterJobEventInfo::job_req.
-enum JobRequest {
+enum JobRequest
+{
     JOB_REQ_SELECT = 1,
     JOB_REQ_NEXT = 2,
     JOB_REQ_PREVIOUS = 3,
@@ -68,8 +71,18 @@ enum JobRequest {
     JOB_REQ_PREVIEW_READY = 14,
 };
 
-enum UsbDevice { USB_DEVICE_FRONT = 0, USB_DEVICE_BACK = 1, USB_DEVICE_MAX = 2 };
-enum UsbEvent { USB_EVENT_ADDED = 0, USB_EVENT_REMOVED = 1, USB_EVENT_MAX = 2 };
+enum UsbDevice
+{
+    USB_DEVICE_FRONT = 0,
+    USB_DEVICE_BACK = 1,
+    USB_DEVICE_MAX = 2
+};
+enum UsbEvent
+{
+    USB_EVENT_ADDED = 0,
+    USB_EVENT_REMOVED = 1,
+    USB_EVENT_MAX = 2
+};
 
 // Payload of a printer control event. Every field starts defined; a constructor that
 // does not name a field leaves it at its neutral value (-1, empty, 0.0).
@@ -78,13 +91,16 @@ class ControlEventInfo
 public:
     ControlEventInfo(int request, int param1, int param2, int param3)
         : ctrl_req(request), ctrl_param1(param1), ctrl_param2(param2), ctrl_param3(param3)
-    {}
+    {
+    }
     ControlEventInfo(int request, const char* data, int length)
         : ctrl_req(request), ctrl_data(data, data ? length : 0)
-    {}
+    {
+    }
     ControlEventInfo(int request, int param1, double number)
         : ctrl_req(request), ctrl_param1(param1), ctrl_number(number)
-    {}
+    {
+    }
 
     int get_request() const { return ctrl_req; }
     int get_param1() const { return ctrl_param1; }
@@ -106,7 +122,8 @@ class PrinterJobEventInfo
 public:
     PrinterJobEventInfo(int request, const QString& jobPath, int p1, int p2)
         : job_req(request), job_path(jobPath), param1(p1), param2(p2)
-    {}
+    {
+    }
 
     int get_request() const { return job_req; }
     QString get_jobPath() const { return job_path; }
@@ -124,7 +141,8 @@ class JobViewEventInfo
 public:
     JobViewEventInfo(const QString& jobPath, bool nextJob, bool prevJob)
         : job_path(jobPath), next_job(nextJob), prev_job(prevJob)
-    {}
+    {
+    }
 
     QString get_jobPath() const { return job_path; }
     bool is_nextJob() const { return next_job; }
@@ -144,7 +162,8 @@ public:
     int event;
 };
 
-enum InkColorIndex {
+enum InkColorIndex
+{
     INK_LABEL_BLACK = 0,
     INK_LABEL_CYAN,
     INK_LABEL_MAGENTA,
@@ -160,7 +179,8 @@ public:
     InkLabelStatus() = default;
     InkLabelStatus(const QString& label, bool blink, const QString& labelColor)
         : ink_label(label), ink_blink(blink), ink_label_color(labelColor)
-    {}
+    {
+    }
 
     QString ink_label;
     bool ink_blink = false;
@@ -170,22 +190,19 @@ public:
 class InkLabelEventInfo
 {
 public:
-    void add_ink(InkColorIndex colorIx, const QString& label, bool blink,
-                 const QString& labelColor)
+    void add_ink(InkColorIndex colorIx, const QString& label, bool blink, const QString& labelColor)
     {
         inks[colorIx] = InkLabelStatus(label, blink, labelColor);
     }
     QString get_label(InkColorIndex colorIx) const { return inks[colorIx].ink_label; }
     bool get_blink(InkColorIndex colorIx) const { return inks[colorIx].ink_blink; }
-    QString get_label_color(InkColorIndex colorIx) const
-    {
-        return inks[colorIx].ink_label_color;
-    }
+    QString get_label_color(InkColorIndex colorIx) const { return inks[colorIx].ink_label_color; }
 
     InkLabelStatus inks[INK_LABEL_MAX];
 };
 
-enum InkLevelIndex {
+enum InkLevelIndex
+{
     INK_LEVEL_BLACK = 0,
     INK_LEVEL_CYAN,
     INK_LEVEL_MAGENTA,
@@ -216,10 +233,16 @@ public:
     T value;
 };
 
+// A text for the operator; a job error is a job refused for its values.
 class InfoEvent : public ActionEvent<QString>
 {
 public:
-    explicit InfoEvent(const QString& v) : ActionEvent(v, EVENT_INFO) {}
+    explicit InfoEvent(const QString& v, bool isJobError = false)
+        : ActionEvent(v, EVENT_INFO), jobError(isJobError)
+    {
+    }
+
+    bool jobError;
 };
 
 class PrinterControlEvent : public ActionEvent<ControlEventInfo*>
@@ -237,7 +260,8 @@ public:
 class JobStatusEvent : public ActionEvent<int>
 {
 public:
-    enum JobStatus {
+    enum JobStatus
+    {
         JOB_STATUS_SAVEJOBSTART = 0,
         JOB_STATUS_SAVEJOBDONE,
         JOB_STATUS_NOJOBSELECTED,
@@ -254,11 +278,11 @@ public:
 };
 
 // Events whose only difference from their base is the type number.
-#define PRINTER_SIMPLE_EVENT(Name, Base, Type, Arg)                                       \
-    class Name : public Base                                                              \
-    {                                                                                     \
-    public:                                                                               \
-        explicit Name(Arg v) : Base(v, Type) {}                                           \
+#define PRINTER_SIMPLE_EVENT(Name, Base, Type, Arg)                                                \
+    class Name : public Base                                                                       \
+    {                                                                                              \
+    public:                                                                                        \
+        explicit Name(Arg v) : Base(v, Type) {}                                                    \
     };
 
 PRINTER_SIMPLE_EVENT(JobSelectedEvent, ActionEvent<QString>, EVENT_JOB_SELECTED, QString)
@@ -290,7 +314,8 @@ class PrintProgressEvent : public PrinterControlEvent
 public:
     explicit PrintProgressEvent(int progress)
         : PrinterControlEvent(new ControlEventInfo(CTRL_PRINT_PROGRESS, progress, -1, -1))
-    {}
+    {
+    }
 };
 
 class ColorLayerWaitEvent : public PrinterControlEvent
@@ -298,7 +323,8 @@ class ColorLayerWaitEvent : public PrinterControlEvent
 public:
     ColorLayerWaitEvent()
         : PrinterControlEvent(new ControlEventInfo(CTRL_COLOR_LAYER_WAIT, -1, -1, -1))
-    {}
+    {
+    }
 };
 
 class TableMotorOffEvent : public PrinterControlEvent
@@ -306,15 +332,14 @@ class TableMotorOffEvent : public PrinterControlEvent
 public:
     explicit TableMotorOffEvent(int reason)
         : PrinterControlEvent(new ControlEventInfo(CTRL_TABLE_MOTOR_OFF, reason, -1, -1))
-    {}
+    {
+    }
 };
 
 class EncoderFailEvent : public PrinterControlEvent
 {
 public:
-    EncoderFailEvent()
-        : PrinterControlEvent(new ControlEventInfo(CTRL_ENCODER_FAIL, -1, -1, -1))
-    {}
+    EncoderFailEvent() : PrinterControlEvent(new ControlEventInfo(CTRL_ENCODER_FAIL, -1, -1, -1)) {}
 };
 
 class PlatformFailEvent : public PrinterControlEvent
@@ -322,7 +347,8 @@ class PlatformFailEvent : public PrinterControlEvent
 public:
     PlatformFailEvent(int type, int cancelTimeout)
         : PrinterControlEvent(new ControlEventInfo(CTRL_PLATFORM_FAIL, type, cancelTimeout, -1))
-    {}
+    {
+    }
 };
 
 // Control events carrying the bytes of a board broadcast.
@@ -331,7 +357,8 @@ template <int Request> class BroadcastDataEvent : public PrinterControlEvent
 public:
     BroadcastDataEvent(const char* data, int length)
         : PrinterControlEvent(new ControlEventInfo(Request, data, length))
-    {}
+    {
+    }
 };
 using SystemSetClockEvent = BroadcastDataEvent<CTRL_SET_SYSTEM_CLOCK>;
 using SystemSetLifetimePrintEvent = BroadcastDataEvent<CTRL_SET_LIFETIME_PRINT>;
@@ -344,7 +371,8 @@ template <int Request> class ReceiverJobEvent : public PrinterJobEvent
 public:
     explicit ReceiverJobEvent(const QString& str = QString())
         : PrinterJobEvent(new PrinterJobEventInfo(Request, str, 0, 0))
-    {}
+    {
+    }
 };
 using JobStartEvent = ReceiverJobEvent<JOB_REQ_START>;
 using JobCancelEvent = ReceiverJobEvent<JOB_REQ_CANCELED>;

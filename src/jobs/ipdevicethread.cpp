@@ -181,6 +181,10 @@ void IPDataProcessor::startTransfer()
 void IPDataProcessor::completeTransfer()
 {
     timerStop();
+    // The bytes start for the storage while the hasher catches up with them; the commit
+    // then waits for fewer of them.
+    if (fd >= 0)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     const JobEventType event = fd >= 0 ? completionEvent(JobFileDigest()) : JOB_EVENT_CANCEL;
     if (event == JOB_EVENT_COMPLETE) {
         closeJobFile();

@@ -464,11 +464,14 @@ void Jobs::JobSelect(const QString& jobFilename, bool nextJob, bool prevJob)
     std::shared_ptr<PrintfileProcessor> reader;
     try {
         reader = std::make_shared<PrintfileProcessor>(jobFilename, receiving);
-        // A job that has arrived is offered only when it can be printed to its end.
-        if (!receiving)
-            reader->CheckWhole();
     } catch (const QELException& e) {
-        ShowOpenFailure(jobFilename, e.what());
+        ShowOpenFailure(jobFilename, QString::fromUtf8(e.what()));
+        return;
+    }
+    // A job that has arrived is offered only when it can be printed to its end.
+    const QString unprintable = receiving ? QString() : reader->CheckWhole();
+    if (!unprintable.isEmpty()) {
+        ShowOpenFailure(jobFilename, unprintable);
         return;
     }
     lastShownJob = jobFilename;
@@ -497,14 +500,14 @@ void Jobs::TakeNewJob(const QString& path)
         SendNewJobEvent(false);
 }
 
-void Jobs::ShowOpenFailure(const QString& jobFilename, const char* what)
+void Jobs::ShowOpenFailure(const QString& jobFilename, const QString& what)
 {
-    SysLog(LOG_ERR, "Job error exception: %s", what);
+    SysLog(LOG_ERR, "Job error exception: %s", qPrintable(what));
     logger() << Logger::event(tr("Job error"));
     // Only the store's own files are removed; a file from a stick stays the user's.
     const bool ownFile = SamePath(QFileInfo(jobFilename).absolutePath(), JobFolder());
     QString text = jobFilename.toHtmlEscaped() + "\n" + tr("Read file exception") + " : " +
-                   QString::fromUtf8(what).toHtmlEscaped();
+                   what.toHtmlEscaped();
     if (ownFile)
         text += "\n" + tr("File will be removed.");
     const QString shownBefore = GetJobInfo().GetJobPath();
@@ -715,20 +718,18 @@ bool Jobs::ShownJobWhole()
     const std::shared_ptr<PrintfileProcessor> reader = fileProcessor;
     if (!reader || IsBeingReceived(reader->GetFileName()))
         return true;
-    try {
-        reader->CheckWhole();
+    const QString unprintable = reader->CheckWhole();
+    if (unprintable.isEmpty())
         return true;
-    } catch (const QELException& e) {
-        const QString path = reader->GetFileName();
-        const Successor successor = SuccessorOf(path);
-        ShowOpenFailure(path, e.what());
-        // The box ran an event loop: a job shown meanwhile stays.
-        if (fileProcessor == reader) {
-            fileProcessor.reset();
-            ShowSuccessor(successor);
-        }
-        return false;
+    const QString path = reader->GetFileName();
+    const Successor successor = SuccessorOf(path);
+    ShowOpenFailure(path, unprintable);
+    // The box ran an event loop: a job shown meanwhile stays.
+    if (fileProcessor == reader) {
+        fileProcessor.reset();
+        ShowSuccessor(successor);
     }
+    return false;
 }
 
 void Jobs::UpdateUserSettings()

@@ -135,7 +135,7 @@ private:
     void ForgetJob(const QString& path);
     Successor SuccessorOf(const QString& jobFile) const;
     void ShowSuccessor(const Successor& successor);
-    void ShowOpenFailure(const QString& jobFilename, const char* what);
+    void ShowOpenFailure(const QString& jobFilename, const QString& what);
     void ShowTransferFailure();
     void OfferAsNextJob(const QString& path);
     void TakeNewJob(const QString& path);

@@ -1,29 +1,73 @@
 #include "jobs/jobvalues.h"
 
+#include "core/appsettings.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace JobValues {
 namespace {
 
-QString Outside(const char* name, double value, double low, double high)
+constexpr double MIN_REACH = 1.0;
+
+double TravelEnd(double farthest)
 {
-    if (std::isfinite(value) && value >= low && value <= high)
+    return 2 * std::max(farthest, MIN_REACH);
+}
+
+// The offsets v that keep origin + v x inchesPerOffset within 0 to end.
+Range OffsetRange(double origin, double inchesPerOffset, double end)
+{
+    Range range{-MAX_OFFSET_IN, MAX_OFFSET_IN};
+    if (!(std::abs(inchesPerOffset) > 0))
+        return range;
+    const double toStart = -origin / inchesPerOffset;
+    const double toEnd = (end - origin) / inchesPerOffset;
+    range.low = std::max(range.low, std::min(toStart, toEnd));
+    range.high = std::min(range.high, std::max(toStart, toEnd));
+    return range;
+}
+
+QString Outside(const char* name, double value, Range range)
+{
+    if (std::isfinite(value) && value >= range.low && value <= range.high)
         return QString();
     return QStringLiteral("%1 %2 is outside %3 to %4")
         .arg(QLatin1String(name))
         .arg(value)
-        .arg(low)
-        .arg(high);
+        .arg(range.low)
+        .arg(range.high);
 }
 
 } // namespace
 
-QString OutsideRange(const USER_SETTINGS_t& user)
+double CarriageTravelEnd(const APP_SETTINGS_CONFIG& config)
 {
-    for (const QString& outside :
-         {Outside("XOffset", user.xPrintOffset, -MAX_OFFSET_IN, MAX_OFFSET_IN),
-          Outside("YOffset", user.yPrintOffset, -MAX_OFFSET_IN, MAX_OFFSET_IN),
-          Outside("PrintCopies", user.copies, 0, MAX_COPIES)})
+    return TravelEnd(config.CALIBRATION_HOME_POS);
+}
+
+double TableTravelEnd(const APP_SETTINGS_CONFIG& config)
+{
+    return TravelEnd(std::max(config.TABLE_PRINT_Y_START_POS, config.TABLE_LOAD_POS));
+}
+
+Range LeftOffsetRange(const APP_SETTINGS_CONFIG& config)
+{
+    return OffsetRange(config.CALIBRATION_X_START_POS, 1.0, CarriageTravelEnd(config));
+}
+
+// The print moves the table back by the feed factor for every inch of top offset.
+Range TopOffsetRange(const APP_SETTINGS_CONFIG& config)
+{
+    return OffsetRange(config.TABLE_PRINT_Y_START_POS, -config.CALIBRATION_TABLE_FEED_FACTOR,
+                       TableTravelEnd(config));
+}
+
+QString OutsideRange(const USER_SETTINGS_t& user, const APP_SETTINGS_CONFIG& config)
+{
+    for (const QString& outside : {Outside("XOffset", user.xPrintOffset, LeftOffsetRange(config)),
+                                   Outside("YOffset", user.yPrintOffset, TopOffsetRange(config)),
+                                   Outside("PrintCopies", user.copies, {0, MAX_COPIES})})
         if (!outside.isEmpty())
             return outside;
     return QString();

@@ -66,22 +66,22 @@ std::unique_ptr<LAYER_SETTINGS_t> ParseLayer(const char* data, int length)
     return layer;
 }
 
-// Reads `count` bytes at `position` of the open file `fd`, leaving its offset alone.
-void ReadAt(int fd, qint64 position, void* target, qint64 count, const char* failure)
+// Reads `count` bytes at `position` of the open file `fd`, leaving its offset alone. False
+// when the read fails or the file ends first.
+bool ReadAt(int fd, qint64 position, void* target, qint64 count)
 {
     char* next = static_cast<char*>(target);
     while (count > 0) {
         const ssize_t got = pread(fd, next, size_t(count), off_t(position));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            throw QELException(failure);
-        if (got == 0)
-            throw QELException(IncompleteJob);
+        if (got <= 0)
+            return false;
         next += got;
         position += got;
         count -= got;
     }
+    return true;
 }
 
 } // namespace
@@ -169,43 +169,49 @@ void PrintfileProcessor::RewindToPrint()
     ReadBlock();
 }
 
-void PrintfileProcessor::CheckWhole() const
+QString PrintfileProcessor::CheckWhole() const
 {
+    const QString incomplete = QString::fromLatin1(IncompleteJob);
     const int fd = file.handle();
     const qint64 size = file.size();
     qint64 position = filePosAfterPreview;
     if (position > size) // cut since the head was read
-        throw QELException(IncompleteJob);
+        return incomplete;
     bool inLayer = false;
     int swathsLeft = 0;
     while (position < size) {
         uchar header[BlockHeaderSize];
         if (size - position < BlockHeaderSize)
-            throw QELException(IncompleteJob);
-        ReadAt(fd, position, header, BlockHeaderSize, "Failed to read block data length");
+            return incomplete;
+        if (!ReadAt(fd, position, header, BlockHeaderSize))
+            return QStringLiteral("Failed to read block data length");
         const qint32 length = qFromLittleEndian<qint32>(header + 1);
         if (length < 0)
-            throw QELException("Invalid block length");
+            return QStringLiteral("Invalid block length");
         position += BlockHeaderSize;
         if (length > size - position)
-            throw QELException(IncompleteJob);
+            return incomplete;
         if (header[0] == SWATH_DATA && inLayer) {
             swathsLeft = qMax(0, swathsLeft - 1);
             position += length;
             continue;
         }
         if (swathsLeft > 0)
-            throw QELException(IncompleteJob);
+            return incomplete;
         if (header[0] != LAYER_SETTINGS) // the job ends at any other block
-            return;
+            return QString();
         std::unique_ptr<char[]> layer(new char[qMax(length, 1)]);
-        ReadAt(fd, position, layer.get(), length, "Failed to read block data");
-        swathsLeft = qMax(0, ParseLayer(layer.get(), length)->swathcount);
+        if (!ReadAt(fd, position, layer.get(), length))
+            return QStringLiteral("Failed to read block data");
+        try {
+            swathsLeft = qMax(0, ParseLayer(layer.get(), length)->swathcount);
+        } catch (const QELException& e) {
+            return QString::fromUtf8(e.what());
+        }
         inLayer = true;
         position += length;
     }
-    if (swathsLeft > 0)
-        throw QELException(IncompleteJob);
+    return swathsLeft > 0 ? incomplete : QString();
 }
 
 void PrintfileProcessor::ReadCancel()

@@ -59,10 +59,11 @@ public:
     // Back to the first layer for another copy; throws "File not exist" when the file is gone.
     void RewindToPrint();
     // Goes through the layers as ReadLayer and ReadSwath will, reading only the block
-    // headers and the layer settings, and throws what those reads would meet: a job that
-    // cannot be printed to its end is known before its first swath. Leaves the reader where
-    // it was; checks the file as it is now, without waiting for bytes still to come.
-    void CheckWhole() const;
+    // headers and the layer settings: what those reads would meet, empty when nothing. A
+    // job that cannot be printed to its end is known before its first swath, and a file
+    // cut short is told without an exception. Leaves the reader where it was; checks the
+    // file as it is now, without waiting for bytes still to come.
+    QString CheckWhole() const;
 
     // Both may be called from another thread; a waiting read notices within a second.
     void ReadCancel();

@@ -5,6 +5,7 @@
 #include "devices/carriage.h"
 #include "devices/motion.h"
 #include "devices/mstation.h"
+#include "jobs/jobvalues.h"
 #include "jobs/printfileprocessor.h"
 #include "operations/cartridgemanager.h"
 #include "operations/platformmove.h"
@@ -41,6 +42,7 @@ constexpr double SPIT_POSITION = 0.5;
 constexpr double SPIT_SWATH_POSITION = 0.45;
 constexpr double SPIT_TRIGGER = 0.53;
 constexpr double NO_MOVE = -1.0;
+constexpr double NEAREST_MOVE = 0.01;
 constexpr double EDGE_MARGIN = 1.0;
 constexpr double WIPE_PASS_MARGIN = 3.0;
 constexpr double PARK_OFFSET = 4.0;
@@ -55,7 +57,6 @@ constexpr int PROGRESS_SPAN = 95;
 constexpr int PROGRESS_MAX = 100;
 
 constexpr double MAX_FIRE_INTERVAL = 0xFFFF; // encoder counts per dot, a 16-bit field
-constexpr double MIN_REACH = 1.0;
 
 std::atomic<int> printCountWithoutWipe{0};
 
@@ -81,16 +82,14 @@ QString CartridgeOf(const Printhead& head, const QString& colour)
                                                                    : QStringLiteral("white2");
 }
 
-QELException OutsideMachine(const QString& value)
+JobValueRefused OutsideMachine(const QString& value)
 {
-    return QELException(QStringLiteral("Job value outside the machine: %1").arg(value));
+    return JobValueRefused(QStringLiteral("Job value outside the machine: %1").arg(value));
 }
 
-// An axis travels from 0 (destinations are unsigned on the wire) to twice the farthest
-// position the settings name for it; a job that moves it farther is refused.
-void CheckTravel(const char* what, double inches, double farthest)
+// A job that puts ink, or the table under it, outside the travel is refused.
+void CheckTravel(const char* what, double inches, double end)
 {
-    const double end = 2 * std::max(farthest, MIN_REACH);
     if (inches >= 0 && inches <= end)
         return;
     throw OutsideMachine(QStringLiteral("%1 %2 in (travel 0 to %3 in)")
@@ -101,13 +100,26 @@ void CheckTravel(const char* what, double inches, double farthest)
 
 void CheckCarriage(const char* what, double inches)
 {
-    CheckTravel(what, inches, Config().CALIBRATION_HOME_POS);
+    CheckTravel(what, inches, JobValues::CarriageTravelEnd(Config()));
+}
+
+// The run-up and run-out beside the ink are the print's own margins: near an end of the
+// travel they are shortened to it, the job is not refused for them. A move stops short of
+// the travel's start, as a destination of 0 is no move.
+double WithinCarriageTravel(double inches)
+{
+    return std::clamp(inches, NEAREST_MOVE, JobValues::CarriageTravelEnd(Config()));
 }
 
 void CheckTable(double inches)
 {
-    CheckTravel("table position", inches,
-                std::max(Config().TABLE_PRINT_Y_START_POS, Config().TABLE_LOAD_POS));
+    CheckTravel("table position", inches, JobValues::TableTravelEnd(Config()));
+}
+
+void CheckInk(const SwathEdges& edges)
+{
+    CheckCarriage("image edge", edges.left);
+    CheckCarriage("image edge", edges.right);
 }
 
 // done x 95 / total + 5, saturated to an int.
@@ -277,8 +289,10 @@ void PrintControlThread::run()
     } catch (const std::exception& error) {
         SysLog(LOG_DEBUG, "printcontrolthread run exception - %s\n", error.what());
         // The carriage told the operator of its lost link already: one box per loss.
-        if (!CarriageLinkChanged())
-            PostEvent(new InfoEvent(QString::fromUtf8(error.what())));
+        if (!CarriageLinkChanged()) {
+            const bool refused = dynamic_cast<const JobValueRefused*>(&error) != nullptr;
+            PostEvent(new InfoEvent(QString::fromUtf8(error.what()), refused));
+        }
         stoppedByUser.store(true);
     }
     SetSendingSwaths(false);
@@ -324,8 +338,9 @@ void PrintControlThread::PrintLayer(Layer& layer)
     layer.carriageStart = layer.xOrigin + (first.reverseFlag ? first.totalFires / layer.hdpi : 0);
     if (first.postPrintMediaAdvance >= layer.vdpi)
         longAdvance = true;
-    CheckCarriage("carriage start", layer.carriageStart);
+    CheckInk(EdgesOf(first, layer));
     CheckTable(layer.tablePosition);
+    layer.carriageStart = WithinCarriageTravel(layer.carriageStart);
 
     const bool ready = firstLayer ? PrepareFirstLayer(layer) : ColorLayerWait(layer);
     if (!ready || Stopped()) {
@@ -492,6 +507,8 @@ void PrintControlThread::PrintSwaths(Layer& layer)
             return;
         SwathMoves moves =
             MovesBetween(EdgesOf(layer.header, layer), EdgesOf(nextHeader, layer), adjustment);
+        moves.printDest = WithinCarriageTravel(moves.printDest);
+        moves.afterDest = WithinCarriageTravel(moves.afterDest);
         layer.bidirectional = layer.bidirectional || moves.bidirectional;
         layer.tablePosition -= layer.header.postPrintMediaAdvance * feedFactor / layer.vdpi;
         ++layer.sent;
@@ -516,9 +533,7 @@ void PrintControlThread::PrintSwaths(Layer& layer)
 void PrintControlThread::SendSwath(const Layer& layer, const SwathMoves& moves, bool waitForTable)
 {
     const SWATH_INFO_t& swath = layer.header;
-    CheckCarriage("carriage destination", moves.printDest);
-    if (moves.afterDest > 0)
-        CheckCarriage("carriage destination", moves.afterDest);
+    CheckInk(EdgesOf(swath, layer));
     CheckCarriage("trigger point", moves.trigger);
     CheckTable(layer.tablePosition);
     const qint64 fires = qint64(swath.totalFires) - swath.emptyFiresToBegin - swath.emptyFiresToEnd;
@@ -605,8 +620,9 @@ void PrintControlThread::ReportSwathProgress(const Layer& layer)
 
 void PrintControlThread::SendLastSwath(Layer& layer)
 {
-    const SwathMoves moves =
+    SwathMoves moves =
         LastSwathMoves(EdgesOf(layer.header, layer), Config().CALIBRATION_RIGHT_LEFT_ADJUSTMENT);
+    moves.printDest = WithinCarriageTravel(moves.printDest);
     SendSwath(layer, moves, false);
     ++layer.sent;
     layer.current.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/msgevent.h"
+#include "core/qelexception.h"
 
 #include <QString>
 #include <QThread>
@@ -15,6 +16,13 @@ class MStation;
 class PrintfileProcessor;
 struct LAYER_SETTINGS_t;
 struct SWATH_INFO_t;
+
+// A job value the machine cannot print: the print refuses the job.
+class JobValueRefused : public QELException
+{
+public:
+    using QELException::QELException;
+};
 
 // The parts of the machine a print drives.
 struct PrintMachine

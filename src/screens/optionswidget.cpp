@@ -214,9 +214,19 @@ void OptionsWidget::ShowOffset(NumEdit* field, double& fieldDefault, double inch
     field->SetFontColor(QString());
 }
 
+// The offsets that keep the print on the machine's travel, by its current settings.
+void OptionsWidget::SetOffsetRanges()
+{
+    const JobValues::Range top = JobValues::TopOffsetRange(AppSettings::Config());
+    const JobValues::Range left = JobValues::LeftOffsetRange(AppSettings::Config());
+    topOffsetNumEdit->SetRange(top.low, top.high);
+    leftOffsetNumEdit->SetRange(left.low, left.high);
+}
+
 void OptionsWidget::JobSelected(bool selected)
 {
     const JobInfo& info = Jobs::GetJobInfo();
+    SetOffsetRanges();
     numCopiesDefault = selected ? info.GetPrintCopies() : 0;
     {
         const QSignalBlocker quiet(numCopiesSpinbox);

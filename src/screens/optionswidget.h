@@ -90,6 +90,7 @@ private:
     void BuildLayout();
     void SetPrintButton(int state);
     void ShowColorLayerWait(bool show);
+    void SetOffsetRanges();
     void ShowOffset(NumEdit* field, double& fieldDefault, double inches, bool enable);
     void ShowDeletable();
 

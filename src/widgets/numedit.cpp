@@ -34,6 +34,12 @@ NumEdit::NumEdit(QWidget* parent, double currentValue, double maxValue, double m
     SetMaxWidth();
 }
 
+void NumEdit::SetRange(double minValue, double maxValue)
+{
+    minDoubleValue = minValue;
+    maxDoubleValue = maxValue;
+}
+
 QString NumEdit::ValueText(double v) const
 {
     return NumKeyPad::DoubleText(v, maxDoubleDecimals);

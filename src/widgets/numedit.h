@@ -16,6 +16,8 @@ public:
     NumEdit(QWidget* parent, double currentValue, double maxValue, double minValue,
             int maxDecimals);
 
+    // New limits of a decimal field; the shown value stays as it is.
+    void SetRange(double minValue, double maxValue);
     // Fixes the field's width to the wider of its limits' texts plus 50 pixels.
     int SetMaxWidth();
     // Show a value without emitting anything; a decimal value outside the range shows as

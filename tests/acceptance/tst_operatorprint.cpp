@@ -51,6 +51,8 @@ const QPoint CYAN_LABEL(512, 716);
 const QRect JOB_NAME(640, 45, 640, 35);
 // A point on the preview's border, its colour from the job's seed.
 const QPoint PREVIEW(700, 140);
+// The label of the OK button of a box naming a job file, over the preview.
+const QRect JOB_ERROR_OK(684, 445, 42, 25);
 // The middle of the screen, where boxes open.
 const QRect MIDDLE(440, 260, 400, 160);
 } // namespace Screen
@@ -303,6 +305,30 @@ class TestOperatorPrint : public QObject
     // The swaths the carriage's electronics printed since their last image reset.
     int SwathsCompleted() { return int(Field(printer.Devsim("fpga state"), "swaths-completed")); }
 
+    // Writes the first half of the job file `name` at `path`, as a stick copy pulled early
+    // or a disk fault leaves it.
+    bool WriteFirstHalf(const QString& name, const QString& path) const
+    {
+        const QByteArray whole = ReadFile(jobs + "/" + name + ".expected");
+        QFile file(path);
+        return !whole.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(whole.left(whole.size() / 2)) == whole.size() / 2;
+    }
+
+    // The "Job error" box names the job file cut short; its OK closes it.
+    bool RefusedByName(const QString& name, int boxes)
+    {
+        QImage box;
+        return printer.WaitForSystemLog("Box shown: Job error: " + Internal(name) +
+                                            "\\nRead file exception : Incomplete job file",
+                                        STEP_MS, boxes) &&
+               WaitForScreen(
+                   [](const QImage& shot) { return DarkPixels(shot, Screen::JOB_ERROR_OK) > 20; },
+                   &box) &&
+               screen.Tap(Screen::JOB_ERROR_OK.center()) &&
+               printer.WaitForSystemLog("Box closed: Job error", STEP_MS, boxes);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -488,6 +514,45 @@ private slots:
             &cancelled));
         Shot("cancelled");
         QCOMPARE(ChangedPixels(selected, cancelled, Screen::JOB_NAME), 0);
+    }
+
+    // Job files cut short on the storage: one cut before the operator picks it, the one
+    // shown cut before PRINT. Each is refused by name and removed, and the carriage gets
+    // no swath of it.
+    void cutJobsAreRefusedByName()
+    {
+        QVERIFY(Wake());
+        const int swaths = SwathsCompleted();
+        const qint64 firstFrame = printer.NextFrame();
+        int boxes = printer.SystemLog().size();
+        QVERIFY(WriteFirstHalf("long", Internal("cut")));
+        QVERIFY(SelectNewestJob("cut"));
+        QVERIFY(RefusedByName("cut", boxes));
+        Shot("cutpicked");
+        QVERIFY(!QFile::exists(Internal("cut")));
+
+        QVERIFY(SelectNewestJob("long"));
+        QImage selected;
+        QVERIFY(WaitForPrintButton(&selected));
+        QVERIFY(WriteFirstHalf("long", Internal("long")));
+        const int logSize = printer.Log().size();
+        boxes = printer.SystemLog().size();
+        QVERIFY(PressPrint(logSize, "Start Print " + Internal("long")));
+        QVERIFY(RefusedByName("long", boxes));
+        QVERIFY(printer.WaitForState("PRINTER_IDLE", STEP_MS));
+        QVERIFY(!QFile::exists(Internal("long")));
+        // The job beside it is shown instead.
+        QImage refused;
+        QVERIFY(WaitForScreen(
+            [&](const QImage& shot) {
+                return ChangedPixels(selected, shot, Screen::JOB_NAME) > 100;
+            },
+            &refused));
+        QCOMPARE(SwathsCompleted(), swaths);
+        QCOMPARE(
+            FirstSent(printer.Frames(firstFrame), CARRIAGE_ELECTRONICS, GROUP_MOTION, CARRIAGE),
+            qint64(-1));
+        Shot("cutrefused");
     }
 
     // The PRINT key held: the confirmation runs out, the machine is parked and capped,

@@ -49,11 +49,14 @@ public:
         received << e->type();
         if (auto* control = dynamic_cast<PrinterControlEvent*>(e))
             payloads << control->value;
+        if (auto* info = dynamic_cast<InfoEvent*>(e))
+            jobErrors << info->jobError;
         EventSender::DeletePayload(e);
         return true;
     }
     QList<int> received;
     QList<void*> payloads;
+    QList<bool> jobErrors;
 };
 
 } // namespace
@@ -230,19 +233,21 @@ private slots:
         auto* control = new ControlEventInfo(CTRL_BUTTON_PRESS, 80, 6, 0);
         {
             HeldWorkEvents held;
-            for (QEvent* e :
-                 {static_cast<QEvent*>(new PrinterControlEvent(control)),
-                  static_cast<QEvent*>(new InfoEvent("text")), new QEvent(QEvent::Type(1001))}) {
+            for (QEvent* e : {static_cast<QEvent*>(new PrinterControlEvent(control)),
+                              static_cast<QEvent*>(new InfoEvent("text")),
+                              static_cast<QEvent*>(new InfoEvent("refused", true)),
+                              new QEvent(QEvent::Type(1001))}) {
                 held.Hold(e);
                 delete e; // as Qt does after delivery
             }
-            QCOMPARE(held.Count(), 2);
+            QCOMPARE(held.Count(), 3);
             held.PostAll(&receiver);
             QCOMPARE(held.Count(), 0);
         }
         QCoreApplication::sendPostedEvents(&receiver);
-        QCOMPARE(receiver.received, QList<int>({EVENT_PRINTER_CONTROL, EVENT_INFO}));
+        QCOMPARE(receiver.received, QList<int>({EVENT_PRINTER_CONTROL, EVENT_INFO, EVENT_INFO}));
         QCOMPARE(receiver.payloads, QList<void*>({control}));
+        QCOMPARE(receiver.jobErrors, QList<bool>({false, true}));
     }
 
     void unpostedHeldEventsFreeTheirPayloads()

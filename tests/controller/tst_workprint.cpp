@@ -184,6 +184,7 @@ private slots:
     void nozzlePatternCountsNothing();
     void jobValuesOutsideTheirRange_data();
     void jobValuesOutsideTheirRange();
+    void jobRefusedByThePrintIsAJobError();
     void cutJobIsRefusedBeforeAnySwath_data();
     void cutJobIsRefusedBeforeAnySwath();
 };
@@ -505,7 +506,10 @@ void TestWorkPrint::jobValuesOutsideTheirRange_data()
     QTest::addColumn<QString>("body");
     const QString refused = "The job cannot be printed: ";
     QTest::newRow("left offset") << 1e300 << 0.0 << 1
-                                 << refused + "XOffset 1e+300 is outside -10 to 10";
+                                 << refused + "XOffset 1e+300 is outside -1.9 to 10";
+    // The print would start left of the carriage's travel.
+    QTest::newRow("left offset off the travel")
+        << -2.0 << 0.0 << 1 << refused + "XOffset -2 is outside -1.9 to 10";
     QTest::newRow("top offset") << 0.0 << -10.5 << 1
                                 << refused + "YOffset -10.5 is outside -10 to 10";
     QTest::newRow("copies") << 0.0 << 0.0 << 1000
@@ -531,6 +535,27 @@ void TestWorkPrint::jobValuesOutsideTheirRange()
     QVERIFY2(boxes.bodies.contains(body), qPrintable(boxes.bodies.join(", ")));
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QVERIFY(!work->PrintThread());
+}
+
+// The print's own refusal of a value outside the machine shows as the start's does.
+void TestWorkPrint::jobRefusedByThePrintIsAJobError()
+{
+    // The job's swaths, 0.1 in wide, start just before the end of the carriage's travel.
+    APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    config.CALIBRATION_X_START_POS = 2 * config.CALIBRATION_HOME_POS - 0.05;
+    boxes.Answer("Job error", QMessageBox::Ok);
+    boxes.Answer("Information Message", [](QMessageBox* box) {
+        box->accept();
+        return nullptr;
+    });
+    QVERIFY(work->StartPrintThread(false));
+    QVERIFY(BackToIdle());
+    QVERIFY(Thread()->PrintStoppedByUser());
+    QTRY_VERIFY(boxes.seen.contains("Job error"));
+    QVERIFY2(!boxes.seen.contains("Information Message"), qPrintable(boxes.seen.join(", ")));
+    QVERIFY2(boxes.bodies.last().startsWith("The job cannot be printed: Job value outside the "
+                                            "machine: image edge"),
+             qPrintable(boxes.bodies.join(", ")));
 }
 
 void TestWorkPrint::cutJobIsRefusedBeforeAnySwath_data()

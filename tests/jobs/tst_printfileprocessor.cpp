@@ -152,7 +152,7 @@ QString ReadJobError(const QString& path, int* swathsRead, QString* checked)
     *checked = ErrorOf([&] { reader.reset(new PrintfileProcessor(path, false)); });
     if (!reader)
         return *checked;
-    *checked = ErrorOf([&] { reader->CheckWhole(); });
+    *checked = reader->CheckWhole();
     return ErrorOf([&] {
         while (std::unique_ptr<LAYER_SETTINGS_t> layer{reader->ReadLayer()}) {
             while (std::unique_ptr<char[]> swath{reader->ReadSwath()})

@@ -31,6 +31,7 @@ struct LayerSpec
     QString inkusage = "<cyan one=\"100000000\" two=\"0\" three=\"0\"/>"; // 0.1 ml
     int advance = 50; // table advance after each swath, lines
     int totalFires = 400;
+    int emptyBegin = 100;
 };
 
 QByteArray LayerXml(const LayerSpec& layer)
@@ -54,22 +55,27 @@ QByteArray SwathBlock(bool reverse, const LayerSpec& layer, quint32 seed)
     swath.reverseFlag = reverse ? 1 : 0;
     swath.postPrintMediaAdvance = layer.advance;
     swath.totalFires = layer.totalFires;
-    swath.emptyFiresToBegin = 100;
+    swath.emptyFiresToBegin = layer.emptyBegin;
     swath.emptyFiresToEnd = 50;
     return JobFileBuilder::SwathBlock(swath);
 }
 
-QByteArray Job(const QList<LayerSpec>& layers, double xOffset = 0, double yOffset = 0)
+QByteArray UserXml(double xOffset, double yOffset)
 {
-    QByteArray job = Block(1, QStringLiteral("<?xml version=\"1.0\"?><UserSettings><XOffset>%1"
-                                             "</XOffset><YOffset>%2</YOffset><PrintCopies>1"
-                                             "</PrintCopies></UserSettings>")
-                                  .arg(xOffset)
-                                  .arg(yOffset)
-                                  .toUtf8());
-    job += Block(2, "<?xml version=\"1.0\"?><PrintSettings><hdpi>100</hdpi><vdpi>100</vdpi>"
-                    "</PrintSettings>");
-    job += Block(3, QByteArray());
+    return QStringLiteral("<?xml version=\"1.0\"?><UserSettings><XOffset>%1</XOffset><YOffset>"
+                          "%2</YOffset><PrintCopies>1</PrintCopies></UserSettings>")
+        .arg(xOffset)
+        .arg(yOffset)
+        .toUtf8();
+}
+
+const char* const PRINT_XML = "<?xml version=\"1.0\"?><PrintSettings><hdpi>100</hdpi><vdpi>100"
+                              "</vdpi></PrintSettings>";
+
+QByteArray JobWith(const QByteArray& userXml, const QByteArray& printXml,
+                   const QList<LayerSpec>& layers)
+{
+    QByteArray job = Block(1, userXml) + Block(2, printXml) + Block(3, QByteArray());
     quint32 seed = 1;
     for (const LayerSpec& layer : layers) {
         job += Block(4, LayerXml(layer));
@@ -77,6 +83,11 @@ QByteArray Job(const QList<LayerSpec>& layers, double xOffset = 0, double yOffse
             job += SwathBlock(direction == 'B', layer, seed++);
     }
     return job;
+}
+
+QByteArray Job(const QList<LayerSpec>& layers, double xOffset = 0, double yOffset = 0)
+{
+    return JobWith(UserXml(xOffset, yOffset), PRINT_XML, layers);
 }
 
 // Takes the controller's events in place of the central widget.
@@ -95,6 +106,7 @@ public:
         }
         case EVENT_INFO:
             infos.append(static_cast<InfoEvent*>(e)->value);
+            infoIsJobError = static_cast<InfoEvent*>(e)->jobError;
             break;
         case EVENT_PRINTER_JOB:
             jobRequests.append(static_cast<PrinterJobEvent*>(e)->value->job_req);
@@ -124,6 +136,7 @@ public:
 
     QList<ControlEventInfo> controls;
     QStringList infos;
+    bool infoIsJobError = false;
     QList<int> jobRequests;
     std::function<void(const ControlEventInfo&)> onControl;
 };
@@ -165,6 +178,17 @@ class TestPrintControlThread : public QObject
         return Finished();
     }
     std::vector<int> Triggers() { return rig.printer.fpga.Executor().Triggers(); }
+    // Every move and trigger the print sent lies on the rig's travel.
+    void CheckMovesOnTheTravel()
+    {
+        for (const QPair<int, int>& move : rig.ForwardedMoves()) {
+            const int end = move.first == SimPrinter::CARRIAGE_DEVICE ? 4000 : 2000;
+            QVERIFY2(move.second >= 0 && move.second <= end,
+                     qPrintable(QString::number(move.second)));
+        }
+        for (const int trigger : Triggers())
+            QVERIFY(trigger >= 0 && trigger <= 40 * PrintRig::ENCODER_PER_INCH);
+    }
     // Millilitres the layer books per head of `colour` for a whole print.
     static double Usage(const QByteArray& layerXml, const QString& colour);
 
@@ -178,6 +202,7 @@ private slots:
         PrintRig::SetPrintSettings();
         receiver.controls.clear();
         receiver.infos.clear();
+        receiver.infoIsJobError = false;
         receiver.jobRequests.clear();
         receiver.onControl = nullptr;
         rig.printer.fpga.SetSwathMs(200);
@@ -228,6 +253,9 @@ private slots:
     void platformFailureAtStart();
     void refusedLayers_data();
     void refusedLayers();
+    void hostJobShapes_data();
+    void hostJobShapes();
+    void runUpAtTheTravelsStartIsAMove();
     void valuesOutsideTheMachine_data();
     void valuesOutsideTheMachine();
     void unframedMoveFailsThePrint_data();
@@ -720,7 +748,98 @@ void TestPrintControlThread::refusedLayers()
     QVERIFY(Print(Job({layer})));
     QVERIFY(thread->PrintStoppedByUser());
     QCOMPARE(receiver.infos, QStringList{info});
+    QVERIFY(!receiver.infoIsJobError);
     QVERIFY(receiver.Progress().isEmpty());
+}
+
+void TestPrintControlThread::hostJobShapes_data()
+{
+    QTest::addColumn<QByteArray>("userXml");
+    QTest::addColumn<QByteArray>("printXml");
+    QTest::addColumn<double>("xStart");
+    QTest::addColumn<LayerSpec>("layer");
+    QTest::addColumn<QString>("refusal"); // empty: the job prints
+    const QByteArray noOffsets = UserXml(0, 0);
+    const double xStart = PrintRig::X_START;
+    LayerSpec fine;
+    // Reverse then forward from the image's first fire: the run-out of the reverse swath
+    // reaches 1 in past the image's left edge.
+    LayerSpec fromFirstFire;
+    fromFirstFire.directions = "BFB";
+    fromFirstFire.emptyBegin = 0;
+    fromFirstFire.totalFires = 300;
+    QTest::newRow("print settings absent")
+        << noOffsets << QByteArray("<PrintSettings/>") << xStart << fine << "";
+    QTest::newRow("print settings at their defaults")
+        << noOffsets
+        << QByteArray("<PrintSettings><mediatype></mediatype><mediawidth>0</mediawidth>"
+                      "<mediaheight>0</mediaheight><mediathickness>0</mediathickness><hdpi>1"
+                      "</hdpi><vdpi>1</vdpi><passes>0</passes><dotsize>0</dotsize>"
+                      "<imagebackground>False</imagebackground><underbase>False</underbase>"
+                      "<underbase_hdpi>1</underbase_hdpi><underbase_vdpi>1</underbase_vdpi>"
+                      "<underbase_dotsize>0</underbase_dotsize><underbase_passes>0"
+                      "</underbase_passes></PrintSettings>")
+        << xStart << fine << "";
+    QTest::newRow("user offsets absent")
+        << QByteArray("<UserSettings><PrintCopies>1</PrintCopies></UserSettings>")
+        << QByteArray(PRINT_XML) << xStart << fine << "";
+    QTest::newRow("start position less than the run-out")
+        << noOffsets << QByteArray(PRINT_XML) << 0.5 << fromFirstFire << "";
+    QTest::newRow("left offset to the travel's start")
+        << UserXml(-xStart, 0) << QByteArray(PRINT_XML) << xStart << fromFirstFire << "";
+    QTest::newRow("left offset 10")
+        << UserXml(10, 0) << QByteArray(PRINT_XML) << xStart << fromFirstFire << "";
+    QTest::newRow("top offset -10")
+        << UserXml(0, -10) << QByteArray(PRINT_XML) << xStart << fine << "";
+    const QString outside = "Job value outside the machine: ";
+    QTest::newRow("left offset -10") << UserXml(-10, 0) << QByteArray(PRINT_XML) << xStart << fine
+                                     << outside + "image edge -7 in (travel 0 to 40 in)";
+    QTest::newRow("top offset 10") << UserXml(0, 10) << QByteArray(PRINT_XML) << xStart << fine
+                                   << outside + "table position -0.5 in (travel 0 to 20 in)";
+}
+
+// A job prints whatever the host leaves out or sends at its range ends, as long as its ink
+// lands on the travel; the run-up and run-out beside the ink are shortened to the travel.
+void TestPrintControlThread::hostJobShapes()
+{
+    QFETCH(QByteArray, userXml);
+    QFETCH(QByteArray, printXml);
+    QFETCH(double, xStart);
+    QFETCH(LayerSpec, layer);
+    QFETCH(QString, refusal);
+    AppSettings::Config().CALIBRATION_X_START_POS = xStart;
+    QVERIFY(Print(JobWith(userXml, printXml, {layer})));
+    QCOMPARE(thread->PrintStoppedByUser(), !refusal.isEmpty());
+    QCOMPARE(receiver.infos, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    if (refusal.isEmpty())
+        QCOMPARE(int(Triggers().size()), layer.directions.size());
+    CheckMovesOnTheTravel();
+}
+
+// Forward swaths from the travel's first inch: the carriage still goes back before each
+// one, as near the travel's start as a move goes, not to 0 (no move).
+void TestPrintControlThread::runUpAtTheTravelsStartIsAMove()
+{
+    LayerSpec layer;
+    layer.directions = "FFF";
+    layer.emptyBegin = 0;
+    layer.totalFires = 300; // printed from 0.5 to 3.0 in
+    QVERIFY(Print(Job({layer}, 0.5 - PrintRig::X_START)));
+    QVERIFY(!thread->PrintStoppedByUser());
+    // (1 carriage | 2 table, inches x 100): each swath runs out to 4.0 in, the carriage
+    // comes back to 0.01 in.
+    const Moves park = {{1, 1600}, {2, 100}};
+    QCOMPARE(rig.ForwardedMoves(), Moves({{1, 50},
+                                          {2, 1000},
+                                          {1, 400},
+                                          {2, 950},
+                                          {1, 1},
+                                          {1, 400},
+                                          {2, 900},
+                                          {1, 1},
+                                          {1, 400},
+                                          {2, 900}}) +
+                                       park);
 }
 
 void TestPrintControlThread::valuesOutsideTheMachine_data()
@@ -738,12 +857,12 @@ void TestPrintControlThread::valuesOutsideTheMachine_data()
     longAdvance.advance = 2000000000;
     const QString outside = "Job value outside the machine: ";
     QTest::newRow("left offset") << 1e300 << 0.0 << fine
-                                 << outside + "carriage start 1e+300 in (travel 0 to 40 in)";
+                                 << outside + "image edge 1e+300 in (travel 0 to 40 in)";
     QTest::newRow("top offset") << 0.0 << 1e300 << fine
                                 << outside + "table position -1e+300 in (travel 0 to 20 in)";
     QTest::newRow("tiny hdpi") << 0.0 << 0.0 << tinyDpi << outside + "hdpi 1e-300";
     QTest::newRow("huge width") << 0.0 << 0.0 << wide
-                                << outside + "carriage destination 2e+07 in (travel 0 to 40 in)";
+                                << outside + "image edge 2e+07 in (travel 0 to 40 in)";
     QTest::newRow("huge advance") << 0.0 << 0.0 << longAdvance
                                   << outside + "table position -2e+07 in (travel 0 to 20 in)";
 }
@@ -758,12 +877,8 @@ void TestPrintControlThread::valuesOutsideTheMachine()
     QVERIFY(Print(Job({layer}, xOffset, yOffset)));
     QVERIFY(thread->PrintStoppedByUser());
     QCOMPARE(receiver.infos, QStringList{info});
-    for (const QPair<int, int>& move : rig.ForwardedMoves()) {
-        const int end = move.first == SimPrinter::CARRIAGE_DEVICE ? 4000 : 2000;
-        QVERIFY2(move.second >= 0 && move.second <= end, qPrintable(QString::number(move.second)));
-    }
-    for (const int trigger : Triggers())
-        QVERIFY(trigger >= 0 && trigger <= 40 * PrintRig::ENCODER_PER_INCH);
+    QVERIFY(receiver.infoIsJobError);
+    CheckMovesOnTheTravel();
 }
 
 void TestPrintControlThread::unframedMoveFailsThePrint_data()

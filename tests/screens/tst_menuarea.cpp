@@ -2,6 +2,7 @@
 #include "core/menuaction.h"
 #include "eventsink.h"
 #include "jobs/jobs.h"
+#include "keypads.h"
 #include "modalanswer.h"
 #include "platform/sysroot.h"
 #include "screenparent.h"
@@ -126,6 +127,16 @@ class TestMenuArea : public QObject
         now += afterMs;
         Options()->PrintButton()->click();
     }
+    // The axes' positions of the shipped settings.
+    static void SetMachineAsShipped()
+    {
+        APP_SETTINGS_CONFIG& c = AppSettings::Config();
+        c.CALIBRATION_X_START_POS = 1.9;
+        c.CALIBRATION_HOME_POS = 24.0;
+        c.TABLE_PRINT_Y_START_POS = 21.0;
+        c.TABLE_LOAD_POS = 0.25;
+        c.CALIBRATION_TABLE_FEED_FACTOR = 0.989;
+    }
     void MakeArea(QSize screen, QRect geometry)
     {
         sink = std::make_unique<EventSink>(screen);
@@ -147,6 +158,7 @@ private slots:
 
     void init()
     {
+        SetMachineAsShipped();
         AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT = 30;
         AppSettings::Config().JOB_TRANSFER_WAITFORSAVE = false;
         Jobs::GetJobInfo().ClearInfo();
@@ -438,19 +450,27 @@ private slots:
     {
         QTest::addColumn<double>("offset");
         QTest::addColumn<int>("copies");
-        QTest::addColumn<QString>("offsetShown");
+        QTest::addColumn<QString>("topShown");
+        QTest::addColumn<QString>("leftShown");
         QTest::addColumn<int>("copiesShown");
-        QTest::newRow("huge offset") << 1e300 << 1 << "10.00" << 1;
-        QTest::newRow("huge negative offset") << -1e300 << 1 << "-10.00" << 1;
-        QTest::newRow("tiny offset") << 1e-300 << 1 << "0.00" << 1;
-        QTest::newRow("huge copies") << 0.5 << std::numeric_limits<int>::max() << "0.50" << 999;
-        QTest::newRow("negative copies") << 0.5 << std::numeric_limits<int>::min() << "0.50" << 0;
+        QTest::newRow("huge offset") << 1e300 << 1 << "10.00"
+                                     << "10.00" << 1;
+        // Left of the carriage's start position lies off its travel.
+        QTest::newRow("huge negative offset") << -1e300 << 1 << "-10.00"
+                                              << "-1.90" << 1;
+        QTest::newRow("tiny offset") << 1e-300 << 1 << "0.00"
+                                     << "0.00" << 1;
+        QTest::newRow("huge copies") << 0.5 << std::numeric_limits<int>::max() << "0.50"
+                                     << "0.50" << 999;
+        QTest::newRow("negative copies") << 0.5 << std::numeric_limits<int>::min() << "0.50"
+                                         << "0.50" << 0;
     }
     void extremeJobValuesShowWithinTheirRange()
     {
         QFETCH(double, offset);
         QFETCH(int, copies);
-        QFETCH(QString, offsetShown);
+        QFETCH(QString, topShown);
+        QFETCH(QString, leftShown);
         QFETCH(int, copiesShown);
         ShowJobFacts();
         JobInfo& info = Jobs::GetJobInfo();
@@ -458,14 +478,47 @@ private slots:
         info.SetLeftOffset(offset);
         info.SetPrintCopies(copies);
         Send<JobSelectedEvent>(*area, info.GetJobPath());
-        for (NumEdit* field : {Options()->TopOffsetEdit(), Options()->LeftOffsetEdit()}) {
-            QCOMPARE(field->text(), offsetShown);
+        QCOMPARE(Options()->TopOffsetEdit()->text(), topShown);
+        QCOMPARE(Options()->LeftOffsetEdit()->text(), leftShown);
+        for (NumEdit* field : {Options()->TopOffsetEdit(), Options()->LeftOffsetEdit()})
             QVERIFY(!field->styleSheet().contains("red"));
-        }
         QCOMPARE(Options()->CopiesSpinBox()->value(), copiesShown);
         QCOMPARE(info.GetTopOffset(), offset);
         QCOMPARE(info.GetLeftOffset(), offset);
         QCOMPARE(info.GetPrintCopies(), copies);
+    }
+
+    // The offset fields take only offsets that keep the print's start on the machine's
+    // travel, by the settings at the job's selection.
+    void offsetFieldsKeepThePrintOnTheTravel_data()
+    {
+        QTest::addColumn<double>("xStart");
+        QTest::addColumn<double>("yStart");
+        QTest::addColumn<QString>("leftTyped");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<QString>("topTyped");
+        QTest::addColumn<double>("top");
+        // The keypad refuses a key that leaves the range: what was typed before it counts.
+        QTest::newRow("left of the travel's start") << 1.9 << 21.0 << "-2" << 0.0 << "-10" << -10.0;
+        QTest::newRow("at the travel's start") << 1.9 << 21.0 << "-1.9" << -1.9 << "10" << 10.0;
+        QTest::newRow("a short table") << 1.9 << 3.0 << "10" << 10.0 << "3.1" << 3.0;
+        QTest::newRow("recalibrated start") << 6.0 << 21.0 << "-5" << -5.0 << "-10" << -10.0;
+    }
+    void offsetFieldsKeepThePrintOnTheTravel()
+    {
+        QFETCH(double, xStart);
+        QFETCH(double, yStart);
+        QFETCH(QString, leftTyped);
+        QFETCH(double, left);
+        QFETCH(QString, topTyped);
+        QFETCH(double, top);
+        AppSettings::Config().CALIBRATION_X_START_POS = xStart;
+        AppSettings::Config().TABLE_PRINT_Y_START_POS = yStart;
+        SelectJob();
+        TestSupport::EnterOnKeypad(Options()->LeftOffsetEdit(), leftTyped);
+        TestSupport::EnterOnKeypad(Options()->TopOffsetEdit(), topTyped);
+        QCOMPARE(Jobs::GetJobInfo().GetLeftOffset(), left);
+        QCOMPARE(Jobs::GetJobInfo().GetTopOffset(), top);
     }
 
     void offsetsCutToTwoDecimals_data()
