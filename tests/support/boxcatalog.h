@@ -133,10 +133,15 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
     information("Error talking to carriage", "informationbox");
     information(::Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}),
                 "settingsrecovery");
-    ShowMessage(parent, "joberror", "Job error",
-                "Failed to open file: /media/internal/T-shirt front print with a long "
-                "name.tovarn\nThe job was removed.",
-                QMessageBox::Critical, QMessageBox::Ok | QMessageBox::Cancel, shown);
+    // The job store's box for a job it cannot open or print to its end: a long job name and
+    // the longest reason.
+    const auto jobs = [](const char* text) { return QCoreApplication::translate("Jobs", text); };
+    ShowMessage(parent, "joberror", jobs("Job error"),
+                "/media/internal/T-shirt front print with a long name.tovarn\n" +
+                    jobs("Read file exception") +
+                    " : Failed to parse xml settings: error triggered by consumer\n" +
+                    jobs("File will be removed."),
+                QMessageBox::Critical, QMessageBox::Ok, shown);
 
     TimerBox timer(parent, Work("Shutdown Confirmation"),
                    Work("The printer will begin to shut down in %1 seconds"), 10, false, true);
