@@ -113,6 +113,14 @@ private:
 
     SimMaintenanceStation::State Station() { return printer->station1.Snapshot(); }
 
+    // The heads capped. The station has no platform sensors: the program waits a settle
+    // time after the move, and on a loaded machine the simulated platform may still be
+    // rising then.
+    bool Capped()
+    {
+        return QTest::qWaitFor([this] { return Station().platform == Platform::Up; });
+    }
+
     // The station's up and down sensor readings.
     static constexpr int LIMIT_UP = 8;
     static constexpr int LIMIT_DOWN = 9;
@@ -324,7 +332,7 @@ private slots:
         if (table)
             QCOMPARE(moves.last(), qRound(AppSettings::Config().TABLE_LOAD_POS * 100));
         if (carriage)
-            QCOMPARE(Station().platform, Platform::Up);
+            QVERIFY(Capped());
     }
 
     void wipe_data()
@@ -347,9 +355,9 @@ private slots:
         QCOMPARE(seen.first(), Seen({"Wipe heads", Busy("The printer is wiping print heads.")}));
         if (cancel)
             QCOMPARE(seen.value(1), Seen({"Wipe heads", "Quit in progress."}));
+        QVERIFY(Capped());
         const SimMaintenanceStation::State station = Station();
         QVERIFY(!station.cmykPump && !station.whitePump && !station.wiperEngaged);
-        QCOMPARE(station.platform, Platform::Up);
     }
 
     // The readings come in while the screen stays free: with the sensors silent, the
