@@ -187,6 +187,7 @@ private slots:
     void jobRefusedByThePrintIsAJobError();
     void cutJobIsRefusedBeforeAnySwath_data();
     void cutJobIsRefusedBeforeAnySwath();
+    void printAfterARefusedPickPrintsTheShownJob();
 };
 
 void TestWorkPrint::printsTheShownJobAndCountsIt()
@@ -605,6 +606,26 @@ void TestWorkPrint::cutJobIsRefusedBeforeAnySwath()
     QCOMPARE(QFile::exists(path), !ownFile);
     QCOMPARE(store.GetSelected(), ownFile ? SysRoot::Path(QString(JOB)) : QString());
     QVERIFY(!store.GetFileProcessor() || store.GetFileProcessor()->GetFileName() != path);
+}
+
+// A job picked that is cut short is refused; the job shown before stays, and PRINT prints it.
+void TestWorkPrint::printAfterARefusedPickPrintsTheShownJob()
+{
+    const QString shown = SysRoot::Path(QString(JOB));
+    const QByteArray whole = TwoLayerJob();
+    const QString cut = Jobs::JobFolder() + "/cut.tovarn";
+    JobFileBuilder::WriteJobFile(cut, whole.left(JobFileBuilder::BlockStart(whole, 9) + 20));
+    boxes.Answer("Job error", QMessageBox::Ok);
+    work->GetJobs().JobSelect(cut);
+    QCOMPARE(boxes.seen, QStringList("Job error"));
+    const int transfers = printer->fpga.ImageTransfers();
+
+    Send(PrinterJobEvent(new PrinterJobEventInfo(JOB_REQ_PRINT, shown, 0, 0)));
+    QCOMPARE(work->GetPrinterState(), PRINTER_PRINTING);
+    QVERIFY(BackToIdle());
+    QCOMPARE(Shown().GetJobPath(), shown);
+    QCOMPARE(Shown().GetCopiesCompleted(), 1);
+    QVERIFY(printer->fpga.ImageTransfers() > transfers);
 }
 
 QTEST_MAIN(TestWorkPrint)
