@@ -179,6 +179,7 @@ private slots:
     void cancelledPrintCountsNothing();
     void jobOfAPrintIsNotDeleted();
     void cancelWhileParkingLeavesTheNextCopyWhole();
+    void printEndedUnderTheLayerWaitBoxClosesIt();
     void lidOpenedWhilePrinting();
     void missingNozzlePattern();
     void nozzlePatternCountsNothing();
@@ -424,6 +425,25 @@ void TestWorkPrint::jobOfAPrintIsNotDeleted()
     QVERIFY(QFile::exists(path));
     QCOMPARE(Shown().GetJobPath(), path);
     QVERIFY(BackToIdle());
+}
+
+// The print ends by itself while the operator is asked to start the next layer (as when
+// the machine goes away): the box goes with it.
+void TestWorkPrint::printEndedUnderTheLayerWaitBoxClosesIt()
+{
+    TestSupport::WriteRootFile(JOB, TwoLayerJob()); // another test may have left one layer
+    work->GetJobs().JobSelect(SysRoot::Path(QString(JOB)));
+    AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT = -1; // waits for the operator
+    bool closed = false;
+    boxes.Answer("Color Layer Wait", [&](QMessageBox* box) -> QAbstractButton* {
+        Thread()->CancelPrint();
+        closed = QTest::qWaitFor([box] { return !box->isVisible(); }, 30000);
+        return closed ? nullptr : box->button(QMessageBox::Cancel);
+    });
+    QVERIFY(work->StartPrintThread(false));
+    QVERIFY(BackToIdle());
+    QVERIFY(boxes.seen.contains("Color Layer Wait"));
+    QVERIFY(closed);
 }
 
 void TestWorkPrint::cancelWhileParkingLeavesTheNextCopyWhole()
