@@ -28,6 +28,7 @@ class CleanThread;
 class CleanUpThread;
 class FillInkThread;
 class QAbstractButton;
+class QDialog;
 class SequenceCommands;
 class DeviceWatcher;
 class ExerciseMotionThread;
@@ -379,6 +380,8 @@ private:
     void PrintKeyChange(int action);
     void PrintKeyReleased();
     void ColorLayerWait();
+    // Closes `box` as cancelled when the running print ends before it is answered.
+    void CloseWhenPrintEnds(QDialog& box);
     void TableMotorOff();
     void SetSystemClock(const QByteArray& data);
     void SetLifetimePrintCount(const QByteArray& data);

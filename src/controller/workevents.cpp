@@ -296,6 +296,7 @@ void Work::ColorLayerWait()
         QPushButton* print = box.addButton(tr("Print"), QMessageBox::AcceptRole);
         box.addButton(QMessageBox::Cancel);
         connect(this, &Work::colorLayerStart, &box, &QDialog::accept);
+        CloseWhenPrintEnds(box);
         const int result = box.exec(0);
         start = box.clickedButton() == print || (!box.clickedButton() && result == 1);
     } else {
@@ -304,12 +305,20 @@ void Work::ColorLayerWait()
                                true);
         jobs.ColorLayerWaitPrinting(true);
         connect(this, &Work::colorLayerStart, &box, &QDialog::accept);
+        CloseWhenPrintEnds(box);
         start = box.exec() == 1 || box.clickedButton() == QMessageBox::Ok;
     }
     if (!start)
         return CancelPrint();
     EndPrintLayerWait();
     jobs.ColorLayerWaitPrinting(false);
+}
+
+// A print that ended by itself (its machine went away) has no layer left to wait for.
+void Work::CloseWhenPrintEnds(QDialog& box)
+{
+    if (QThread* thread = PrintThread())
+        connect(thread, &QThread::finished, &box, &QDialog::reject);
 }
 
 void Work::TableMotorOff()

@@ -24,6 +24,8 @@ public:
     // Data frame on `id`, then its reply on `rid`.
     virtual bool SendDataReadData(int id, const uint8_t* sdata, uint8_t sdataLen, int rid,
                                   uint8_t* rdata, uint8_t rdataLen, int timeoutMS) = 0;
+    // The bus itself is gone (the boards' far end went away), not just a board silent.
+    virtual bool BusGone() { return false; }
 
 protected:
     ~CANDevice() = default; // never deleted through this interface

@@ -193,9 +193,11 @@ int canWrite(NTCAN_HANDLE handle, const CMSG* frames, int32_t* count)
         canTraceFrame("tx", frame);
         const ssize_t sent = send(handle, &frame, sizeof frame, MSG_NOSIGNAL);
         if (sent != ssize_t(sizeof frame)) {
+            const int error = errno;
             if (Tracing())
                 SysLog(LOG_ERR, "canWrite error: %d", int(sent));
-            return CANLIB_IO_ERROR;
+            return sent < 0 && (error == EPIPE || error == ECONNRESET) ? CANLIB_BUS_GONE
+                                                                       : CANLIB_IO_ERROR;
         }
         ++*count;
     }

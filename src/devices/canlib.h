@@ -44,6 +44,7 @@ int canClose(NTCAN_HANDLE handle);
 int canTake(NTCAN_HANDLE handle, CMSG* frames, int32_t* count, int timeoutMs = 0);
 
 // Sends *count frames as extended-format frames; *count is set to the frames sent.
+// CANLIB_BUS_GONE when the far end of the bus socket has closed.
 int canWrite(NTCAN_HANDLE handle, const CMSG* frames, int32_t* count);
 
 // Conversions between the socket's frames and the frame records. FromSocketFrame is

@@ -170,7 +170,10 @@ bool ESDCAN::Transmit(const Outgoing& frame)
     if (frame.length > 0)
         std::memcpy(txmsg.data, frame.data, frame.length);
     int32_t count = 1;
-    return canWrite(handle, &txmsg, &count) == CANLIB_SUCCESS && count == 1;
+    const int result = canWrite(handle, &txmsg, &count);
+    if (result == CANLIB_BUS_GONE)
+        writeEndGone.store(true);
+    return result == CANLIB_SUCCESS && count == 1;
 }
 
 // The waiter is registered before the request leaves, so a fast reply is not missed.
@@ -279,6 +282,8 @@ void ESDCAN::Reconnect()
             went = true;
         }
         back = OpenBus(handle);
+        if (back)
+            writeEndGone.store(false);
     }
     if (went) {
         SysLog(LOG_ERR, "CAN bus went away");
@@ -290,6 +295,15 @@ void ESDCAN::Reconnect()
         return;
     }
     QThread::msleep(RECEIVER_POLL_MS);
+}
+
+// A send may see the far end gone before the receiver does.
+bool ESDCAN::BusGone()
+{
+    if (writeEndGone.load())
+        return true;
+    QMutexLocker lock(&readLock);
+    return busGone;
 }
 
 void ESDCAN::SetBusGone(bool gone)

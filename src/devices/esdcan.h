@@ -39,6 +39,7 @@ public:
                           uint8_t rdataLen, int timeoutMS) override;
     bool SendDataReadData(int id, const uint8_t* sdata, uint8_t sdataLen, int rid, uint8_t* rdata,
                           uint8_t rdataLen, int timeoutMS) override;
+    bool BusGone() override;
 
     // The receiver: waits for frames in short polls until stopped.
     void run() override;
@@ -102,6 +103,8 @@ private:
     // identifier; kept for the next waiter until a new move of that board is seen.
     std::map<int, CMSG> unclaimedCompletions;
     bool busGone = false; // the bus socket's far end went; under readLock
+    // A send found the far end of the open socket gone; written under sendLock.
+    std::atomic<bool> writeEndGone{false};
     std::atomic<bool> stopReceiverThread{false};
     std::atomic<bool> receiverThreadRunning{false};
 

@@ -465,13 +465,13 @@ void Jobs::JobSelect(const QString& jobFilename, bool nextJob, bool prevJob)
     try {
         reader = std::make_shared<PrintfileProcessor>(jobFilename, receiving);
     } catch (const QELException& e) {
-        ShowOpenFailure(jobFilename, QString::fromUtf8(e.what()));
+        RefuseSelection(jobFilename, QString::fromUtf8(e.what()));
         return;
     }
     // A job that has arrived is offered only when it can be printed to its end.
     const QString unprintable = receiving ? QString() : reader->CheckWhole();
     if (!unprintable.isEmpty()) {
-        ShowOpenFailure(jobFilename, unprintable);
+        RefuseSelection(jobFilename, unprintable);
         return;
     }
     lastShownJob = jobFilename;
@@ -500,7 +500,20 @@ void Jobs::TakeNewJob(const QString& path)
         SendNewJobEvent(false);
 }
 
-void Jobs::ShowOpenFailure(const QString& jobFilename, const QString& what)
+// The job held before stays shown and printable, and the screen shows it again (a swipe may
+// have moved it toward the refused job); without one no job is shown.
+void Jobs::RefuseSelection(const QString& jobFilename, const QString& what)
+{
+    if (!ShowOpenFailure(jobFilename, what))
+        return;
+    if (fileProcessor && GetJobInfo().JobPresent())
+        StayOnShownJob();
+    else
+        JobUnselectAll();
+}
+
+// False when another job was shown while the box was up.
+bool Jobs::ShowOpenFailure(const QString& jobFilename, const QString& what)
 {
     SysLog(LOG_ERR, "Job error exception: %s", qPrintable(what));
     logger() << Logger::event(tr("Job error"));
@@ -514,12 +527,10 @@ void Jobs::ShowOpenFailure(const QString& jobFilename, const QString& what)
     MessageBox::critical(mainwindow, tr("Job error"), text, QMessageBox::Ok, QMessageBox::NoButton);
     if (ownFile && !IsBeingReceived(jobFilename)) {
         QFile::remove(jobFilename);
-        if (newJobs.removeOne(jobFilename) && newJobs.isEmpty())
-            SendNewJobEvent(false);
+        ForgetJob(jobFilename);
     }
     // The box ran an event loop: a job shown meanwhile stays.
-    if (GetJobInfo().GetJobPath() == shownBefore)
-        GetJobInfo().ClearInfo();
+    return GetJobInfo().GetJobPath() == shownBefore;
 }
 
 // A receiver deletes files to make room before the store hears of each: a new job whose

@@ -135,7 +135,8 @@ private:
     void ForgetJob(const QString& path);
     Successor SuccessorOf(const QString& jobFile) const;
     void ShowSuccessor(const Successor& successor);
-    void ShowOpenFailure(const QString& jobFilename, const QString& what);
+    void RefuseSelection(const QString& jobFilename, const QString& what);
+    bool ShowOpenFailure(const QString& jobFilename, const QString& what);
     void ShowTransferFailure();
     void OfferAsNextJob(const QString& path);
     void TakeNewJob(const QString& path);

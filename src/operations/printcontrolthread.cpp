@@ -393,6 +393,9 @@ bool PrintControlThread::PrepareFirstLayer(Layer& layer)
     if (!arrived || reason != Motion::REASON_COMPLETED) {
         SysLog(LOG_ERR, "Table motion did not complete!\n");
         stoppedByUser.store(true);
+        // A machine that went away saw no obstruction: its lost link is reported instead.
+        if (MachineLost())
+            return false;
         PostEvent(new TableMotorOffEvent(int(reason)));
         Clock::SleepMs(OBSTRUCTION_PAUSE_MS);
         return false;
@@ -421,7 +424,7 @@ bool PrintControlThread::ColorLayerWait(Layer& layer)
     if (!Stopped()) {
         layerWaitInProgress.store(true);
         PostEvent(new ColorLayerWaitEvent);
-        while (layerWaitInProgress.load() && !Stopped()) {
+        while (layerWaitInProgress.load() && !StoppedOrLost()) {
             QThread::yieldCurrentThread();
             Clock::SleepMs(LAYER_WAIT_POLL_MS);
         }
@@ -550,6 +553,19 @@ void PrintControlThread::SendSwath(const Layer& layer, const SwathMoves& moves, 
 bool PrintControlThread::CarriageLinkChanged() const
 {
     return machine.carriage->LinkGeneration() != linkGeneration;
+}
+
+bool PrintControlThread::MachineLost() const
+{
+    return CarriageLinkChanged() || machine.tableMotion->GetCan()->BusGone();
+}
+
+// A machine that went away ends the print as a stop does.
+bool PrintControlThread::StoppedOrLost()
+{
+    if (!Stopped() && MachineLost())
+        stoppedByUser.store(true);
+    return Stopped();
 }
 
 // The image memory went with the device: what was sent is not printed.
@@ -733,14 +749,15 @@ bool PrintControlThread::PlatformEngage()
     return MovePlatform(true);
 }
 
-// The operator is asked only while the thread waits for the answer; a stop gives up.
+// The operator is asked only while the thread waits for the answer; a stop or a machine
+// that went away gives up.
 bool PrintControlThread::MovePlatform(bool engage)
 {
     if (machine.station->PlatformEngaged() == engage)
         return true;
     return MovePlatformWithRetry(*machine.station,
                                  engage ? PlatformMove::ENGAGE : PlatformMove::LOWER, *this,
-                                 [this] { return Stopped(); }) != PlatformOutcome::QUIT;
+                                 [this] { return StoppedOrLost(); }) != PlatformOutcome::QUIT;
 }
 
 PrintControlThread::SwathBuffer PrintControlThread::ReadSwath(SWATH_INFO_t& header)

@@ -106,6 +106,9 @@ private:
     bool Stopped() const { return stoppedByUser.load(); }
     // The carriage's USB device went away (and maybe came back) since the print began.
     bool CarriageLinkChanged() const;
+    // The CAN bus is gone, or the carriage's link changed since the print began.
+    bool MachineLost() const;
+    bool StoppedOrLost();
     void ThrowIfLinkLost() const;
     void SetSendingSwaths(bool sending);
     void PrintLayers();

@@ -3,6 +3,7 @@
 #include "devices/carriage.h"
 #include "devices/motion.h"
 #include "jobstream.h"
+#include "keptsettings.h"
 #include "operations/printcontrolthread.h"
 #include "platform/sysroot.h"
 #include "sim/simprinter.h"
@@ -16,7 +17,19 @@ namespace {
 
 const char* const JOB = "/media/internal/lost.tovarn";
 
+// Where the print is when the machine goes.
+enum class Phase
+{
+    FirstTableMove, // the table's obstruction-checked move to the first swath
+    SendingSwaths,  // a swath waits for image memory
+    InTheDrain,     // the carriage still prints what it was sent
+    LayerWait,      // between the layers, nobody answers
+    LayerWaitEnded, // between the layers, the operator's box ends the wait just then
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Phase)
 
 // The machine goes away in the middle of a print, as a killed simulator or a power cut of
 // the boards does: the carriage's USB link and the CAN bus close at once.
@@ -27,6 +40,42 @@ class TestWorkLostMachine : public QObject, public SimWorkRig
 private:
     JobInfo& Shown() { return Jobs::GetJobInfo(); }
     PrintControlThread* Thread() { return static_cast<PrintControlThread*>(work->PrintThread()); }
+    // True once the print is where HoldPrintIn(phase) holds it.
+    bool PrintReached(Phase phase, const TestSupport::SysLogCapture& log)
+    {
+        switch (phase) {
+        case Phase::FirstTableMove:
+            return QTest::qWaitFor([this] { return TableMoveChecked(); }, 30000);
+        case Phase::SendingSwaths:
+            return QTest::qWaitFor([&] { return log.HasLineStarting("dram empty size 0"); }, 30000);
+        case Phase::InTheDrain:
+            return QTest::qWaitFor(
+                [&] { return log.HasLineStarting("Starting progress check loop"); }, 30000);
+        case Phase::LayerWait:
+        case Phase::LayerWaitEnded:
+            return QTest::qWaitFor(
+                [this] { return central->controlRequests.contains(CTRL_COLOR_LAYER_WAIT); }, 30000);
+        }
+        return false;
+    }
+    // Sets the machine up so that the print stays in `phase` once there.
+    void HoldPrintIn(Phase phase)
+    {
+        AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT =
+            phase == Phase::LayerWait || phase == Phase::LayerWaitEnded ? 10 : 0;
+        if (phase == Phase::FirstTableMove)
+            printer->bus.Call([this] { printer->table.SetMovesHang(true); });
+        if (phase == Phase::SendingSwaths)
+            printer->fpga.SetReservedBlocks(Carriage::DRAM_BLOCKS);
+        if (phase == Phase::InTheDrain)
+            printer->fpga.Executor().SetPaused(true);
+    }
+    bool TableMoveChecked()
+    {
+        bool checked = false;
+        printer->bus.Call([&] { checked = printer->table.ObstructionChecked(); });
+        return checked;
+    }
     bool PrintEnded()
     {
         return QTest::qWaitFor(
@@ -58,46 +107,59 @@ private slots:
         QVERIFY(Start(0.02));
         JobStream::Options options;
         options.swathsPerLayer = 4;
+        options.layers = 2;
         TestSupport::WriteRootFile(JOB, JobStream::Build(options).jobFile);
     }
     void init()
     {
+        kept.Keep();
+        if (!printer) // a row that failed left the machine gone
+            QVERIFY(MachineBack());
         work->GetJobs().JobSelect(SysRoot::Path(QString(JOB)));
         Shown().SetPrintCopies(5);
         Shown().SetCopiesCompleted(0);
         central->Clear();
     }
+    void cleanup()
+    {
+        // A row that failed may leave its print waiting.
+        if (work->PrintThread() && !work->PrintThread()->isFinished()) {
+            work->CancelPrint();
+            QVERIFY(PrintEnded());
+        }
+        kept.Restore();
+    }
     void cleanupTestCase() { Stop(); }
 
     void machineGoneMidPrint_data();
     void machineGoneMidPrint();
+
+private:
+    KeptSettings kept;
 };
 
 void TestWorkLostMachine::machineGoneMidPrint_data()
 {
-    QTest::addColumn<bool>("inTheDrain"); // else while a swath waits for image memory
-    QTest::newRow("sending swaths") << false;
-    QTest::newRow("in the drain") << true;
+    QTest::addColumn<Phase>("phase");
+    QTest::newRow("first layer's table move") << Phase::FirstTableMove;
+    QTest::newRow("sending swaths") << Phase::SendingSwaths;
+    QTest::newRow("in the drain") << Phase::InTheDrain;
+    QTest::newRow("colour-layer wait") << Phase::LayerWait;
+    QTest::newRow("colour-layer wait ended") << Phase::LayerWaitEnded;
 }
 
 void TestWorkLostMachine::machineGoneMidPrint()
 {
-    QFETCH(bool, inTheDrain);
+    QFETCH(Phase, phase);
     TestSupport::SysLogCapture log;
-    if (inTheDrain)
-        printer->fpga.Executor().SetPaused(true);
-    else
-        printer->fpga.SetReservedBlocks(Carriage::DRAM_BLOCKS);
+    HoldPrintIn(phase);
     QVERIFY(work->StartPrintThread(false));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return log.HasLineStarting(inTheDrain ? "Starting progress check loop"
-                                                  : "dram empty size 0");
-        },
-        30000));
+    QVERIFY(PrintReached(phase, log));
     central->Clear();
     log.Clear();
     printer.reset();
+    if (phase == Phase::LayerWaitEnded)
+        Thread()->SetLayerWaitInProgress(false); // as the box's count-down does
 
     QVERIFY(PrintEnded());
     QVERIFY(Thread()->PrintStoppedByUser());
@@ -112,6 +174,7 @@ void TestWorkLostMachine::machineGoneMidPrint()
     QCOMPARE(Shown().GetCopiesCompleted(), 0);
 
     QVERIFY(MachineBack());
+    AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT = 0;
     central->Clear();
     QVERIFY(work->StartPrintThread(false));
     QVERIFY(PrintEnded());

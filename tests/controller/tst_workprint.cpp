@@ -179,6 +179,7 @@ private slots:
     void cancelledPrintCountsNothing();
     void jobOfAPrintIsNotDeleted();
     void cancelWhileParkingLeavesTheNextCopyWhole();
+    void printEndedUnderTheLayerWaitBoxClosesIt();
     void lidOpenedWhilePrinting();
     void missingNozzlePattern();
     void nozzlePatternCountsNothing();
@@ -187,6 +188,7 @@ private slots:
     void jobRefusedByThePrintIsAJobError();
     void cutJobIsRefusedBeforeAnySwath_data();
     void cutJobIsRefusedBeforeAnySwath();
+    void printAfterARefusedPickPrintsTheShownJob();
 };
 
 void TestWorkPrint::printsTheShownJobAndCountsIt()
@@ -425,6 +427,25 @@ void TestWorkPrint::jobOfAPrintIsNotDeleted()
     QVERIFY(BackToIdle());
 }
 
+// The print ends by itself while the operator is asked to start the next layer (as when
+// the machine goes away): the box goes with it.
+void TestWorkPrint::printEndedUnderTheLayerWaitBoxClosesIt()
+{
+    TestSupport::WriteRootFile(JOB, TwoLayerJob()); // another test may have left one layer
+    work->GetJobs().JobSelect(SysRoot::Path(QString(JOB)));
+    AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT = -1; // waits for the operator
+    bool closed = false;
+    boxes.Answer("Color Layer Wait", [&](QMessageBox* box) -> QAbstractButton* {
+        Thread()->CancelPrint();
+        closed = QTest::qWaitFor([box] { return !box->isVisible(); }, 30000);
+        return closed ? nullptr : box->button(QMessageBox::Cancel);
+    });
+    QVERIFY(work->StartPrintThread(false));
+    QVERIFY(BackToIdle());
+    QVERIFY(boxes.seen.contains("Color Layer Wait"));
+    QVERIFY(closed);
+}
+
 void TestWorkPrint::cancelWhileParkingLeavesTheNextCopyWhole()
 {
     AppSettings::Config().DELAY_TIME_BETWEEN_LAYER_PRINT = 0;
@@ -605,6 +626,26 @@ void TestWorkPrint::cutJobIsRefusedBeforeAnySwath()
     QCOMPARE(QFile::exists(path), !ownFile);
     QCOMPARE(store.GetSelected(), ownFile ? SysRoot::Path(QString(JOB)) : QString());
     QVERIFY(!store.GetFileProcessor() || store.GetFileProcessor()->GetFileName() != path);
+}
+
+// A job picked that is cut short is refused; the job shown before stays, and PRINT prints it.
+void TestWorkPrint::printAfterARefusedPickPrintsTheShownJob()
+{
+    const QString shown = SysRoot::Path(QString(JOB));
+    const QByteArray whole = TwoLayerJob();
+    const QString cut = Jobs::JobFolder() + "/cut.tovarn";
+    JobFileBuilder::WriteJobFile(cut, whole.left(JobFileBuilder::BlockStart(whole, 9) + 20));
+    boxes.Answer("Job error", QMessageBox::Ok);
+    work->GetJobs().JobSelect(cut);
+    QCOMPARE(boxes.seen, QStringList("Job error"));
+    const int transfers = printer->fpga.ImageTransfers();
+
+    Send(PrinterJobEvent(new PrinterJobEventInfo(JOB_REQ_PRINT, shown, 0, 0)));
+    QCOMPARE(work->GetPrinterState(), PRINTER_PRINTING);
+    QVERIFY(BackToIdle());
+    QCOMPARE(Shown().GetJobPath(), shown);
+    QCOMPARE(Shown().GetCopiesCompleted(), 1);
+    QVERIFY(printer->fpga.ImageTransfers() > transfers);
 }
 
 QTEST_MAIN(TestWorkPrint)

@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(count, 0);
     }
 
-    void takeReportsClosedPeer()
+    void takeAndWriteReportClosedPeer()
     {
         PairedLayer layer;
         close(layer.ends[1]);
@@ -125,6 +125,10 @@ private slots:
         CMSG frame{};
         int32_t count = 1;
         QCOMPARE(canTake(layer.handle, &frame, &count, 100), int(CANLIB_BUS_GONE));
+        QCOMPARE(count, 0);
+        frame.id = 0x0301C000 | CMSG_EXTENDED_ID;
+        count = 1;
+        QCOMPARE(canWrite(layer.handle, &frame, &count), int(CANLIB_BUS_GONE));
         QCOMPARE(count, 0);
     }
 

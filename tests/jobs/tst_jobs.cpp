@@ -153,6 +153,8 @@ private slots:
     void removeRefusedForShownOrQueued();
     void openFailure_data();
     void openFailure();
+    void refusedSwipeStaysOnShownJob_data();
+    void refusedSwipeStaysOnShownJob();
     void failedReceptionOfPrintedJob();
     void overlappingReceptions();
     void readerOutlivesSelectionDuringPrint();
@@ -595,6 +597,7 @@ void TestJobs::openFailure()
     Jobs& store = MakeStore();
     store.JobSelect(shown);
     const auto before = store.GetFileProcessor();
+    log->Take();
 
     QString boxText;
     TestSupport::AnswerNext<MessageBox>([&](MessageBox* box) {
@@ -607,8 +610,48 @@ void TestJobs::openFailure()
     QVERIFY2(boxText.contains(reason), qPrintable(boxText));
     QCOMPARE(boxText.contains("File will be removed."), removed);
     QCOMPARE(QFile::exists(broken), !removed);
-    QVERIFY(!Jobs::GetJobInfo().JobPresent());
+    // The job shown before stays shown, and printable.
+    QCOMPARE(Jobs::GetJobInfo().GetJobPath(), shown);
+    QCOMPARE(log->LastView().value.toString(), shown);
     QCOMPARE(store.GetFileProcessor(), before);
+}
+
+void TestJobs::refusedSwipeStaysOnShownJob_data()
+{
+    QTest::addColumn<bool>("newer");
+    QTest::newRow("to the newer job") << true;
+    QTest::newRow("to the older job") << false;
+}
+
+// A swipe to a job cut short: the shown job stays, the area scrolls back to it, and the
+// removed file is no longer its neighbour.
+void TestJobs::refusedSwipeStaysOnShownJob()
+{
+    QFETCH(bool, newer);
+    const QString shown = WriteJob("shown.tovarn", 10);
+    const QString cut = JobPath("cut.tovarn");
+    const QByteArray whole = TwoLayerJob();
+    JobFileBuilder::WriteJobFile(cut, whole.left(JobFileBuilder::BlockStart(whole, 9) + 20),
+                                 newer ? 0 : 20);
+    Jobs& store = MakeStore();
+    store.JobSelect(shown);
+    const JobInfo& info = Jobs::GetJobInfo();
+    QCOMPARE(newer ? info.GetNextJob() : info.GetPrevJob(), cut);
+    log->Take();
+
+    TestSupport::AnswerNext<MessageBox>(
+        [](MessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    if (newer)
+        store.JobNext();
+    else
+        store.JobPrev();
+
+    QVERIFY(!QFile::exists(cut));
+    QCOMPARE(info.GetJobPath(), shown);
+    QVERIFY(!info.NextJobPresent() && !info.PrevJobPresent());
+    const auto view = log->LastView();
+    QCOMPARE(view.value.toString(), shown);
+    QVERIFY(!view.next && !view.prev);
 }
 
 void TestJobs::failedReceptionOfPrintedJob()
@@ -893,9 +936,15 @@ void TestJobs::removedShownJobIsClosedWhenTheNextDoesNotOpen()
         [](MessageBox* box) { box->button(QMessageBox::Ok)->click(); });
 
     QFile::remove(shown);
+    log->Take();
     store.JobRemoved(shown);
     QVERIFY(!QFile::exists(JobPath("broken.tovarn"))); // the next job was tried
     QVERIFY(!HeldOpen(shown));
+    // The screen shows no job, not the removed one.
+    const QList<QVariant> views = log->Values(EVENT_JOB_VIEW);
+    QVERIFY(!views.isEmpty());
+    QVERIFY(views.last().toString().isEmpty());
+    QVERIFY(!Jobs::GetJobInfo().JobPresent());
 }
 
 void TestJobs::shownJobRemovedForAnArrivalNotYetStarted_data()
