@@ -64,15 +64,28 @@ private:
         seen << headline;
         bodies << static_cast<MessageBox*>(box)->informativeText();
         const auto answer = answers.find(headline);
-        if (answer == answers.end())
+        if (answer == answers.end()) {
+            NoteUnanswered(box, headline);
             return;
+        }
         last = box;
         if (QAbstractButton* button = answer->second(box))
             button->click();
     }
 
+    // A box left to close by itself, or one a test forgot: named once, so a test held up
+    // by it shows which.
+    void NoteUnanswered(QMessageBox* box, const QString& headline)
+    {
+        if (box == noted)
+            return;
+        noted = box;
+        qInfo("box without an answer: \"%s\"", qPrintable(headline));
+    }
+
     QTimer poll;
     QPointer<QMessageBox> last;
+    QPointer<QMessageBox> noted;
     std::map<QString, std::function<QAbstractButton*(QMessageBox*)>> answers;
 };
 
