@@ -322,8 +322,8 @@ public slots:
     void PlatformVerifyPlatformUp();
     // The watcher of a table move started by the table button reported.
     void TableMotionCompleted(bool timedOut);
-    // The end of a job transfer, successful or not.
-    void JobTransferComplete(bool success);
+    // The end of the transfer of `path`, successful or not.
+    void JobTransferComplete(const QString& path);
     // The remote management client's registration changed.
     void SarventeRegistered(bool registered);
     // Plain reads of the state field, also made from the network reception thread.

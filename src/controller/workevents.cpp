@@ -192,10 +192,10 @@ void Work::HandleJobRequest(const PrinterJobEventInfo& info)
         Wakeup();
         return jobs.JobStart(path);
     case JOB_REQ_CANCELED:
-        JobTransferComplete(false);
+        JobTransferComplete(path);
         return jobs.JobCanceled(path);
     case JOB_REQ_SAVED:
-        JobTransferComplete(true);
+        JobTransferComplete(path);
         return jobs.JobSaved(path);
     case JOB_REQ_REMOVE:
         return jobs.JobRemove(path);
@@ -496,9 +496,11 @@ void Work::CancelPrint()
     jobs.CanceledPrinting();
 }
 
-void Work::JobTransferComplete(bool)
+// Only the end of the transfer a print start waits for closes its box: another job's end
+// says nothing of the shown job.
+void Work::JobTransferComplete(const QString& path)
 {
-    if (jobs.JobSaveInProgress() && printJobDelayedBox.IsOpen())
+    if (printJobDelayedBox.IsOpen() && jobs.ShownJobIs(path))
         printJobDelayedBox.Close(1);
 }
 

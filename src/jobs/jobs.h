@@ -91,6 +91,7 @@ public:
     // The shown job's reader. A print keeps its own reference for as long as it reads,
     // so the store may move on to other jobs meanwhile.
     std::shared_ptr<PrintfileProcessor> GetFileProcessor() const { return fileProcessor; }
+    bool ShownJobIs(const QString& path) const { return ReaderReads(fileProcessor, path); }
     void RemoveNewJob(const QString& path) { newJobs.removeOne(path); }
     QStringList NewJobs() const { return newJobs; }
     void SetHeadsCount(int count) { headsCount = count; }

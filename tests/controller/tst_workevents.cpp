@@ -6,6 +6,7 @@
 #include "devices/carriage.h"
 #include "devices/mstation.h"
 #include "jobs/jobs.h"
+#include "jobstream.h"
 #include "modalanswer.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
@@ -549,25 +550,36 @@ private slots:
         work->ClearPrintCancel();
     }
 
+    // The end of the shown job's transfer closes the print start's box and no other box;
+    // the end of another job's transfer leaves it waiting.
     void endOfTransferClosesOnlyTheDelayedBox()
     {
         const QString path = Jobs::JobFolder() + "/arriving.tovarn";
-        Post(central.get(), new JobStartEvent(path));
+        const QString other = Jobs::JobFolder() + "/other.tovarn";
+        TestSupport::WriteRootFile("/media/internal/arriving.tovarn", JobStream::Build({}).jobFile);
+        work->GetJobs().JobSelect(path);
+        for (const QString& arriving : {other, path})
+            Post(central.get(), new JobStartEvent(arriving));
         Settle();
         QVERIFY(work->GetJobs().JobSaveInProgress());
-        MessageBox other(central.get());
-        other.open();
+        MessageBox box(central.get());
+        box.open();
         auto* delayed = new MessageBox(central.get());
         work->PrintJobDelayedBox().Hold(delayed);
         delayed->open();
         QSignalSpy finished(delayed, &QDialog::finished);
-        work->JobTransferComplete(true);
+        work->JobTransferComplete(other);
+        QCOMPARE(finished.count(), 0);
+        work->JobTransferComplete(path);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished[0][0].toInt(), 1);
-        QVERIFY(other.isVisible());
-        other.close();
-        Post(central.get(), new JobCancelEvent(path));
+        QVERIFY(box.isVisible());
+        box.close();
+        for (const QString& arriving : {other, path})
+            Post(central.get(), new JobSavedEvent(arriving));
         Settle();
+        work->GetJobs().JobUnselectAll();
+        QFile::remove(path);
     }
 
     void printKeyHeldPostsPowerDown()
