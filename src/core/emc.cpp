@@ -51,6 +51,11 @@ QString Emc::backupPath() const
     return blockPath() + ".bak";
 }
 
+bool Emc::hasBlockFile()
+{
+    return files.exists(blockPath());
+}
+
 int Emc::checkParams(int ix, unsigned size) const
 {
     if (ix < 0 || ix >= blockCount) {

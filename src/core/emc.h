@@ -35,6 +35,7 @@ public:
     int MaxWritesPerMinute() const { return MAX_WRITES_PER_MINUTE; }
     int checkParams(int ix, unsigned size) const;
 
+    bool hasBlockFile();
     QString blockPath() const;
     QString backupPath() const;
 

@@ -174,7 +174,8 @@ Storage::BlockRead Storage::readBlock(int ix, Source source)
                                      : flash.readFlashBlock(ix, image.data(), BLOCK_SIZE);
     if (got != BLOCK_SIZE) {
         SysLog(LOG_ERR, "Storage:: block size mismatch %d %d", got, BLOCK_SIZE);
-        return Damaged;
+        // A missing backup reads as blank; a block file that could not be made holds nothing.
+        return source == BlockFile && !flash.hasBlockFile() ? Blank : Damaged;
     }
     if (std::memcmp(image.data() + Cookie, COOKIE, 16) != 0) {
         SysLog(LOG_ERR, "Storage:: bad cookie '%s' ",

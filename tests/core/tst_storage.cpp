@@ -222,6 +222,20 @@ private slots:
         QCOMPARE(storage.recovery().source, FileRecovery::None);
     }
 
+    // A block file that cannot be made is no damage: nothing is kept aside, and what
+    // cannot be written stays in memory.
+    void firstStartOnAFullDisk()
+    {
+        PowerCutFiles files;
+        files.fill(true);
+        Storage storage(files);
+        QCOMPARE(storage.recovery().source, FileRecovery::None);
+        QVERIFY(storage.unsaved());
+        QVERIFY(!files.exists(BlockFile()));
+        storage.setSerialNumber("MEMORY");
+        QCOMPARE(storage.getSerialNumber(), QString("MEMORY"));
+    }
+
     void chooseBlock_data()
     {
         QTest::addColumn<QByteArray>("block0");
@@ -699,7 +713,6 @@ private slots:
 
     void realFilesUnderTheRoot()
     {
-        QDir().mkpath(Folder());
         {
             Storage storage;
             QVERIFY(storage.storeQStrUnit(4, "kept"));
