@@ -39,6 +39,8 @@ public:
 
     // Feeds wire bytes; returns the packets they completed.
     std::vector<SimPacket> Feed(const QByteArray& wire);
+    // Drops a block or packet partly received: the next bytes start a new block.
+    void Restart();
     int64_t Received() const { return received; }
     // Problems found in the stream since the last call.
     QStringList TakeErrors();
