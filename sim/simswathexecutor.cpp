@@ -220,6 +220,12 @@ int SimSwathExecutor::PacketsRun() const
     return packetsRun;
 }
 
+bool SimSwathExecutor::BetweenPackets() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return stream.BetweenPackets();
+}
+
 std::vector<int> SimSwathExecutor::Triggers() const
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -46,6 +46,9 @@ public:
     int FullBlocks() const;
     int SwathsCompleted() const;
     int PacketsRun() const;
+    // Whether the image stream received stands between packets. An image reset leaves a
+    // block or packet begun open: what comes next continues it.
+    bool BetweenPackets() const;
     // Trigger positions of the swaths completed since the last image reset, in order.
     std::vector<int> Triggers() const;
     // The last setup and waveform records each head address received.
