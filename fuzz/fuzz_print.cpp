@@ -3,9 +3,8 @@
 // fast clock. Whatever the job's values, the image memory never holds more than it has and
 // a print that dropped a move never ends as done. The program hands a swath's image data to
 // the FPGA as the job holds them: when they are whole blocks of fire records, as a job
-// should carry, and the print finds the FPGA's image stream between packets, the FPGA also
-// sees no broken request, and the machine stays inside its travel: every move the FPGA
-// forwards and every trigger of a printed swath lies within it.
+// should carry, the FPGA also sees no broken request, and the machine stays inside its travel:
+// every move the FPGA forwards and every trigger of a printed swath lies within it.
 #include "core/qelexception.h"
 #include "fuzzmachine.h"
 #include "jobs/printfileprocessor.h"
@@ -176,13 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     machine.printer.fpga.TakeViolations();
     // Image data of an earlier job that are no whole blocks can have left a block or a
     // packet open in the FPGA's image stream, whatever became of that print: image resets
-    // do not close it, and this print's packets would continue it.
-    const bool betweenPackets = machine.printer.fpga.Executor().BetweenPackets();
+    // do not close it, and this print's packets would continue it. The carriage is switched
+    // off and on then, so that every print starts on a stream between packets.
+    SimSwathExecutor& executor = machine.printer.fpga.Executor();
+    if (!executor.BetweenPackets())
+        executor.PowerUp();
     PrintControlThread thread(machine.Machine(), reader, nullptr, false);
     PrintToEnd(thread);
     Check(!droppedMove.load() || thread.PrintStoppedByUser(),
           "a move was dropped, yet the print ended as done");
-    CheckMachine(machine, betweenPackets && ImageDataFireOnly(QByteArray::fromRawData(
-                                                reinterpret_cast<const char*>(data), int(size))));
+    CheckMachine(machine, ImageDataFireOnly(QByteArray::fromRawData(
+                              reinterpret_cast<const char*>(data), int(size))));
     return 0;
 }

@@ -42,6 +42,8 @@ public:
     // The image reset: drops every packet not yet run (a running one ends uncounted),
     // empties the image memory and zeroes the swath count.
     void ResetImage();
+    // The carriage switched off and on: the image reset, and the image stream starts anew.
+    void PowerUp();
 
     int FullBlocks() const;
     int SwathsCompleted() const;
