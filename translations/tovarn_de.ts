@@ -1697,6 +1697,10 @@ druck</translation>
         <source>BACK</source>
         <translation>ZURÜCK</translation>
     </message>
+    <message>
+        <source>Allowed: %1 to %2</source>
+        <translation>Zulässig: %1 bis %2</translation>
+    </message>
 </context>
 <context>
     <name>OptionsWidget</name>

@@ -1697,6 +1697,10 @@ test</translation>
         <source>BACK</source>
         <translation>RETOUR</translation>
     </message>
+    <message>
+        <source>Allowed: %1 to %2</source>
+        <translation>Plage autorisée : %1 à %2</translation>
+    </message>
 </context>
 <context>
     <name>OptionsWidget</name>

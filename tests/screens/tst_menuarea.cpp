@@ -486,20 +486,28 @@ private slots:
     }
 
     // The offset fields take only offsets that keep the print's start on the machine's
-    // travel, by the settings at the job's selection.
+    // travel, by the settings at the job's selection; their keypads show that range.
     void offsetFieldsKeepThePrintOnTheTravel_data()
     {
         QTest::addColumn<double>("xStart");
         QTest::addColumn<double>("yStart");
         QTest::addColumn<QString>("leftTyped");
         QTest::addColumn<double>("left");
+        QTest::addColumn<QString>("leftRange");
         QTest::addColumn<QString>("topTyped");
         QTest::addColumn<double>("top");
+        QTest::addColumn<QString>("topRange");
         // The keypad refuses a key that leaves the range: what was typed before it counts.
-        QTest::newRow("left of the travel's start") << 1.9 << 21.0 << "-2" << 0.0 << "-10" << -10.0;
-        QTest::newRow("at the travel's start") << 1.9 << 21.0 << "-1.9" << -1.9 << "10" << 10.0;
-        QTest::newRow("a short table") << 1.9 << 3.0 << "10" << 10.0 << "3.1" << 3.0;
-        QTest::newRow("recalibrated start") << 6.0 << 21.0 << "-5" << -5.0 << "-10" << -10.0;
+        // The shipped machine: carriage travel 0-48 in, table 0.989 in per inch of offset.
+        QTest::newRow("left of the travel's start")
+            << 1.9 << 21.0 << "-2" << 0.0 << "-1.90 to 10.00"
+            << "-10" << -10.0 << "-10.00 to 10.00";
+        QTest::newRow("at the travel's start") << 1.9 << 21.0 << "-1.9" << -1.9 << "-1.90 to 10.00"
+                                               << "10" << 10.0 << "-10.00 to 10.00";
+        QTest::newRow("a short table") << 1.9 << 3.0 << "10" << 10.0 << "-1.90 to 10.00"
+                                       << "3.1" << 3.0 << "-3.03 to 3.03";
+        QTest::newRow("recalibrated start") << 6.0 << 21.0 << "-5" << -5.0 << "-6.00 to 10.00"
+                                            << "-10" << -10.0 << "-10.00 to 10.00";
     }
     void offsetFieldsKeepThePrintOnTheTravel()
     {
@@ -507,13 +515,17 @@ private slots:
         QFETCH(double, yStart);
         QFETCH(QString, leftTyped);
         QFETCH(double, left);
+        QFETCH(QString, leftRange);
         QFETCH(QString, topTyped);
         QFETCH(double, top);
+        QFETCH(QString, topRange);
         AppSettings::Config().CALIBRATION_X_START_POS = xStart;
         AppSettings::Config().TABLE_PRINT_Y_START_POS = yStart;
         SelectJob();
-        TestSupport::EnterOnKeypad(Options()->LeftOffsetEdit(), leftTyped);
-        TestSupport::EnterOnKeypad(Options()->TopOffsetEdit(), topTyped);
+        QCOMPARE(TestSupport::EnterOnKeypad(Options()->LeftOffsetEdit(), leftTyped),
+                 "Allowed: " + leftRange);
+        QCOMPARE(TestSupport::EnterOnKeypad(Options()->TopOffsetEdit(), topTyped),
+                 "Allowed: " + topRange);
         QCOMPARE(Jobs::GetJobInfo().GetLeftOffset(), left);
         QCOMPARE(Jobs::GetJobInfo().GetTopOffset(), top);
     }
