@@ -2797,5 +2797,17 @@ druck</translation>
         <source>The printer started with its default settings; have them checked by service.</source>
         <translation>Der Drucker wurde mit seinen Standardeinstellungen gestartet; lassen Sie diese vom Service prüfen.</translation>
     </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened. (%1 seconds)</source>
+        <translation>Reinigung abgebrochen: Der Deckel wurde geöffnet. (%1 Sekunden)</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened.</source>
+        <translation>Reinigung abgebrochen: Der Deckel wurde geöffnet.</translation>
+    </message>
+    <message>
+        <source>Stopped: the cover was opened.</source>
+        <translation>Abgebrochen: Der Deckel wurde geöffnet.</translation>
+    </message>
 </context>
 </TS>

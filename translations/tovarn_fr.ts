@@ -2797,5 +2797,17 @@ test</translation>
         <source>The printer started with its default settings; have them checked by service.</source>
         <translation>L&apos;imprimante a démarré avec ses réglages par défaut ; faites-les vérifier par le service technique.</translation>
     </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened. (%1 seconds)</source>
+        <translation>Nettoyage interrompu : le capot a été ouvert. (%1 secondes)</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened.</source>
+        <translation>Nettoyage interrompu : le capot a été ouvert.</translation>
+    </message>
+    <message>
+        <source>Stopped: the cover was opened.</source>
+        <translation>Interrompu : le capot a été ouvert.</translation>
+    </message>
 </context>
 </TS>
