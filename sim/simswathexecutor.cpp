@@ -174,11 +174,20 @@ void SimSwathExecutor::ResetImage()
         std::lock_guard<std::mutex> lock(mutex);
         ++resets;
         queue.clear();
+        stream.Restart();
         freedOffset = RoundUpToBlock(stream.Received());
         swathsCompleted = 0;
         triggers.clear();
     }
     changed.notify_all();
+}
+
+void SimSwathExecutor::PowerUp()
+{
+    ResetImage();
+    std::lock_guard<std::mutex> lock(mutex);
+    stream = SimImageStream();
+    freedOffset = 0;
 }
 
 void SimSwathExecutor::SetMovesRunning(std::function<bool()> running)
@@ -218,6 +227,12 @@ int SimSwathExecutor::PacketsRun() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return packetsRun;
+}
+
+bool SimSwathExecutor::BetweenPackets() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return stream.BetweenPackets();
 }
 
 std::vector<int> SimSwathExecutor::Triggers() const
