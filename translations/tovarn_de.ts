@@ -2793,5 +2793,21 @@ druck</translation>
         <source>The printer started with its default settings; have them checked by service.</source>
         <translation>Der Drucker wurde mit seinen Standardeinstellungen gestartet; lassen Sie diese vom Service prüfen.</translation>
     </message>
+    <message>
+        <source>%1 %2 is outside %3 to %4</source>
+        <translation>%1 %2 liegt außerhalb von %3 bis %4</translation>
+    </message>
+    <message>
+        <source>%1: the print would reach %2 inches, outside the travel of %3 to %4 inches</source>
+        <translation>%1: Der Druck würde bis %2 Zoll reichen, außerhalb des Verfahrwegs von %3 bis %4 Zoll</translation>
+    </message>
+    <message>
+        <source>The job&apos;s resolution of %1 dpi cannot be printed</source>
+        <translation>Die Auflösung des Auftrags (%1 dpi) kann nicht gedruckt werden</translation>
+    </message>
+    <message>
+        <source>A swath of the job is damaged</source>
+        <translation>Eine Bahn des Auftrags ist beschädigt</translation>
+    </message>
 </context>
 </TS>

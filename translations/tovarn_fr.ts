@@ -2793,5 +2793,21 @@ test</translation>
         <source>The printer started with its default settings; have them checked by service.</source>
         <translation>L&apos;imprimante a démarré avec ses réglages par défaut ; faites-les vérifier par le service technique.</translation>
     </message>
+    <message>
+        <source>%1 %2 is outside %3 to %4</source>
+        <translation>%1 %2 est hors de la plage %3 à %4</translation>
+    </message>
+    <message>
+        <source>%1: the print would reach %2 inches, outside the travel of %3 to %4 inches</source>
+        <translation>%1 : l&apos;impression atteindrait %2 pouces, hors de la course de %3 à %4 pouces</translation>
+    </message>
+    <message>
+        <source>The job&apos;s resolution of %1 dpi cannot be printed</source>
+        <translation>La résolution du travail (%1 ppp) ne peut pas être imprimée</translation>
+    </message>
+    <message>
+        <source>A swath of the job is damaged</source>
+        <translation>Une bande du travail est endommagée</translation>
+    </message>
 </context>
 </TS>

@@ -233,16 +233,11 @@ public:
     T value;
 };
 
-// A text for the operator; a job error is a job refused for its values.
+// A text for the operator.
 class InfoEvent : public ActionEvent<QString>
 {
 public:
-    explicit InfoEvent(const QString& v, bool isJobError = false)
-        : ActionEvent(v, EVENT_INFO), jobError(isJobError)
-    {
-    }
-
-    bool jobError;
+    explicit InfoEvent(const QString& v) : ActionEvent(v, EVENT_INFO) {}
 };
 
 class PrinterControlEvent : public ActionEvent<ControlEventInfo*>

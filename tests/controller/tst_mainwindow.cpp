@@ -6,6 +6,7 @@
 #include "core/msgevent.h"
 #include "jobs/jobs.h"
 #include "modalanswer.h"
+#include "operations/printcontrolthread.h"
 #include "platform/clock.h"
 #include "testsupport.h"
 #include "widgets/messagebox.h"
@@ -49,8 +50,8 @@ public:
         received << e->type();
         if (auto* control = dynamic_cast<PrinterControlEvent*>(e))
             payloads << control->value;
-        if (auto* info = dynamic_cast<InfoEvent*>(e))
-            jobErrors << info->jobError;
+        if (dynamic_cast<InfoEvent*>(e))
+            jobErrors << (dynamic_cast<JobRefusedEvent*>(e) != nullptr);
         EventSender::DeletePayload(e);
         return true;
     }
@@ -235,7 +236,7 @@ private slots:
             HeldWorkEvents held;
             for (QEvent* e : {static_cast<QEvent*>(new PrinterControlEvent(control)),
                               static_cast<QEvent*>(new InfoEvent("text")),
-                              static_cast<QEvent*>(new InfoEvent("refused", true)),
+                              static_cast<QEvent*>(new JobRefusedEvent(JobValues::Refusal())),
                               new QEvent(QEvent::Type(1001))}) {
                 held.Hold(e);
                 delete e; // as Qt does after delivery

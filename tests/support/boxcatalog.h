@@ -142,6 +142,14 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                     " : Failed to parse xml settings: error triggered by consumer\n" +
                     jobs("File will be removed."),
                 QMessageBox::Critical, QMessageBox::Ok, shown);
+    // The controller's box for a job refused for a value, at its longest wording.
+    ShowMessage(parent, "jobrefused", Work("Job error"),
+                ::Work::JobRefusalText({JobValues::Refusal::Kind::Travel,
+                                        JobValues::Field::LeftOffset,
+                                        40.05,
+                                        {0, 40},
+                                        QString()}),
+                QMessageBox::Critical, QMessageBox::Ok, shown);
 
     TimerBox timer(parent, Work("Shutdown Confirmation"),
                    Work("The printer will begin to shut down in %1 seconds"), 10, false, true);
