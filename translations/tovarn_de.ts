@@ -2809,5 +2809,29 @@ druck</translation>
         <source>A swath of the job is damaged</source>
         <translation>Eine Bahn des Auftrags ist beschädigt</translation>
     </message>
+    <message>
+        <source>Head Drive Voltage</source>
+        <translation>Kopftreiberspannung</translation>
+    </message>
+    <message>
+        <source>no print yet</source>
+        <translation>noch kein Druck</translation>
+    </message>
+    <message>
+        <source>no cartridge</source>
+        <translation>keine Kartusche</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>OPEN</source>
+        <translation>OFFEN</translation>
+    </message>
+    <message>
+        <source>CLOSED</source>
+        <translation>GESCHLOSSEN</translation>
+    </message>
 </context>
 </TS>

@@ -2809,5 +2809,29 @@ test</translation>
         <source>A swath of the job is damaged</source>
         <translation>Une bande du travail est endommagée</translation>
     </message>
+    <message>
+        <source>Head Drive Voltage</source>
+        <translation>Tension des pilotes de têtes</translation>
+    </message>
+    <message>
+        <source>no print yet</source>
+        <translation>aucune impression</translation>
+    </message>
+    <message>
+        <source>no cartridge</source>
+        <translation>pas de cartouche</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>inconnu</translation>
+    </message>
+    <message>
+        <source>OPEN</source>
+        <translation>OUVERT</translation>
+    </message>
+    <message>
+        <source>CLOSED</source>
+        <translation>FERMÉ</translation>
+    </message>
 </context>
 </TS>

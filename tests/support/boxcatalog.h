@@ -109,7 +109,8 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
     ShowMessage(parent, "headvoltages", Work("Head Drive Voltages"), voltages.toHtmlEscaped(),
                 QMessageBox::Information, QMessageBox::Ok, shown);
     ShowMessage(parent, "powervoltages", Work("Voltages from Power Controller"),
-                "12V: 12.02\n-12V: -11.98\n5V: 5.01\nHead Drive Voltage: 35.40\n36V: 36.12\n",
+                "12V: 12.02\n-12V: -11.98\n5V: 5.01\n" + Work("Head Drive Voltage") +
+                    ": 35.40\n36V: 36.12\n",
                 QMessageBox::Information, QMessageBox::Ok, shown);
     const QString line = QStringLiteral(": %1\n");
     ShowMessage(parent, "printerinfo", Work("Printer Info"),
@@ -118,6 +119,18 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                     line.arg(Q_UINT64_C(4294967296)) + Work("Last Powerup") +
                     line.arg("2026-12-18 07:02:55"),
                 QMessageBox::Information, QMessageBox::Ok, shown);
+    const QString noCartridge = Work("no cartridge");
+    ShowMessage(parent, "inkdetails",
+                "<div style='color:black;background-color:magenta'>" +
+                    QCoreApplication::translate("CartridgeManager", "Magenta") + " " +
+                    Work("Ink Status") + "</div>",
+                "<p align='center'>" + Work("Status") + ": " +
+                    QCoreApplication::translate("CartridgeManager", "NOT FOUND") + "<br>" +
+                    Work("Level") + ": " + noCartridge + "<br>" + Work("Expires") + ": " +
+                    noCartridge + "<br></p>",
+                QMessageBox::Information, QMessageBox::Ok, shown);
+    ShowMessage(parent, "lidstate", Work("Lid State"), Work("CLOSED"), QMessageBox::NoIcon,
+                QMessageBox::Cancel, shown);
     ShowMessage(parent, "safemode", Work("Cartridge Safe Mode"),
                 Work("It is safe to remove and replace cartridges.  Hit OK after "
                      "cartridges are in place."),
