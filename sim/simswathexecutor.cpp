@@ -181,6 +181,14 @@ void SimSwathExecutor::ResetImage()
     changed.notify_all();
 }
 
+void SimSwathExecutor::PowerUp()
+{
+    ResetImage();
+    std::lock_guard<std::mutex> lock(mutex);
+    stream = SimImageStream();
+    freedOffset = 0;
+}
+
 void SimSwathExecutor::SetMovesRunning(std::function<bool()> running)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -218,6 +226,12 @@ int SimSwathExecutor::PacketsRun() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return packetsRun;
+}
+
+bool SimSwathExecutor::BetweenPackets() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return stream.BetweenPackets();
 }
 
 std::vector<int> SimSwathExecutor::Triggers() const
