@@ -39,6 +39,8 @@ public:
 
     // Feeds wire bytes; returns the packets they completed.
     std::vector<SimPacket> Feed(const QByteArray& wire);
+    // Drops a block or packet partly received: the next bytes start a new block.
+    void Restart();
     int64_t Received() const { return received; }
     // Whether the stream stands between packets: no block, sync mark or packet begun.
     bool BetweenPackets() const

@@ -174,6 +174,7 @@ void SimSwathExecutor::ResetImage()
         std::lock_guard<std::mutex> lock(mutex);
         ++resets;
         queue.clear();
+        stream.Restart();
         freedOffset = RoundUpToBlock(stream.Received());
         swathsCompleted = 0;
         triggers.clear();

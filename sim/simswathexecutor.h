@@ -39,8 +39,8 @@ public:
     void SetMovesRunning(std::function<bool()> running);
     void SetSwathMs(int ms);     // time of a swath's carriage move
     void SetPaused(bool paused); // a stalled engine runs nothing
-    // The image reset: drops every packet not yet run (a running one ends uncounted),
-    // empties the image memory and zeroes the swath count.
+    // The image reset: drops every packet not yet run (a running one ends uncounted) and
+    // any partly received, empties the image memory and zeroes the swath count.
     void ResetImage();
     // The carriage switched off and on: the image reset, and the image stream starts anew.
     void PowerUp();

@@ -19,7 +19,7 @@ QEvent* Rebuild(QEvent* e)
         if (auto* refused = dynamic_cast<JobRefusedEvent*>(e))
             return new JobRefusedEvent(refused->refusal);
         auto* info = dynamic_cast<InfoEvent*>(e);
-        return info ? new InfoEvent(info->value) : nullptr;
+        return info ? new InfoEvent(info->value, info->jobError) : nullptr;
     }
     case EVENT_PRINTER_CONTROL:
         return RebuildAround<PrinterControlEvent, ControlEventInfo*>(e);

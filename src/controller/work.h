@@ -99,7 +99,7 @@ public:
     static QString FontFamilyFor(const QString& languageCode);
     // What the operator is told of a damaged settings file; empty when none was found.
     static QString SettingsRecoveryText(const SettingsRecovery& recovery);
-    // What the operator is told of a job refused for a value, in the screen's words.
+    // Why a job refused for a value cannot be printed, in the screen's words.
     static QString JobRefusalText(const JobValues::Refusal& refusal);
     void PowerUpSplashShow();
     void ShowInProgress();
@@ -375,7 +375,7 @@ private:
 
     // --- event dispatch (workevents.cpp)
     void ShowInformation(const QString& text);
-    void ShowJobError(const JobValues::Refusal& refusal);
+    void ShowJobError(const QString& reason, const QString& detail);
     void ShowInfoBox(const QString& title, const QString& text);
     void HandleControlRequest(const ControlEventInfo& info);
     void HandleJobRequest(const PrinterJobEventInfo& info);

@@ -74,33 +74,6 @@ void LogInfo(const QString& text)
     logger() << Logger::info(text);
 }
 
-// The value that failed in the screen's words.
-QString RefusedValueText(const JobValues::Refusal& refusal)
-{
-    using Kind = JobValues::Refusal::Kind;
-    const QString field = OptionsWidget::FieldName(refusal.field);
-    switch (refusal.kind) {
-    case Kind::Range:
-        return Work::tr("%1 %2 is outside %3 to %4")
-            .arg(field)
-            .arg(refusal.value)
-            .arg(refusal.range.low)
-            .arg(refusal.range.high);
-    case Kind::Travel:
-        return Work::tr(
-                   "%1: the print would reach %2 inches, outside the travel of %3 to %4 inches")
-            .arg(field)
-            .arg(refusal.value)
-            .arg(refusal.range.low)
-            .arg(refusal.range.high);
-    case Kind::Resolution:
-        return Work::tr("The job's resolution of %1 dpi cannot be printed").arg(refusal.value);
-    case Kind::Swath:
-        break;
-    }
-    return Work::tr("A swath of the job is damaged");
-}
-
 } // namespace
 
 void Work::ActionEvent(QEvent* e)
@@ -113,9 +86,9 @@ void Work::ActionEvent(QEvent* e)
         break;
     case EVENT_INFO:
         if (auto* refused = dynamic_cast<JobRefusedEvent*>(e))
-            ShowJobError(refused->refusal);
+            ShowJobError(JobRefusalText(refused->refusal), refused->refusal.detail);
         else if (auto* info = dynamic_cast<InfoEvent*>(e))
-            ShowInformation(info->value);
+            info->jobError ? ShowJobError(info->value, info->value) : ShowInformation(info->value);
         break;
     case EVENT_PRINTER_CONTROL:
         if (const auto info = TakePayload<ControlEventInfo>(e))
@@ -143,16 +116,36 @@ void Work::ShowInformation(const QString& text)
 
 QString Work::JobRefusalText(const JobValues::Refusal& refusal)
 {
-    return tr("The job cannot be printed: %1").arg(RefusedValueText(refusal));
+    using Kind = JobValues::Refusal::Kind;
+    const QString field = OptionsWidget::FieldName(refusal.field);
+    switch (refusal.kind) {
+    case Kind::Range:
+        return tr("%1 %2 is outside %3 to %4")
+            .arg(field)
+            .arg(refusal.value)
+            .arg(refusal.range.low)
+            .arg(refusal.range.high);
+    case Kind::Travel:
+        return tr("%1: the print would reach %2 inches, outside the travel of %3 to %4 inches")
+            .arg(field)
+            .arg(refusal.value)
+            .arg(refusal.range.low)
+            .arg(refusal.range.high);
+    case Kind::Resolution:
+        return tr("The job's resolution of %1 dpi cannot be printed").arg(refusal.value);
+    case Kind::Swath:
+        break;
+    }
+    return tr("A swath of the job is damaged");
 }
 
-// A job refused for its values, with the value named; the log keeps the print's detail.
-void Work::ShowJobError(const JobValues::Refusal& refusal)
+// The box says why in the operator's words; the log keeps the print's own detail.
+void Work::ShowJobError(const QString& reason, const QString& detail)
 {
     Wakeup();
-    logger() << Logger::event(tr("Job error") + ": " + refusal.detail);
+    logger() << Logger::event(tr("Job error") + ": " + detail);
     MessageBox::critical(FindParent(__LINE__), tr("Job error"),
-                         JobRefusalText(refusal).toHtmlEscaped());
+                         tr("The job cannot be printed: %1").arg(reason.toHtmlEscaped()));
 }
 
 void Work::ShowInfoBox(const QString& title, const QString& text)

@@ -179,7 +179,7 @@ bool Work::JobValuesAccepted(const std::shared_ptr<PrintfileProcessor>& jobReade
         JobValues::OutsideRange(*jobReader->GetUserSettings(), AppSettings::Config());
     if (!outside)
         return true;
-    ShowJobError(*outside);
+    ShowJobError(JobRefusalText(*outside), outside->detail);
     return false;
 }
 

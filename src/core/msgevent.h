@@ -233,11 +233,16 @@ public:
     T value;
 };
 
-// A text for the operator.
+// A text for the operator; a job error is a job the print cannot print.
 class InfoEvent : public ActionEvent<QString>
 {
 public:
-    explicit InfoEvent(const QString& v) : ActionEvent(v, EVENT_INFO) {}
+    explicit InfoEvent(const QString& v, bool isJobError = false)
+        : ActionEvent(v, EVENT_INFO), jobError(isJobError)
+    {
+    }
+
+    bool jobError;
 };
 
 class PrinterControlEvent : public ActionEvent<ControlEventInfo*>

@@ -107,6 +107,7 @@ public:
         }
         case EVENT_INFO:
             infos.append(static_cast<InfoEvent*>(e)->value);
+            infoIsJobError = static_cast<InfoEvent*>(e)->jobError;
             if (auto* refused = dynamic_cast<JobRefusedEvent*>(e))
                 refusal = refused->refusal;
             break;
@@ -138,6 +139,7 @@ public:
 
     QList<ControlEventInfo> controls;
     QStringList infos;
+    bool infoIsJobError = false;
     std::optional<JobValues::Refusal> refusal;
     QList<int> jobRequests;
     std::function<void(const ControlEventInfo&)> onControl;
@@ -204,6 +206,7 @@ private slots:
         PrintRig::SetPrintSettings();
         receiver.controls.clear();
         receiver.infos.clear();
+        receiver.infoIsJobError = false;
         receiver.refusal.reset();
         receiver.jobRequests.clear();
         receiver.onControl = nullptr;
@@ -243,6 +246,7 @@ private slots:
     void printThatSendsNothingIsNotDone();
     void cancelEndsTheWaitForImageMemory();
     void drainEndsWhenTheCounterRunsAhead();
+    void swathsThatStopCompletingEndThePrint();
     void shippedWipeAndSpitBeforePrint();
     void lostLinkEndsThePrint_data();
     void lostLinkEndsThePrint();
@@ -537,6 +541,35 @@ void TestPrintControlThread::drainEndsWhenTheCounterRunsAhead()
     QVERIFY(!thread->PrintStoppedByUser());
 }
 
+// Image data the carriage cannot read: no swath completes. The print stops as a job error
+// naming the job once it has waited long enough, books no ink and parks; the next print
+// runs.
+void TestPrintControlThread::swathsThatStopCompletingEndThePrint()
+{
+    TestSupport::SysLogCapture log;
+    LayerSpec layer;
+    rig.cartridges->CheckCartridges(false);
+    const uint32_t before = rig.InkUsed(0, 0);
+    QVERIFY(Print(JobFileBuilder::DamagedImageData(Job({layer}))));
+    QVERIFY(thread->PrintStoppedByUser());
+    QVERIFY(log.HasLineStarting("Print progress stopped at 5 swathCompleted=0 swathSent=2"));
+    QCOMPARE(receiver.infos, QStringList{PrintControlThread::SwathsStalledText(JOB_PATH)});
+    QVERIFY(receiver.infos[0].contains("\"print\""));
+    QVERIFY(receiver.infoIsJobError);
+    QVERIFY(Triggers().empty());
+    rig.cartridges->CheckCartridges(false);
+    QCOMPARE(rig.InkUsed(0, 0), before);
+    QTRY_VERIFY(std::abs(rig.printer.machine.Position(SimMachine::CARRIAGE) - PrintRig::HOME) <
+                0.01);
+    QCOMPARE(rig.printer.station1.Snapshot().platform, SimMaintenanceStation::Platform::Down);
+
+    receiver.infos.clear();
+    QVERIFY(Print(Job({layer})));
+    QVERIFY(!thread->PrintStoppedByUser());
+    QCOMPARE(int(Triggers().size()), layer.directions.size());
+    QVERIFY(receiver.infos.isEmpty());
+}
+
 void TestPrintControlThread::shippedWipeAndSpitBeforePrint()
 {
     PrintRig::UseShippedPrintRoutines();
@@ -750,7 +783,7 @@ void TestPrintControlThread::refusedLayers()
     QVERIFY(Print(Job({layer})));
     QVERIFY(thread->PrintStoppedByUser());
     QCOMPARE(receiver.infos, QStringList{info});
-    QVERIFY(!receiver.refusal);
+    QVERIFY(!receiver.infoIsJobError);
     QVERIFY(receiver.Progress().isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "menus/diagnosticsmenu.h"
 #include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
+#include "operations/printcontrolthread.h"
 #include "screens/aboutdialog.h"
 #include "screens/autotableheightdialog.h"
 #include "screens/dialogdisplay.h"
@@ -157,11 +158,20 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                 QMessageBox::Critical, QMessageBox::Ok, shown);
     // The controller's box for a job refused for a value, at its longest wording.
     ShowMessage(parent, "jobrefused", Work("Job error"),
-                ::Work::JobRefusalText({JobValues::Refusal::Kind::Travel,
-                                        JobValues::Field::LeftOffset,
-                                        40.05,
-                                        {0, 40},
-                                        QString()}),
+                Work("The job cannot be printed: %1")
+                    .arg(::Work::JobRefusalText({JobValues::Refusal::Kind::Travel,
+                                                 JobValues::Field::LeftOffset,
+                                                 40.05,
+                                                 {0, 40},
+                                                 QString()})
+                             .toHtmlEscaped()),
+                QMessageBox::Critical, QMessageBox::Ok, shown);
+    // The controller's job error of a print whose swaths stopped completing.
+    ShowMessage(parent, "swathsstalled", Work("Job error"),
+                Work("The job cannot be printed: %1")
+                    .arg(PrintControlThread::SwathsStalledText(
+                             "/media/internal/T-shirt front print with a long name.tovarn")
+                             .toHtmlEscaped()),
                 QMessageBox::Critical, QMessageBox::Ok, shown);
 
     TimerBox timer(parent, Work("Shutdown Confirmation"),
