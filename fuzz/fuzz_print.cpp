@@ -169,17 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     SimPrintMachine& machine = FuzzMachine();
+    // The image reset also drops what an earlier job's image data, no whole blocks, left
+    // half received: every print starts on the image stream between packets.
     ResetFuzzMachine(machine);
     droppedMove.store(false);
     overfullBlocks.store(0);
     machine.printer.fpga.TakeViolations();
-    // Image data of an earlier job that are no whole blocks can have left a block or a
-    // packet open in the FPGA's image stream, whatever became of that print: image resets
-    // do not close it, and this print's packets would continue it. The carriage is switched
-    // off and on then, so that every print starts on a stream between packets.
-    SimSwathExecutor& executor = machine.printer.fpga.Executor();
-    if (!executor.BetweenPackets())
-        executor.PowerUp();
     PrintControlThread thread(machine.Machine(), reader, nullptr, false);
     PrintToEnd(thread);
     Check(!droppedMove.load() || thread.PrintStoppedByUser(),

@@ -177,6 +177,11 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
     TimerBox timer(parent, Work("Shutdown Confirmation"),
                    Work("The printer will begin to shut down in %1 seconds"), 10, false, true);
     Show(timer, "timerbox", shown);
+    // A scheduled clean the lid stopped, the longest of the routines' end boxes.
+    TimerBox cleanStopped(parent, Work("Cleaning CMYKWW"),
+                          Work("Cleaning stopped: the cover was opened. (%1 seconds)"), 10, false,
+                          true);
+    Show(cleanStopped, "cleanstopped", shown);
 
     TimedMessageBox timed(parent);
     timed.setWindowTitle("Platform Error");
