@@ -8,6 +8,7 @@
 #include "core/pumpsensortext.h"
 #include "core/storage.h"
 #include "jobs/jobs.h"
+#include "jobs/jobvalues.h"
 
 #include <QDateTime>
 #include <QList>
@@ -102,6 +103,8 @@ public:
     static QString StorageRecoveryText(const FileRecovery& recovery);
     // What the operator is told when the storage cannot be written.
     static QString StorageNotSavedText();
+    // Why a job refused for a value cannot be printed, in the screen's words.
+    static QString JobRefusalText(const JobValues::Refusal& refusal);
     void PowerUpSplashShow();
     void ShowInProgress();
     void ClearInProgress();
@@ -381,7 +384,7 @@ private:
 
     // --- event dispatch (workevents.cpp)
     void ShowInformation(const QString& text);
-    void ShowJobError(const QString& refusal);
+    void ShowJobError(const QString& reason, const QString& detail);
     void ShowInfoBox(const QString& title, const QString& text);
     void HandleControlRequest(const ControlEventInfo& info);
     void HandleJobRequest(const PrinterJobEventInfo& info);
