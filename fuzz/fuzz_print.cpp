@@ -111,9 +111,9 @@ void CheckMachine(SimPrintMachine& machine, bool fireOnly)
               trigger / SimPrintMachine::ENCODER_PER_INCH, CARRIAGE_END);
 }
 
-// A print whose swaths the simulated FPGA cannot run waits for them without end: once the
-// print reports that its swaths stopped completing (after its own count of polls, on the
-// fast clock), it is cancelled as an operator would.
+// A print whose swaths the simulated FPGA cannot run stops itself once they have stopped
+// completing (after its own count of polls, on the fast clock); as soon as it reports that,
+// it is cancelled as well, as an operator would.
 void PrintToEnd(PrintControlThread& thread)
 {
     {
@@ -174,9 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     overfullBlocks.store(0);
     machine.printer.fpga.TakeViolations();
     // Image data of an earlier job that are no whole blocks can have left a block or a
-    // packet open in the FPGA's image stream, whatever became of that print: image resets
-    // do not close it, and this print's packets would continue it. The carriage is switched
-    // off and on then, so that every print starts on a stream between packets.
+    // packet open in the FPGA's image stream when that print ended without an image reset,
+    // and this print's first packets would continue it. The carriage is switched off and on
+    // then, so that every print starts on a stream between packets.
     SimSwathExecutor& executor = machine.printer.fpga.Executor();
     if (!executor.BetweenPackets())
         executor.PowerUp();

@@ -48,8 +48,8 @@ public:
     int FullBlocks() const;
     int SwathsCompleted() const;
     int PacketsRun() const;
-    // Whether the image stream received stands between packets. An image reset leaves a
-    // block or packet begun open: what comes next continues it.
+    // Whether the image stream received stands between packets. Until an image reset or a
+    // power-up, what comes next continues a block or packet begun.
     bool BetweenPackets() const;
     // Trigger positions of the swaths completed since the last image reset, in order.
     std::vector<int> Triggers() const;

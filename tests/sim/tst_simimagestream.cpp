@@ -24,7 +24,8 @@ QByteArray PaddedBlock(const QByteArray& plain)
 } // namespace
 
 // Whether the FPGA's image stream stands between packets, which the print fuzz target asks
-// before each print: an open block left by an earlier job is cleared by a power-up.
+// before each print: an open block left by an earlier job is cleared by an image reset or a
+// power-up.
 class TestSimImageStream : public QObject
 {
     Q_OBJECT
@@ -41,7 +42,7 @@ private slots:
         QTest::newRow("whole packets") << packet + packet << NONE << true;
         QTest::newRow("block mark begun") << QByteArray::fromHex("00000000eeee") << NONE << false;
         QTest::newRow("block open") << openBlock << NONE << false;
-        QTest::newRow("block open through an image reset") << openBlock << IMAGE_RESET << false;
+        QTest::newRow("block open, then image reset") << openBlock << IMAGE_RESET << true;
         QTest::newRow("block open, then power-up") << openBlock << POWER_UP << true;
         QTest::newRow("packet open after its block")
             << PaddedBlock(SYNC + QByteArray::fromHex("0500f00000000001")) << NONE << false;
