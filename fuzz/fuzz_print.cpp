@@ -111,9 +111,9 @@ void CheckMachine(SimPrintMachine& machine, bool fireOnly)
               trigger / SimPrintMachine::ENCODER_PER_INCH, CARRIAGE_END);
 }
 
-// A print whose swaths the simulated FPGA cannot run stops itself once they have stopped
-// completing (after its own count of polls, on the fast clock); as soon as it reports that,
-// it is cancelled as well, as an operator would.
+// A print whose swaths the simulated FPGA cannot run waits for them without end: once the
+// print reports that its swaths stopped completing (after its own count of polls, on the
+// fast clock), it is cancelled as an operator would.
 void PrintToEnd(PrintControlThread& thread)
 {
     {
@@ -169,17 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     SimPrintMachine& machine = FuzzMachine();
+    // The image reset also drops what an earlier job's image data, no whole blocks, left
+    // half received: every print starts on the image stream between packets.
     ResetFuzzMachine(machine);
     droppedMove.store(false);
     overfullBlocks.store(0);
     machine.printer.fpga.TakeViolations();
-    // Image data of an earlier job that are no whole blocks can have left a block or a
-    // packet open in the FPGA's image stream when that print ended without an image reset,
-    // and this print's first packets would continue it. The carriage is switched off and on
-    // then, so that every print starts on a stream between packets.
-    SimSwathExecutor& executor = machine.printer.fpga.Executor();
-    if (!executor.BetweenPackets())
-        executor.PowerUp();
     PrintControlThread thread(machine.Machine(), reader, nullptr, false);
     PrintToEnd(thread);
     Check(!droppedMove.load() || thread.PrintStoppedByUser(),

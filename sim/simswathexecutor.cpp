@@ -182,14 +182,6 @@ void SimSwathExecutor::ResetImage()
     changed.notify_all();
 }
 
-void SimSwathExecutor::PowerUp()
-{
-    ResetImage();
-    std::lock_guard<std::mutex> lock(mutex);
-    stream = SimImageStream();
-    freedOffset = 0;
-}
-
 void SimSwathExecutor::SetMovesRunning(std::function<bool()> running)
 {
     std::lock_guard<std::mutex> lock(mutex);

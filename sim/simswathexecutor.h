@@ -42,14 +42,11 @@ public:
     // The image reset: drops every packet not yet run (a running one ends uncounted) and
     // any partly received, empties the image memory and zeroes the swath count.
     void ResetImage();
-    // The carriage switched off and on: the image reset, and the image stream starts anew.
-    void PowerUp();
 
     int FullBlocks() const;
     int SwathsCompleted() const;
     int PacketsRun() const;
-    // Whether the image stream received stands between packets. Until an image reset or a
-    // power-up, what comes next continues a block or packet begun.
+    // Whether the image stream received stands between packets: no block or packet begun.
     bool BetweenPackets() const;
     // Trigger positions of the swaths completed since the last image reset, in order.
     std::vector<int> Triggers() const;

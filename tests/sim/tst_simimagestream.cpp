@@ -8,11 +8,6 @@ namespace {
 const QByteArray SYNC = QByteArray::fromHex("00000000ffffffff");
 const QByteArray END(2, '\0');
 
-// What happens to the carriage after the wire bytes arrived.
-constexpr int NONE = 0;
-constexpr int IMAGE_RESET = 1;
-constexpr int POWER_UP = 2;
-
 // A block of `plain`, padded to whole 512-byte blocks.
 QByteArray PaddedBlock(const QByteArray& plain)
 {
@@ -21,11 +16,15 @@ QByteArray PaddedBlock(const QByteArray& plain)
     return wire;
 }
 
+QByteArray WholePacket()
+{
+    return PaddedBlock(SYNC + END);
+}
+
 } // namespace
 
-// Whether the FPGA's image stream stands between packets, which the print fuzz target asks
-// before each print: an open block left by an earlier job is cleared by an image reset or a
-// power-up.
+// Whether the FPGA's image stream stands between packets, and that an image reset drops
+// what a job's broken image data left half received, so the next packet parses.
 class TestSimImageStream : public QObject
 {
     Q_OBJECT
@@ -34,33 +33,35 @@ private slots:
     void betweenPackets_data()
     {
         QTest::addColumn<QByteArray>("wire");
-        QTest::addColumn<int>("reset");
+        QTest::addColumn<bool>("imageReset");
         QTest::addColumn<bool>("between");
-        const QByteArray packet = PaddedBlock(SYNC + END);
         const QByteArray openBlock = SimImageStream::Block(SYNC + END).chopped(1);
-        QTest::newRow("nothing received") << QByteArray() << NONE << true;
-        QTest::newRow("whole packets") << packet + packet << NONE << true;
-        QTest::newRow("block mark begun") << QByteArray::fromHex("00000000eeee") << NONE << false;
-        QTest::newRow("block open") << openBlock << NONE << false;
-        QTest::newRow("block open, then image reset") << openBlock << IMAGE_RESET << true;
-        QTest::newRow("block open, then power-up") << openBlock << POWER_UP << true;
-        QTest::newRow("packet open after its block")
-            << PaddedBlock(SYNC + QByteArray::fromHex("0500f00000000001")) << NONE << false;
-        QTest::newRow("sync begun") << PaddedBlock(QByteArray::fromHex("ffff")) << NONE << false;
+        const QByteArray openPacket = PaddedBlock(SYNC + QByteArray::fromHex("0500f00000000001"));
+        QTest::newRow("nothing received") << QByteArray() << false << true;
+        QTest::newRow("whole packets") << WholePacket() + WholePacket() << false << true;
+        QTest::newRow("block mark begun") << QByteArray::fromHex("00000000eeee") << false << false;
+        QTest::newRow("block open") << openBlock << false << false;
+        QTest::newRow("packet open after its block") << openPacket << false << false;
+        QTest::newRow("sync begun") << PaddedBlock(QByteArray::fromHex("ffff")) << false << false;
+        QTest::newRow("block open, then an image reset") << openBlock << true << true;
+        QTest::newRow("packet open, then an image reset") << openPacket << true << true;
     }
     void betweenPackets()
     {
         QFETCH(QByteArray, wire);
-        QFETCH(int, reset);
+        QFETCH(bool, imageReset);
         QFETCH(bool, between);
         SimSwathExecutor executor;
         executor.Receive(wire);
-        if (reset == IMAGE_RESET)
+        if (imageReset)
             executor.ResetImage();
-        if (reset == POWER_UP)
-            executor.PowerUp();
         QCOMPARE(executor.BetweenPackets(), between);
         QVERIFY2(executor.TakeErrors().isEmpty(), "the stream is well formed");
+        if (!between)
+            return;
+        executor.Receive(WholePacket());
+        QVERIFY(executor.BetweenPackets());
+        QVERIFY2(executor.TakeErrors().isEmpty(), "the next packet parses");
     }
 };
 
