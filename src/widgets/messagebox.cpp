@@ -139,15 +139,16 @@ void MessageBox::ApplyParentSize()
     const int maxWidth = qMax(leastWidth, maxSize.width());
     const int width = qBound(leastWidth, this->width(), maxWidth);
     const int height = ScreenRoom::HeightFor(content, width);
-    if (height > maxSize.height() || content.totalMinimumSize().width() > width)
+    if (height > maxSize.height() || content.totalMinimumSize().width() > width ||
+        width > maxSize.width())
         return GrowToContent(leastWidth, width);
     setMinimumSize(leastWidth, 0);
     setMaximumSize(maxWidth, maxSize.height());
     resize(width, height);
 }
 
-// A text that needs more than the usual room widens the box step by step, then lengthens
-// it, up to the screen, and centres it there.
+// A text or a row of buttons that needs more than the usual room widens the box step by
+// step, then lengthens it, up to the screen, and centres it there.
 void MessageBox::GrowToContent(int leastWidth, int width)
 {
     const QLayout& content = *layout();
@@ -161,14 +162,16 @@ void MessageBox::GrowToContent(int leastWidth, int width)
     ScreenRoom::Place(*this, size);
 }
 
-// A row of buttons wider than the limit widens the box rather than being cut off.
+// A row of buttons wider than the limit widens the box rather than being cut off. Each
+// button at its own size: the minimum a style sheet's min-width sets would let the row
+// squeeze a long text.
 int MessageBox::ButtonsWidth() const
 {
     const auto* buttons = findChild<QDialogButtonBox*>();
     if (!buttons)
         return 0;
     const QMargins margins = layout()->contentsMargins();
-    return buttons->minimumSizeHint().width() + margins.left() + margins.right();
+    return buttons->sizeHint().width() + margins.left() + margins.right();
 }
 
 QMessageBox::StandardButton MessageBox::messageBox(QWidget* parent, const QString& title,
