@@ -1823,6 +1823,13 @@ druck</translation>
     </message>
 </context>
 <context>
+    <name>PrintControlThread</name>
+    <message>
+        <source>The carriage stopped completing the swaths of &quot;%1&quot;.</source>
+        <translation>Der Schlitten druckt die Bahnen von „%1“ nicht mehr fertig.</translation>
+    </message>
+</context>
+<context>
     <name>PrintHeadAdvWidget</name>
     <message>
         <source>Start AMP</source>

@@ -1823,6 +1823,13 @@ test</translation>
     </message>
 </context>
 <context>
+    <name>PrintControlThread</name>
+    <message>
+        <source>The carriage stopped completing the swaths of &quot;%1&quot;.</source>
+        <translation>Le chariot n&apos;achève plus les bandes de « %1 ».</translation>
+    </message>
+</context>
+<context>
     <name>PrintHeadAdvWidget</name>
     <message>
         <source>Start AMP</source>

@@ -13,6 +13,7 @@
 #include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
+#include "operations/printcontrolthread.h"
 #include "screens/aboutdialog.h"
 #include "screens/autotableheightdialog.h"
 #include "screens/dialogdisplay.h"
@@ -178,6 +179,13 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                     jobs("Read file exception") +
                     " : Failed to parse xml settings: error triggered by consumer\n" +
                     jobs("File will be removed."),
+                QMessageBox::Critical, QMessageBox::Ok, shown);
+    // The controller's job error of a print whose swaths stopped completing.
+    ShowMessage(parent, "swathsstalled", Work("Job error"),
+                Work("The job cannot be printed: %1")
+                    .arg(PrintControlThread::SwathsStalledText(
+                             "/media/internal/T-shirt front print with a long name.tovarn")
+                             .toHtmlEscaped()),
                 QMessageBox::Critical, QMessageBox::Ok, shown);
 
     TimerBox timer(parent, Work("Shutdown Confirmation"),
