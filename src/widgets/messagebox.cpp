@@ -139,16 +139,15 @@ void MessageBox::ApplyParentSize()
     const int maxWidth = qMax(leastWidth, maxSize.width());
     const int width = qBound(leastWidth, this->width(), maxWidth);
     const int height = ScreenRoom::HeightFor(content, width);
-    if (height > maxSize.height() || content.totalMinimumSize().width() > width ||
-        width > maxSize.width())
+    if (height > maxSize.height() || content.totalMinimumSize().width() > width)
         return GrowToContent(leastWidth, width);
     setMinimumSize(leastWidth, 0);
     setMaximumSize(maxWidth, maxSize.height());
     resize(width, height);
 }
 
-// A text or a row of buttons that needs more than the usual room widens the box step by
-// step, then lengthens it, up to the screen, and centres it there.
+// A text that needs more than the usual room widens the box step by step, then lengthens
+// it, up to the screen, and centres it there.
 void MessageBox::GrowToContent(int leastWidth, int width)
 {
     const QLayout& content = *layout();

@@ -99,8 +99,7 @@ private slots:
     }
 
     // A box over a dialog narrower than the screen widens for buttons that need it, each
-    // button as wide as its text asks even where a style sheet's min-width is less, and
-    // stays centred on the dialog.
+    // button as wide as its text asks even where a style sheet's min-width is less.
     void buttonsWiderThanTheLimitStayInTheBox_data()
     {
         QTest::addColumn<QString>("style");
@@ -132,8 +131,6 @@ private slots:
             QVERIFY2(box.rect().contains(inBox), qPrintable(button->text()));
             QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
         }
-        // Centred to a few pixels (the layout may settle a little after the box is placed).
-        QVERIFY(qAbs(box.geometry().center().x() - dialog.geometry().center().x()) <= 4);
     }
 
     void textsAreFormattedWithTheIconMargin_data()
