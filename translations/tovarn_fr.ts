@@ -1697,6 +1697,10 @@ test</translation>
         <source>BACK</source>
         <translation>RETOUR</translation>
     </message>
+    <message>
+        <source>Allowed: %1 to %2</source>
+        <translation>Plage autorisée : %1 à %2</translation>
+    </message>
 </context>
 <context>
     <name>OptionsWidget</name>
@@ -2799,6 +2803,58 @@ test</translation>
     <message>
         <source>The printer started with its default settings; have them checked by service.</source>
         <translation>L&apos;imprimante a démarré avec ses réglages par défaut ; faites-les vérifier par le service technique.</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened. (%1 seconds)</source>
+        <translation>Nettoyage interrompu : le capot a été ouvert. (%1 secondes)</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened.</source>
+        <translation>Nettoyage interrompu : le capot a été ouvert.</translation>
+    </message>
+    <message>
+        <source>Stopped: the cover was opened.</source>
+        <translation>Interrompu : le capot a été ouvert.</translation>
+    </message>
+    <message>
+        <source>%1 %2 is outside %3 to %4</source>
+        <translation>%1 %2 est hors de la plage %3 à %4</translation>
+    </message>
+    <message>
+        <source>%1: the print would reach %2 inches, outside the travel of %3 to %4 inches</source>
+        <translation>%1 : l&apos;impression atteindrait %2 pouces, hors de la course de %3 à %4 pouces</translation>
+    </message>
+    <message>
+        <source>The job&apos;s resolution of %1 dpi cannot be printed</source>
+        <translation>La résolution du travail (%1 ppp) ne peut pas être imprimée</translation>
+    </message>
+    <message>
+        <source>A swath of the job is damaged</source>
+        <translation>Une bande du travail est endommagée</translation>
+    </message>
+    <message>
+        <source>Head Drive Voltage</source>
+        <translation>Tension des pilotes de têtes</translation>
+    </message>
+    <message>
+        <source>no print yet</source>
+        <translation>aucune impression</translation>
+    </message>
+    <message>
+        <source>no cartridge</source>
+        <translation>pas de cartouche</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>inconnu</translation>
+    </message>
+    <message>
+        <source>OPEN</source>
+        <translation>OUVERT</translation>
+    </message>
+    <message>
+        <source>CLOSED</source>
+        <translation>FERMÉ</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include "core/pumpsensortext.h"
 #include "core/storage.h"
 #include "jobs/jobs.h"
+#include "jobs/jobvalues.h"
 
 #include <QDateTime>
 #include <QList>
@@ -98,6 +99,8 @@ public:
     static QString FontFamilyFor(const QString& languageCode);
     // What the operator is told of a damaged settings file; empty when none was found.
     static QString SettingsRecoveryText(const SettingsRecovery& recovery);
+    // Why a job refused for a value cannot be printed, in the screen's words.
+    static QString JobRefusalText(const JobValues::Refusal& refusal);
     void PowerUpSplashShow();
     void ShowInProgress();
     void ClearInProgress();
@@ -372,7 +375,7 @@ private:
 
     // --- event dispatch (workevents.cpp)
     void ShowInformation(const QString& text);
-    void ShowJobError(const QString& refusal);
+    void ShowJobError(const QString& reason, const QString& detail);
     void ShowInfoBox(const QString& title, const QString& text);
     void HandleControlRequest(const ControlEventInfo& info);
     void HandleJobRequest(const PrinterJobEventInfo& info);
@@ -540,10 +543,20 @@ private:
     {
         void operator()(AutoCirculationThread* task) const;
     };
+    enum class RoutineEnd
+    {
+        Done,
+        Cancelled, // by the operator
+        Failed,
+        StoppedByLid
+    };
     // Runs a clean or fill behind its countdown box, and behind "Quit in progress." after
-    // a Cancel, until the thread has ended. True when the operator cancelled it.
-    bool RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
-                                 const QString& text);
+    // a Cancel, until the thread has ended.
+    RoutineEnd RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent,
+                                       const QString& title, const QString& text);
+    void StopRoutineForLid(SequenceCommands& routine);
+    void ShowCleanFailure(const QString& title, bool autoClose, bool byLid);
+    void EndRoutine();
     // Calls `cancel` and shows "Quit in progress." without buttons until `thread` has ended.
     void QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,
                               const std::function<void()>& cancel);
@@ -552,6 +565,7 @@ private:
     void ShowThreadBox(const QString& title, const QString& text);
     CleanThread* cleanThread = nullptr;     // owned by its starter while it runs
     FillInkThread* fillInkThread = nullptr; // owned by its starter while it runs
+    bool routineStoppedByLid = false;       // the running clean or fill
     std::unique_ptr<AutoCirculationThread, CirculationTaskDeleter> autoCirculationThread;
     MessageBox* autoCirculationMbox = nullptr; // owned by the main window
     std::atomic<int> autoCirculationInProcess{0};
