@@ -154,6 +154,12 @@ QString KeepJobFile(const QString& tempPath)
     return QString();
 }
 
+QString ReserveCopyName(const QString& folder, const QString& source)
+{
+    const QString path = JobFilePath(folder, CleanJobName(QFile::encodeName(JobName(source))));
+    return path.isEmpty() ? QString() : ReserveKeptName(path);
+}
+
 namespace {
 
 const char markSuffix[] = ".receiving";

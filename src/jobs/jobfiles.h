@@ -41,6 +41,10 @@ QString ReserveKeptName(const QString& path);
 // ".temp" suffixes, numbered as ReserveKeptName does. The new path; empty when it stays.
 QString KeepJobFile(const QString& tempPath);
 
+// Where a copy of the job file `source` is kept in `folder`: its name cleaned as a received
+// job's name is and reserved as ReserveKeptName does; empty when none can be made.
+QString ReserveCopyName(const QString& folder, const QString& source);
+
 // The file operations job files are written and synced through.
 EmcFiles& Files();
 
