@@ -1697,6 +1697,10 @@ druck</translation>
         <source>BACK</source>
         <translation>ZURÜCK</translation>
     </message>
+    <message>
+        <source>Allowed: %1 to %2</source>
+        <translation>Zulässig: %1 bis %2</translation>
+    </message>
 </context>
 <context>
     <name>OptionsWidget</name>
@@ -1820,6 +1824,13 @@ druck</translation>
     <message>
         <source>White Head Voltages</source>
         <translation>Spannungen Weißköpfe</translation>
+    </message>
+</context>
+<context>
+    <name>PrintControlThread</name>
+    <message>
+        <source>The carriage stopped completing the swaths of &quot;%1&quot;.</source>
+        <translation>Der Schlitten druckt die Bahnen von „%1“ nicht mehr fertig.</translation>
     </message>
 </context>
 <context>
@@ -2792,6 +2803,18 @@ druck</translation>
     <message>
         <source>The printer started with its default settings; have them checked by service.</source>
         <translation>Der Drucker wurde mit seinen Standardeinstellungen gestartet; lassen Sie diese vom Service prüfen.</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened. (%1 seconds)</source>
+        <translation>Reinigung abgebrochen: Der Deckel wurde geöffnet. (%1 Sekunden)</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened.</source>
+        <translation>Reinigung abgebrochen: Der Deckel wurde geöffnet.</translation>
+    </message>
+    <message>
+        <source>Stopped: the cover was opened.</source>
+        <translation>Abgebrochen: Der Deckel wurde geöffnet.</translation>
     </message>
 </context>
 </TS>

@@ -1697,6 +1697,10 @@ test</translation>
         <source>BACK</source>
         <translation>RETOUR</translation>
     </message>
+    <message>
+        <source>Allowed: %1 to %2</source>
+        <translation>Plage autorisée : %1 à %2</translation>
+    </message>
 </context>
 <context>
     <name>OptionsWidget</name>
@@ -1820,6 +1824,13 @@ test</translation>
     <message>
         <source>White Head Voltages</source>
         <translation>Tensions têtes blanc</translation>
+    </message>
+</context>
+<context>
+    <name>PrintControlThread</name>
+    <message>
+        <source>The carriage stopped completing the swaths of &quot;%1&quot;.</source>
+        <translation>Le chariot n&apos;achève plus les bandes de « %1 ».</translation>
     </message>
 </context>
 <context>
@@ -2792,6 +2803,18 @@ test</translation>
     <message>
         <source>The printer started with its default settings; have them checked by service.</source>
         <translation>L&apos;imprimante a démarré avec ses réglages par défaut ; faites-les vérifier par le service technique.</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened. (%1 seconds)</source>
+        <translation>Nettoyage interrompu : le capot a été ouvert. (%1 secondes)</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened.</source>
+        <translation>Nettoyage interrompu : le capot a été ouvert.</translation>
+    </message>
+    <message>
+        <source>Stopped: the cover was opened.</source>
+        <translation>Interrompu : le capot a été ouvert.</translation>
     </message>
 </context>
 </TS>

@@ -542,10 +542,20 @@ private:
     {
         void operator()(AutoCirculationThread* task) const;
     };
+    enum class RoutineEnd
+    {
+        Done,
+        Cancelled, // by the operator
+        Failed,
+        StoppedByLid
+    };
     // Runs a clean or fill behind its countdown box, and behind "Quit in progress." after
-    // a Cancel, until the thread has ended. True when the operator cancelled it.
-    bool RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
-                                 const QString& text);
+    // a Cancel, until the thread has ended.
+    RoutineEnd RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent,
+                                       const QString& title, const QString& text);
+    void StopRoutineForLid(SequenceCommands& routine);
+    void ShowCleanFailure(const QString& title, bool autoClose, bool byLid);
+    void EndRoutine();
     // Calls `cancel` and shows "Quit in progress." without buttons until `thread` has ended.
     void QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,
                               const std::function<void()>& cancel);
@@ -554,6 +564,7 @@ private:
     void ShowThreadBox(const QString& title, const QString& text);
     CleanThread* cleanThread = nullptr;     // owned by its starter while it runs
     FillInkThread* fillInkThread = nullptr; // owned by its starter while it runs
+    bool routineStoppedByLid = false;       // the running clean or fill
     std::unique_ptr<AutoCirculationThread, CirculationTaskDeleter> autoCirculationThread;
     MessageBox* autoCirculationMbox = nullptr; // owned by the main window
     std::atomic<int> autoCirculationInProcess{0};

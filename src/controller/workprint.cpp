@@ -270,8 +270,7 @@ bool Work::CheckOpenCover()
         return false;
     const bool open = interlockSwitch->LidOpen();
     if (open && !lidOpenMessageBox.IsOpen())
-        eventSender.PostEvent(new PrinterControlEvent(
-            new ControlEventInfo(CTRL_MENU_ACTION, ACTION_CMD_LID_OPEN, -1, -1)));
+        PostLidOpenBox();
     return open;
 }
 
@@ -420,8 +419,8 @@ void Work::PrintDone()
     if (!pattern)
         jobs.OneCopyPrinted(stopped);
     // A print stopped by the lid: back in idle the operator learns why.
-    if (stopped && interlockSwitch->LidOpen() && !lidOpenMessageBox.IsOpen())
-        PostLidOpenBox();
+    if (stopped)
+        CheckOpenCover();
     UpdateCartridgeStates();
     if (CheckCurrentMemoryUsage())
         eventSender.PostEvent(

@@ -5,6 +5,7 @@
 #include "devices/carriage.h"
 #include "devices/motion.h"
 #include "devices/mstation.h"
+#include "jobs/jobfiles.h"
 #include "jobs/jobvalues.h"
 #include "jobs/printfileprocessor.h"
 #include "operations/cartridgemanager.h"
@@ -30,7 +31,7 @@ constexpr int OBSTRUCTION_PAUSE_MS = 1000;
 constexpr int WAVEFORM_SETTLE_MS = 200;
 constexpr int LAYER_WAIT_POLL_MS = 20;
 constexpr int DRAIN_POLL_MS = 200;
-constexpr int DRAIN_STALL_POLLS = 100;
+constexpr int DRAIN_STALL_POLLS = 100; // about 20 s without a completed swath
 constexpr int HOME_POLL_MS = 500;
 constexpr int SPIT_TRAY_POLLS = 20;
 constexpr int SPIT_TRAY_POLL_MS = 250;
@@ -213,6 +214,12 @@ bool PrintControlThread::DecideWipe(int wipeAfterPrints, bool platformEngaged,
     }
     ++printsWithoutWipe;
     return false;
+}
+
+QString PrintControlThread::SwathsStalledText(const QString& jobPath)
+{
+    return tr("The carriage stopped completing the swaths of \"%1\".")
+        .arg(JobFiles::JobName(jobPath));
 }
 
 int PrintControlThread::PrintCountWithoutWipe()
@@ -631,23 +638,27 @@ void PrintControlThread::SendLastSwath(Layer& layer)
            progress, machine.carriage->GetSwathCompleted(), layer.sent, layer.spits);
 }
 
-// Waits until the carriage has printed every swath sent.
+// Waits until the carriage has printed every swath sent. When no swath completes for
+// DRAIN_STALL_POLLS polls the print stops with a job error.
 void PrintControlThread::Drain(const Layer& layer)
 {
     Carriage& carriage = *machine.carriage;
     const int total = layer.sent + layer.spits;
     int completed = carriage.GetSwathCompleted();
+    int counted = completed;
     int stalls = 0;
     while (!Stopped()) {
         const int blocks = carriage.GetDramFullBlocks();
         const int value = ProgressOf(completed, total);
-        if (value > PROGRESS_MAX) {
+        if (value > PROGRESS_MAX)
             SysLog(LOG_ERR,
                    "Bad progress calculation, ignored: progress=%d swathCompleted=%d "
                    "swathSent=%d spitSwathCount=%d\n",
                    value, completed, layer.sent, layer.spits);
-        } else if (value > last_progress) {
+        else if (value > last_progress)
             PostProgress(value);
+        if (completed != counted) {
+            counted = completed;
             stalls = 0;
         } else if (++stalls > DRAIN_STALL_POLLS) {
             SysLog(LOG_ERR,
@@ -655,7 +666,9 @@ void PrintControlThread::Drain(const Layer& layer)
                    "spitSwathCount=%d, dramData=%d\n",
                    progress, completed, layer.sent, layer.spits,
                    blocks * Carriage::DRAM_BLOCK_BYTES);
-            stalls = 0;
+            stoppedByUser.store(true);
+            PostEvent(new InfoEvent(SwathsStalledText(fileProcessor->GetFileName()), true));
+            return;
         }
         if (completed >= total)
             return;

@@ -85,6 +85,8 @@ public:
     // Decides whether a print wipes the heads first and counts the prints since the
     // last wipe in `printsWithoutWipe`.
     static bool DecideWipe(int wipeAfterPrints, bool platformEngaged, int& printsWithoutWipe);
+    // The job error of a print whose swaths stopped completing on the carriage.
+    static QString SwathsStalledText(const QString& jobPath);
     // Prints since the heads were last wiped before a print (process-wide, not stored).
     static int PrintCountWithoutWipe();
     static void SetPrintCountWithoutWipe(int count);

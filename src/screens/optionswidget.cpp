@@ -252,13 +252,11 @@ void OptionsWidget::JobSelected(bool selected)
             value->clear();
     }
     ShowColorLayerWait(selected && info.GetUnderbase());
-    for (QPushButton* button : {saveJobButton, printJobButton})
-        button->setEnabled(selected);
-    SetPicture(saveJobButton, selected ? SAVE_ACTIVE_PICTURE : SAVE_INACTIVE_PICTURE);
+    printJobButton->setEnabled(selected);
     SetPrintButton(selected ? PRINT_ACTIVE : PRINT_INACTIVE);
     printBusy = false;
     fileReady = selected;
-    ShowDeletable();
+    ShowFileButtons();
     SetReadyLamp(selected);
     tableButton->setEnabled(true);
 }
@@ -277,10 +275,8 @@ void OptionsWidget::AllowPrint(bool allow, bool cancelable, bool jobFileReady)
         SetReadyLamp(false);
         SetPrintButton(PRINT_INACTIVE);
     }
-    saveJobButton->setEnabled(jobFileReady);
-    SetPicture(saveJobButton, jobFileReady ? SAVE_ACTIVE_PICTURE : SAVE_INACTIVE_PICTURE);
     fileReady = jobFileReady;
-    ShowDeletable();
+    ShowFileButtons();
 }
 
 void OptionsWidget::PrintStatus(bool printing)
@@ -297,16 +293,18 @@ void OptionsWidget::PrintStatus(bool printing)
 void OptionsWidget::PrintBusy(bool busy)
 {
     printBusy = busy;
-    ShowDeletable();
+    ShowFileButtons();
 }
 
-// A job is deleted whole and never under a print: not while it arrives, nor from the
-// print press until the print, or its cancel, has ended.
-void OptionsWidget::ShowDeletable()
+// A job is saved or deleted whole and never under a print: not while it arrives, nor
+// from the print press until the print, or its cancel, has ended.
+void OptionsWidget::ShowFileButtons()
 {
-    const bool deletable = fileReady && !printBusy;
-    deleteJobButton->setEnabled(deletable);
-    SetPicture(deleteJobButton, deletable ? DELETE_ACTIVE_PICTURE : DELETE_INACTIVE_PICTURE);
+    const bool usable = fileReady && !printBusy;
+    saveJobButton->setEnabled(usable);
+    SetPicture(saveJobButton, usable ? SAVE_ACTIVE_PICTURE : SAVE_INACTIVE_PICTURE);
+    deleteJobButton->setEnabled(usable);
+    SetPicture(deleteJobButton, usable ? DELETE_ACTIVE_PICTURE : DELETE_INACTIVE_PICTURE);
 }
 
 void OptionsWidget::SetOnePrintComplete()

@@ -92,7 +92,7 @@ private:
     void ShowColorLayerWait(bool show);
     void SetOffsetRanges();
     void ShowOffset(NumEdit* field, double& fieldDefault, double inches, bool enable);
-    void ShowDeletable();
+    void ShowFileButtons();
 
     QVBoxLayout layout;
     QGridLayout* optionsLayout;

@@ -199,6 +199,7 @@ private slots:
     void jobValuesOutsideTheirRange_data();
     void jobValuesOutsideTheirRange();
     void jobRefusedByThePrintIsAJobError();
+    void stalledSwathsAreAJobErrorAndCountNothing();
     void cutJobIsRefusedBeforeAnySwath_data();
     void cutJobIsRefusedBeforeAnySwath();
     void printAfterARefusedPickPrintsTheShownJob();
@@ -590,6 +591,27 @@ void TestWorkPrint::jobRefusedByThePrintIsAJobError()
     QVERIFY2(boxes.bodies.last().startsWith("The job cannot be printed: Job value outside the "
                                             "machine: image edge"),
              qPrintable(boxes.bodies.join(", ")));
+}
+
+// Image data the carriage cannot read: its swaths never complete, and the print ends with
+// one job error naming the job, counting nothing.
+void TestWorkPrint::stalledSwathsAreAJobErrorAndCountNothing()
+{
+    const quint64 lifetime = AppSettings::Config().LIFETIME_PRINTCOUNT;
+    const QString path = SysRoot::Path("/media/internal/damaged.tovarn");
+    JobFileBuilder::WriteJobFile(path, JobFileBuilder::DamagedImageData(TwoLayerJob()));
+    work->GetJobs().JobSelect(path);
+    boxes.Answer("Job error", QMessageBox::Ok);
+    QVERIFY(work->StartPrintThread(false));
+    QVERIFY(BackToIdle());
+    QVERIFY(Thread()->PrintStoppedByUser());
+    QTRY_COMPARE(boxes.seen, QStringList("Job error"));
+    QCOMPARE(boxes.bodies, QStringList(QString("The job cannot be printed: The carriage stopped "
+                                               "completing the swaths of \"damaged\".")
+                                           .toHtmlEscaped()));
+    QCOMPARE(AppSettings::Config().LIFETIME_PRINTCOUNT, lifetime);
+    QCOMPARE(Shown().GetCopiesCompleted(), 0);
+    QFile::remove(path);
 }
 
 void TestWorkPrint::cutJobIsRefusedBeforeAnySwath_data()

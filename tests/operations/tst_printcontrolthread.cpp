@@ -241,6 +241,7 @@ private slots:
     void printThatSendsNothingIsNotDone();
     void cancelEndsTheWaitForImageMemory();
     void drainEndsWhenTheCounterRunsAhead();
+    void swathsThatStopCompletingEndThePrint();
     void shippedWipeAndSpitBeforePrint();
     void lostLinkEndsThePrint_data();
     void lostLinkEndsThePrint();
@@ -533,6 +534,35 @@ void TestPrintControlThread::drainEndsWhenTheCounterRunsAhead()
     rig.printer.fpga.SetCompletedAhead(10); // never equal to the two swaths sent
     QVERIFY(Print(Job({LayerSpec()})));
     QVERIFY(!thread->PrintStoppedByUser());
+}
+
+// Image data the carriage cannot read: no swath completes. The print stops as a job error
+// naming the job once it has waited long enough, books no ink and parks; the next print
+// runs.
+void TestPrintControlThread::swathsThatStopCompletingEndThePrint()
+{
+    TestSupport::SysLogCapture log;
+    LayerSpec layer;
+    rig.cartridges->CheckCartridges(false);
+    const uint32_t before = rig.InkUsed(0, 0);
+    QVERIFY(Print(JobFileBuilder::DamagedImageData(Job({layer}))));
+    QVERIFY(thread->PrintStoppedByUser());
+    QVERIFY(log.HasLineStarting("Print progress stopped at 5 swathCompleted=0 swathSent=2"));
+    QCOMPARE(receiver.infos, QStringList{PrintControlThread::SwathsStalledText(JOB_PATH)});
+    QVERIFY(receiver.infos[0].contains("\"print\""));
+    QVERIFY(receiver.infoIsJobError);
+    QVERIFY(Triggers().empty());
+    rig.cartridges->CheckCartridges(false);
+    QCOMPARE(rig.InkUsed(0, 0), before);
+    QTRY_VERIFY(std::abs(rig.printer.machine.Position(SimMachine::CARRIAGE) - PrintRig::HOME) <
+                0.01);
+    QCOMPARE(rig.printer.station1.Snapshot().platform, SimMaintenanceStation::Platform::Down);
+
+    receiver.infos.clear();
+    QVERIFY(Print(Job({layer})));
+    QVERIFY(!thread->PrintStoppedByUser());
+    QCOMPARE(int(Triggers().size()), layer.directions.size());
+    QVERIFY(receiver.infos.isEmpty());
 }
 
 void TestPrintControlThread::shippedWipeAndSpitBeforePrint()

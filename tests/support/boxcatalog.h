@@ -7,6 +7,7 @@
 #include "menus/diagnosticsmenu.h"
 #include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
+#include "operations/printcontrolthread.h"
 #include "screens/aboutdialog.h"
 #include "screens/autotableheightdialog.h"
 #include "screens/dialogdisplay.h"
@@ -142,10 +143,22 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                     " : Failed to parse xml settings: error triggered by consumer\n" +
                     jobs("File will be removed."),
                 QMessageBox::Critical, QMessageBox::Ok, shown);
+    // The controller's job error of a print whose swaths stopped completing.
+    ShowMessage(parent, "swathsstalled", Work("Job error"),
+                Work("The job cannot be printed: %1")
+                    .arg(PrintControlThread::SwathsStalledText(
+                             "/media/internal/T-shirt front print with a long name.tovarn")
+                             .toHtmlEscaped()),
+                QMessageBox::Critical, QMessageBox::Ok, shown);
 
     TimerBox timer(parent, Work("Shutdown Confirmation"),
                    Work("The printer will begin to shut down in %1 seconds"), 10, false, true);
     Show(timer, "timerbox", shown);
+    // A scheduled clean the lid stopped, the longest of the routines' end boxes.
+    TimerBox cleanStopped(parent, Work("Cleaning CMYKWW"),
+                          Work("Cleaning stopped: the cover was opened. (%1 seconds)"), 10, false,
+                          true);
+    Show(cleanStopped, "cleanstopped", shown);
 
     TimedMessageBox timed(parent);
     timed.setWindowTitle("Platform Error");
