@@ -2816,5 +2816,45 @@ druck</translation>
         <source>Stopped: the cover was opened.</source>
         <translation>Abgebrochen: Der Deckel wurde geöffnet.</translation>
     </message>
+    <message>
+        <source>%1 %2 is outside %3 to %4</source>
+        <translation>%1 %2 liegt außerhalb von %3 bis %4</translation>
+    </message>
+    <message>
+        <source>%1: the print would reach %2 inches, outside the travel of %3 to %4 inches</source>
+        <translation>%1: Der Druck würde bis %2 Zoll reichen, außerhalb des Verfahrwegs von %3 bis %4 Zoll</translation>
+    </message>
+    <message>
+        <source>The job&apos;s resolution of %1 dpi cannot be printed</source>
+        <translation>Die Auflösung des Auftrags (%1 dpi) kann nicht gedruckt werden</translation>
+    </message>
+    <message>
+        <source>A swath of the job is damaged</source>
+        <translation>Eine Bahn des Auftrags ist beschädigt</translation>
+    </message>
+    <message>
+        <source>Head Drive Voltage</source>
+        <translation>Kopftreiberspannung</translation>
+    </message>
+    <message>
+        <source>no print yet</source>
+        <translation>noch kein Druck</translation>
+    </message>
+    <message>
+        <source>no cartridge</source>
+        <translation>keine Kartusche</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>OPEN</source>
+        <translation>OFFEN</translation>
+    </message>
+    <message>
+        <source>CLOSED</source>
+        <translation>GESCHLOSSEN</translation>
+    </message>
 </context>
 </TS>

@@ -2816,5 +2816,45 @@ test</translation>
         <source>Stopped: the cover was opened.</source>
         <translation>Interrompu : le capot a été ouvert.</translation>
     </message>
+    <message>
+        <source>%1 %2 is outside %3 to %4</source>
+        <translation>%1 %2 est hors de la plage %3 à %4</translation>
+    </message>
+    <message>
+        <source>%1: the print would reach %2 inches, outside the travel of %3 to %4 inches</source>
+        <translation>%1 : l&apos;impression atteindrait %2 pouces, hors de la course de %3 à %4 pouces</translation>
+    </message>
+    <message>
+        <source>The job&apos;s resolution of %1 dpi cannot be printed</source>
+        <translation>La résolution du travail (%1 ppp) ne peut pas être imprimée</translation>
+    </message>
+    <message>
+        <source>A swath of the job is damaged</source>
+        <translation>Une bande du travail est endommagée</translation>
+    </message>
+    <message>
+        <source>Head Drive Voltage</source>
+        <translation>Tension des pilotes de têtes</translation>
+    </message>
+    <message>
+        <source>no print yet</source>
+        <translation>aucune impression</translation>
+    </message>
+    <message>
+        <source>no cartridge</source>
+        <translation>pas de cartouche</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>inconnu</translation>
+    </message>
+    <message>
+        <source>OPEN</source>
+        <translation>OUVERT</translation>
+    </message>
+    <message>
+        <source>CLOSED</source>
+        <translation>FERMÉ</translation>
+    </message>
 </context>
 </TS>

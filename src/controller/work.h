@@ -8,6 +8,7 @@
 #include "core/pumpsensortext.h"
 #include "core/storage.h"
 #include "jobs/jobs.h"
+#include "jobs/jobvalues.h"
 
 #include <QDateTime>
 #include <QList>
@@ -99,6 +100,8 @@ public:
     static QString FontFamilyFor(const QString& languageCode);
     // What the operator is told of a damaged settings file; empty when none was found.
     static QString SettingsRecoveryText(const SettingsRecovery& recovery);
+    // Why a job refused for a value cannot be printed, in the screen's words.
+    static QString JobRefusalText(const JobValues::Refusal& refusal);
     void PowerUpSplashShow();
     void ShowInProgress();
     void ClearInProgress();
@@ -373,7 +376,7 @@ private:
 
     // --- event dispatch (workevents.cpp)
     void ShowInformation(const QString& text);
-    void ShowJobError(const QString& refusal);
+    void ShowJobError(const QString& reason, const QString& detail);
     void ShowInfoBox(const QString& title, const QString& text);
     void HandleControlRequest(const ControlEventInfo& info);
     void HandleJobRequest(const PrinterJobEventInfo& info);

@@ -175,11 +175,11 @@ bool Work::JobValuesAccepted(const std::shared_ptr<PrintfileProcessor>& jobReade
 {
     if (!jobReader)
         return true;
-    const QString outside =
+    const auto outside =
         JobValues::OutsideRange(*jobReader->GetUserSettings(), AppSettings::Config());
-    if (outside.isEmpty())
+    if (!outside)
         return true;
-    ShowJobError(outside);
+    ShowJobError(JobRefusalText(*outside), outside->detail);
     return false;
 }
 

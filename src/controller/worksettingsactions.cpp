@@ -375,11 +375,13 @@ void Work::ShowPrintInfo()
     storage.getPrintCount(&projectCount, &lifetimeCount, lastPrint);
     storage.lastPowerUpTime(lastPowerUp);
     const QString line = QStringLiteral(": %1\n");
+    // The storage keeps 0 until the first print.
+    const QString lastPrintText =
+        lastPrint.toSecsSinceEpoch() == 0 ? tr("no print yet") : lastPrint.toString(DATE_FORMAT);
     ShowInfoBox(tr("Printer Info"),
                 tr("Print Count") + line.arg(projectCount) + tr("Last Print Time") +
-                    line.arg(lastPrint.toString(DATE_FORMAT)) + tr("Lifetime Print Count") +
-                    line.arg(lifetimeCount) + tr("Last Powerup") +
-                    line.arg(lastPowerUp.toString(DATE_FORMAT)));
+                    line.arg(lastPrintText) + tr("Lifetime Print Count") + line.arg(lifetimeCount) +
+                    tr("Last Powerup") + line.arg(lastPowerUp.toString(DATE_FORMAT)));
 }
 
 // The ink labels, the board names and the shown job's facts follow the new language.
@@ -400,17 +402,20 @@ void Work::ShowInkDetails(int ink)
     const InkLook look = InkLookOf(ink);
     UpdateCartridgeStates();
     CartridgeManager* cartridges = CartridgeManager::Self();
+    // A missing cartridge has neither; its chip's last values belong to one taken out.
+    const bool missing = cartridges->GetInkState(look.name) == CARTRIDGE_NOT_FOUND;
     const double percent = cartridges->GetInkPercentage(look.name);
-    const QString level =
-        percent < 0 ? QStringLiteral("unknown") : QString::number(percent, 'f', 1);
+    const QString level = missing       ? tr("no cartridge")
+                          : percent < 0 ? tr("unknown")
+                                        : QString::number(percent, 'f', 1);
+    const QString expiry = missing ? tr("no cartridge") : cartridges->GetInkExpireDate(look.name);
     MessageBox::information(FindParent(__LINE__),
                             QStringLiteral("<div style='color:%1;background-color:%2'>%3 %4</div>")
                                 .arg(look.text, look.background,
                                      CartridgeManager::TranslateColor(look.name), tr("Ink Status")),
                             QStringLiteral("<p align='center'>") + tr("Status") + ": " +
                                 cartridges->GetInkStatus(look.name) + "<br>" + tr("Level") + ": " +
-                                level + "<br>" + tr("Expires") + ": " +
-                                cartridges->GetInkExpireDate(look.name) + "<br>" + "</p>");
+                                level + "<br>" + tr("Expires") + ": " + expiry + "<br>" + "</p>");
 }
 
 // The box's answers come from the network: shown as plain text.

@@ -83,17 +83,24 @@ QString CartridgeOf(const Printhead& head, const QString& colour)
                                                                    : QStringLiteral("white2");
 }
 
-JobValueRefused OutsideMachine(const QString& value)
+using RefusalKind = JobValues::Refusal::Kind;
+
+// The log's detail names the value as the print computes it.
+JobValueRefused OutsideMachine(RefusalKind kind, JobValues::Field field, double value,
+                               JobValues::Range range, const QString& named)
 {
-    return JobValueRefused(QStringLiteral("Job value outside the machine: %1").arg(value));
+    return JobValueRefused({kind, field, value, range,
+                            QStringLiteral("Job value outside the machine: %1").arg(named)});
 }
 
-// A job that puts ink, or the table under it, outside the travel is refused.
-void CheckTravel(const char* what, double inches, double end)
+// A job that puts ink, or the table under it, outside the travel is refused; the offset
+// named is the one that moves the print along that axis.
+void CheckTravel(const char* what, JobValues::Field offset, double inches, double end)
 {
     if (inches >= 0 && inches <= end)
         return;
-    throw OutsideMachine(QStringLiteral("%1 %2 in (travel 0 to %3 in)")
+    throw OutsideMachine(RefusalKind::Travel, offset, inches, {0, end},
+                         QStringLiteral("%1 %2 in (travel 0 to %3 in)")
                              .arg(QLatin1String(what))
                              .arg(inches)
                              .arg(end));
@@ -101,7 +108,7 @@ void CheckTravel(const char* what, double inches, double end)
 
 void CheckCarriage(const char* what, double inches)
 {
-    CheckTravel(what, inches, JobValues::CarriageTravelEnd(Config()));
+    CheckTravel(what, JobValues::Field::LeftOffset, inches, JobValues::CarriageTravelEnd(Config()));
 }
 
 // The run-up and run-out beside the ink are the print's own margins: near an end of the
@@ -114,7 +121,8 @@ double WithinCarriageTravel(double inches)
 
 void CheckTable(double inches)
 {
-    CheckTravel("table position", inches, JobValues::TableTravelEnd(Config()));
+    CheckTravel("table position", JobValues::Field::TopOffset, inches,
+                JobValues::TableTravelEnd(Config()));
 }
 
 void CheckInk(const SwathEdges& edges)
@@ -141,7 +149,8 @@ void CheckLayer(const LAYER_SETTINGS_t& settings)
     const double countsPerInch = Config().ENCODER_COUNT_PER_INCH;
     const double interval = countsPerInch / settings.hdpi;
     if (countsPerInch > 0 && !(interval >= 1 && interval <= MAX_FIRE_INTERVAL))
-        throw OutsideMachine(QStringLiteral("hdpi %1").arg(settings.hdpi));
+        throw OutsideMachine(RefusalKind::Resolution, JobValues::Field::None, settings.hdpi, {},
+                             QStringLiteral("hdpi %1").arg(settings.hdpi));
     if (settings.waveforms.isEmpty())
         throw QELException("Layer names no waveform");
     for (const QString& value : settings.waveforms)
@@ -297,8 +306,9 @@ void PrintControlThread::run()
         SysLog(LOG_DEBUG, "printcontrolthread run exception - %s\n", error.what());
         // The carriage told the operator of its lost link already: one box per loss.
         if (!CarriageLinkChanged()) {
-            const bool refused = dynamic_cast<const JobValueRefused*>(&error) != nullptr;
-            PostEvent(new InfoEvent(QString::fromUtf8(error.what()), refused));
+            const auto* refused = dynamic_cast<const JobValueRefused*>(&error);
+            PostEvent(refused ? new JobRefusedEvent(refused->refusal)
+                              : new InfoEvent(QString::fromUtf8(error.what())));
         }
         stoppedByUser.store(true);
     }
@@ -545,7 +555,8 @@ void PrintControlThread::SendSwath(const Layer& layer, const SwathMoves& moves, 
     CheckTable(layer.tablePosition);
     const qint64 fires = qint64(swath.totalFires) - swath.emptyFiresToBegin - swath.emptyFiresToEnd;
     if (fires < 0 || fires > swath.totalFires)
-        throw OutsideMachine(QStringLiteral("%1 fires").arg(fires));
+        throw OutsideMachine(RefusalKind::Swath, JobValues::Field::None, double(fires), {},
+                             QStringLiteral("%1 fires").arg(fires));
     const auto* data =
         reinterpret_cast<const unsigned char*>(layer.current.get() + SWATH_INFO_t::HeaderSize);
     const bool sent = machine.carriage->SendLayerSwath(

@@ -72,13 +72,13 @@ OptionsWidget::OptionsWidget(QWidget* mainwindow)
     if (shortScreen)
         buttonSide = qMin(buttonSide, SHORT_SCREEN_BUTTON_SIDE);
 
-    numCopiesLabel = new QLabel(tr("Copies to Print"), this);
+    numCopiesLabel = new QLabel(FieldName(JobValues::Field::Copies), this);
     numCopiesSpinbox = new SpinBox(1, 0, MAX_COPIES, 1, this);
     numCopiesSpinbox->setEnabled(false);
     connect(numCopiesSpinbox, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &OptionsWidget::NumCopiesValueChanged);
-    topOffsetLabel = new QLabel(tr("Top Offset"), this);
-    leftOffsetLabel = new QLabel(tr("Left Offset"), this);
+    topOffsetLabel = new QLabel(FieldName(JobValues::Field::TopOffset), this);
+    leftOffsetLabel = new QLabel(FieldName(JobValues::Field::LeftOffset), this);
     for (NumEdit** field : {&topOffsetNumEdit, &leftOffsetNumEdit}) {
         *field = new NumEdit(mainwindow, 0.0, MAX_OFFSET_IN, -MAX_OFFSET_IN, OFFSET_DECIMALS);
         (*field)->setEnabled(false);
@@ -335,6 +335,21 @@ void OptionsWidget::UpdateJobSize()
 double OptionsWidget::GetDecimalsPrecision(double num, int decimals)
 {
     return NumEdit::CutToDecimals(num, decimals);
+}
+
+QString OptionsWidget::FieldName(JobValues::Field field)
+{
+    switch (field) {
+    case JobValues::Field::Copies:
+        return tr("Copies to Print");
+    case JobValues::Field::TopOffset:
+        return tr("Top Offset");
+    case JobValues::Field::LeftOffset:
+        return tr("Left Offset");
+    case JobValues::Field::None:
+        break;
+    }
+    return QString();
 }
 
 void OptionsWidget::PrintJobButtonClicked(bool)

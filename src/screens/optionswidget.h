@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/jobvalues.h"
+
 #include <QFrame>
 #include <QString>
 #include <QVBoxLayout>
@@ -40,6 +42,8 @@ public:
     void UpdateJobSize();
     // `num` cut to `decimals` decimals toward zero; unchanged for negative `decimals`.
     static double GetDecimalsPrecision(double num, int decimals);
+    // The label of a job value's field, translated; empty for no field.
+    static QString FieldName(JobValues::Field field);
 
     int PrintButtonState() const { return printButtonState; }
     SpinBox* CopiesSpinBox() const { return numCopiesSpinbox; }

@@ -110,7 +110,8 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
     ShowMessage(parent, "headvoltages", Work("Head Drive Voltages"), voltages.toHtmlEscaped(),
                 QMessageBox::Information, QMessageBox::Ok, shown);
     ShowMessage(parent, "powervoltages", Work("Voltages from Power Controller"),
-                "12V: 12.02\n-12V: -11.98\n5V: 5.01\nHead Drive Voltage: 35.40\n36V: 36.12\n",
+                "12V: 12.02\n-12V: -11.98\n5V: 5.01\n" + Work("Head Drive Voltage") +
+                    ": 35.40\n36V: 36.12\n",
                 QMessageBox::Information, QMessageBox::Ok, shown);
     const QString line = QStringLiteral(": %1\n");
     ShowMessage(parent, "printerinfo", Work("Printer Info"),
@@ -119,6 +120,18 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                     line.arg(Q_UINT64_C(4294967296)) + Work("Last Powerup") +
                     line.arg("2026-12-18 07:02:55"),
                 QMessageBox::Information, QMessageBox::Ok, shown);
+    const QString noCartridge = Work("no cartridge");
+    ShowMessage(parent, "inkdetails",
+                "<div style='color:black;background-color:magenta'>" +
+                    QCoreApplication::translate("CartridgeManager", "Magenta") + " " +
+                    Work("Ink Status") + "</div>",
+                "<p align='center'>" + Work("Status") + ": " +
+                    QCoreApplication::translate("CartridgeManager", "NOT FOUND") + "<br>" +
+                    Work("Level") + ": " + noCartridge + "<br>" + Work("Expires") + ": " +
+                    noCartridge + "<br></p>",
+                QMessageBox::Information, QMessageBox::Ok, shown);
+    ShowMessage(parent, "lidstate", Work("Lid State"), Work("CLOSED"), QMessageBox::NoIcon,
+                QMessageBox::Cancel, shown);
     ShowMessage(parent, "safemode", Work("Cartridge Safe Mode"),
                 Work("It is safe to remove and replace cartridges.  Hit OK after "
                      "cartridges are in place."),
@@ -142,6 +155,16 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                     jobs("Read file exception") +
                     " : Failed to parse xml settings: error triggered by consumer\n" +
                     jobs("File will be removed."),
+                QMessageBox::Critical, QMessageBox::Ok, shown);
+    // The controller's box for a job refused for a value, at its longest wording.
+    ShowMessage(parent, "jobrefused", Work("Job error"),
+                Work("The job cannot be printed: %1")
+                    .arg(::Work::JobRefusalText({JobValues::Refusal::Kind::Travel,
+                                                 JobValues::Field::LeftOffset,
+                                                 40.05,
+                                                 {0, 40},
+                                                 QString()})
+                             .toHtmlEscaped()),
                 QMessageBox::Critical, QMessageBox::Ok, shown);
     // The controller's job error of a print whose swaths stopped completing.
     ShowMessage(parent, "swathsstalled", Work("Job error"),
