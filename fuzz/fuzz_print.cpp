@@ -111,9 +111,9 @@ void CheckMachine(SimPrintMachine& machine, bool fireOnly)
               trigger / SimPrintMachine::ENCODER_PER_INCH, CARRIAGE_END);
 }
 
-// A print whose swaths the simulated FPGA cannot run waits for them without end: once the
-// print reports that its swaths stopped completing (after its own count of polls, on the
-// fast clock), it is cancelled as an operator would.
+// A print whose swaths the simulated FPGA cannot run stops itself once they have stopped
+// completing (after its own count of polls, on the fast clock); as soon as it reports that,
+// it is cancelled as well, as an operator would.
 void PrintToEnd(PrintControlThread& thread)
 {
     {

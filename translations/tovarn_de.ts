@@ -492,6 +492,13 @@
     </message>
 </context>
 <context>
+    <name>InitThread</name>
+    <message>
+        <source>The carriage FPGA file %1 failed to load.</source>
+        <translation>Die FPGA-Datei des Schlittens konnte nicht geladen werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>InkAdvWidget</name>
     <message>
         <source>Off</source>

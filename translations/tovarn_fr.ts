@@ -492,6 +492,13 @@
     </message>
 </context>
 <context>
+    <name>InitThread</name>
+    <message>
+        <source>The carriage FPGA file %1 failed to load.</source>
+        <translation>Impossible de charger le fichier FPGA du chariot : %1</translation>
+    </message>
+</context>
+<context>
     <name>InkAdvWidget</name>
     <message>
         <source>Off</source>
@@ -1830,7 +1837,7 @@ test</translation>
     <name>PrintControlThread</name>
     <message>
         <source>The carriage stopped completing the swaths of &quot;%1&quot;.</source>
-        <translation>Le chariot n&apos;achève plus les bandes de « %1 ».</translation>
+        <translation>Le chariot n&apos;achève plus les bandes de «&#xa0;%1&#xa0;».</translation>
     </message>
 </context>
 <context>

@@ -180,10 +180,10 @@ void OptionsWidget::BuildLayout()
 
 void OptionsWidget::SetPicture(QPushButton* button, Picture picture) const
 {
-    static const char* const pictures[] = {"print_active_button",    "print_cancel_button",
-                                           "print_inactive_button",  "save_active_button",
-                                           "save_inactive_button",   "delete_active_button",
-                                           "delete_inactive_button", "table_height_button"};
+    static const char* const pictures[] = {
+        "print_active_button",    "print_cancel_button",  "print_inactive_button",
+        "save_active_button",     "save_inactive_button", "delete_active_button",
+        "delete_inactive_button", "table_height_button",  "table_height_inactive_button"};
     button->setStyleSheet(
         QString::fromLatin1(square_pushbutton_styles) +
         QStringLiteral(" QPushButton { image: url(:/images/%1.png); }").arg(pictures[picture]) +
@@ -258,7 +258,7 @@ void OptionsWidget::JobSelected(bool selected)
     fileReady = selected;
     ShowFileButtons();
     SetReadyLamp(selected);
-    tableButton->setEnabled(true);
+    EnableTableButton(true);
 }
 
 void OptionsWidget::AllowPrint(bool allow, bool cancelable, bool jobFileReady)
@@ -287,7 +287,7 @@ void OptionsWidget::PrintStatus(bool printing)
         SetPrintButton(PRINT_INACTIVE);
     emit enableBrowse(!printing);
     AllowPrint(!printing, printing, true);
-    tableButton->setEnabled(!printing);
+    EnableTableButton(!printing);
 }
 
 void OptionsWidget::PrintBusy(bool busy)
@@ -305,6 +305,13 @@ void OptionsWidget::ShowFileButtons()
     SetPicture(saveJobButton, usable ? SAVE_ACTIVE_PICTURE : SAVE_INACTIVE_PICTURE);
     deleteJobButton->setEnabled(usable);
     SetPicture(deleteJobButton, usable ? DELETE_ACTIVE_PICTURE : DELETE_INACTIVE_PICTURE);
+}
+
+// The table stays put under a print: its button is grey then.
+void OptionsWidget::EnableTableButton(bool enable)
+{
+    tableButton->setEnabled(enable);
+    SetPicture(tableButton, enable ? TABLE_HEIGHT_PICTURE : TABLE_HEIGHT_INACTIVE_PICTURE);
 }
 
 void OptionsWidget::SetOnePrintComplete()

@@ -85,7 +85,8 @@ private:
         SAVE_INACTIVE_PICTURE,
         DELETE_ACTIVE_PICTURE,
         DELETE_INACTIVE_PICTURE,
-        TABLE_HEIGHT_PICTURE
+        TABLE_HEIGHT_PICTURE,
+        TABLE_HEIGHT_INACTIVE_PICTURE
     };
     void SetPicture(QPushButton* button, Picture picture) const;
     QPushButton* AddButton(Picture picture, void (OptionsWidget::*slot)(bool));
@@ -97,6 +98,7 @@ private:
     void SetOffsetRanges();
     void ShowOffset(NumEdit* field, double& fieldDefault, double inches, bool enable);
     void ShowFileButtons();
+    void EnableTableButton(bool enable);
 
     QVBoxLayout layout;
     QGridLayout* optionsLayout;

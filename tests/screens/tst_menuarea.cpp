@@ -605,6 +605,7 @@ private slots:
         Send<PrintingStatusEvent>(*area, true);
         QVERIFY(!area->Tabs().isTabEnabled(MenuAreaWidget::BrowseTab));
         QVERIFY(!Options()->TableButton()->isEnabled());
+        QVERIFY(PictureIs(Options()->TableButton(), "table_height_inactive_button"));
         QVERIFY(!Options()->DeleteButton()->isEnabled());
         QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_CANCEL));
         // The copy done comes before the end of printing.
@@ -612,6 +613,7 @@ private slots:
         Send<PrintingStatusEvent>(*area, false);
         QVERIFY(area->Tabs().isTabEnabled(MenuAreaWidget::BrowseTab));
         QVERIFY(Options()->TableButton()->isEnabled());
+        QVERIFY(PictureIs(Options()->TableButton(), "table_height_button"));
         QVERIFY(Options()->DeleteButton()->isEnabled());
         QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_ACTIVE));
     }

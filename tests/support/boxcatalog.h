@@ -2,6 +2,7 @@
 
 #include "controller/work.h"
 #include "core/appsettings.h"
+#include "devices/carriage.h"
 #include "jobstream.h"
 #include "menus/advancedmenu.h"
 #include "menus/diagnosticsmenu.h"
@@ -145,6 +146,10 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
         Show(box, name, shown);
     };
     information("Error talking to carriage", "informationbox");
+    information(
+        QCoreApplication::translate("InitThread", "The carriage FPGA file %1 failed to load.")
+            .arg(QStringLiteral("/usr/local/bin") + Carriage::BITSTREAM_FILE),
+        "fpgafile");
     information(::Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}),
                 "settingsrecovery");
     // The job store's box for a job it cannot open or print to its end: a long job name and
