@@ -2863,5 +2863,25 @@ druck</translation>
         <source>CLOSED</source>
         <translation>GESCHLOSSEN</translation>
     </message>
+    <message>
+        <source>The stored print counts and settings were damaged and have been kept as %1.</source>
+        <translation>Die gespeicherten Druckzähler und Einstellungen waren beschädigt und wurden als %1 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The stored print counts and settings are damaged and could not be kept aside.</source>
+        <translation>Die gespeicherten Druckzähler und Einstellungen sind beschädigt und konnten nicht beiseitegelegt werden.</translation>
+    </message>
+    <message>
+        <source>The printer started with their backup copy.</source>
+        <translation>Der Drucker wurde mit deren Sicherungskopie gestartet.</translation>
+    </message>
+    <message>
+        <source>The printer started with print counts at zero, no serial number and its default settings; have them checked by service.</source>
+        <translation>Der Drucker wurde mit Druckzählern auf null, ohne Seriennummer und mit seinen Standardeinstellungen gestartet; lassen Sie diese vom Service prüfen.</translation>
+    </message>
+    <message>
+        <source>Print counts and settings cannot be saved: their storage cannot be written. Changes are kept only until the printer is switched off; have the storage checked by service.</source>
+        <translation>Druckzähler und Einstellungen können nicht gespeichert werden, da ihr Speicher nicht beschreibbar ist. Änderungen bleiben nur bis zum Ausschalten des Druckers erhalten; lassen Sie den Speicher vom Service prüfen.</translation>
+    </message>
 </context>
 </TS>

@@ -2863,5 +2863,25 @@ test</translation>
         <source>CLOSED</source>
         <translation>FERMÉ</translation>
     </message>
+    <message>
+        <source>The stored print counts and settings were damaged and have been kept as %1.</source>
+        <translation>Les compteurs d&apos;impression et les réglages enregistrés étaient endommagés et ont été conservés sous le nom %1.</translation>
+    </message>
+    <message>
+        <source>The stored print counts and settings are damaged and could not be kept aside.</source>
+        <translation>Les compteurs d&apos;impression et les réglages enregistrés sont endommagés et n&apos;ont pas pu être mis de côté.</translation>
+    </message>
+    <message>
+        <source>The printer started with their backup copy.</source>
+        <translation>L&apos;imprimante a démarré avec leur copie de sauvegarde.</translation>
+    </message>
+    <message>
+        <source>The printer started with print counts at zero, no serial number and its default settings; have them checked by service.</source>
+        <translation>L&apos;imprimante a démarré avec les compteurs d&apos;impression à zéro, sans numéro de série et avec ses réglages par défaut ; faites-les vérifier par le service technique.</translation>
+    </message>
+    <message>
+        <source>Print counts and settings cannot be saved: their storage cannot be written. Changes are kept only until the printer is switched off; have the storage checked by service.</source>
+        <translation>Les compteurs d&apos;impression et les réglages ne peuvent pas être enregistrés : leur mémoire n&apos;est pas inscriptible. Les modifications ne sont conservées que jusqu&apos;à l&apos;arrêt de l&apos;imprimante ; faites vérifier la mémoire par le service technique.</translation>
+    </message>
 </context>
 </TS>

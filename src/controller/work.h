@@ -35,7 +35,7 @@ class SequenceCommands;
 class DeviceWatcher;
 class ExerciseMotionThread;
 struct HeadBoard;
-struct SettingsRecovery;
+struct FileRecovery;
 struct SettingsUnit;
 class HeadConfiguration;
 class InProgress;
@@ -99,7 +99,11 @@ public:
     // The application font's family for an interface language.
     static QString FontFamilyFor(const QString& languageCode);
     // What the operator is told of a damaged settings file; empty when none was found.
-    static QString SettingsRecoveryText(const SettingsRecovery& recovery);
+    static QString SettingsRecoveryText(const FileRecovery& recovery);
+    // The same for a damaged storage of counters and settings.
+    static QString StorageRecoveryText(const FileRecovery& recovery);
+    // What the operator is told when the storage cannot be written.
+    static QString StorageNotSavedText();
     // Why a job refused for a value cannot be printed, in the screen's words.
     static QString JobRefusalText(const JobValues::Refusal& refusal);
     void PowerUpSplashShow();
@@ -246,6 +250,11 @@ public:
     void ReportBoardsInBootLoader(const std::vector<HeldBoard>& boards);
     // Tells the operator what replaced a damaged settings file at this start.
     void ReportSettingsRecovery();
+    // Tells the operator what replaced a damaged storage at this start, and that it could
+    // not be written since.
+    void ReportStorageRecovery();
+    // Tells the operator, once idle, that the storage could not be written.
+    void ReportStorageNotSaved();
     void SetInkPumpSpeeds(int board);
     int GetUsbCount() const;
     // For an opened lid: cancels a running clean, circulation or fill, pauses an exercise.

@@ -137,8 +137,8 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                 Work("It is safe to remove and replace cartridges.  Hit OK after "
                      "cartridges are in place."),
                 QMessageBox::Information, QMessageBox::Ok, shown);
-    // The controller's information box: a text a board or a worker reported, and that of a
-    // start from a damaged settings file.
+    // The controller's information box: a text a board or a worker reported, those of a
+    // start from a damaged settings file or storage, and that of a storage not written.
     const auto information = [&](const QString& body, const char* name) {
         MessageBox box(parent);
         box.setText(Work("Information Message"));
@@ -150,8 +150,9 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
         QCoreApplication::translate("InitThread", "The carriage FPGA file %1 failed to load.")
             .arg(QStringLiteral("/usr/local/bin") + Carriage::BITSTREAM_FILE),
         "fpgafile");
-    information(::Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}),
-                "settingsrecovery");
+    information(::Work::SettingsRecoveryText({FileRecovery::Defaults, true}), "settingsrecovery");
+    information(::Work::StorageRecoveryText({FileRecovery::Defaults, true}), "storagerecovery");
+    information(::Work::StorageNotSavedText(), "storagenotsaved");
     // The job store's box for a job it cannot open or print to its end: a long job name and
     // the longest reason.
     const auto jobs = [](const char* text) { return QCoreApplication::translate("Jobs", text); };
