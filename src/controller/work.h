@@ -30,6 +30,7 @@ class CleanUpThread;
 class FillInkThread;
 class QAbstractButton;
 class QDialog;
+class QFileInfo;
 class SequenceCommands;
 class DeviceWatcher;
 class ExerciseMotionThread;
@@ -471,6 +472,7 @@ private:
     void ShowBoxInfo();
     void CopyLogsToUsb();
     void SaveShownJob();
+    bool CopyJob(const QFileInfo& job, const QString& destination, bool toInternal);
     void ClearInternalStorage();
     QString PickFirmwareFile(const QString& stick);
     bool ConfirmFirmware(const FirmwareTarget& target, const QString& file);

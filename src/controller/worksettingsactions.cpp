@@ -14,6 +14,7 @@
 #include "devices/lcd.h"
 #include "devices/mstation.h"
 #include "devices/updatefirmwarethread.h"
+#include "jobs/jobfiles.h"
 #include "operations/cartridgemanager.h"
 #include "platform/commandrunner.h"
 #include "platform/hostname.h"
@@ -467,7 +468,7 @@ void Work::SaveShownJob()
                                .toHtmlEscaped());
     if (box.exec() != QMessageBox::Ok)
         return;
-    if (!CopyFile(job.absoluteFilePath(), QDir(destination).filePath(job.fileName()))) {
+    if (!CopyJob(job, destination, toInternal)) {
         MessageBox::warning(FindParent(__LINE__), tr("Failed to copy"), tr("Unable to save job"));
         return;
     }
@@ -476,6 +477,20 @@ void Work::SaveShownJob()
     RunSync();
     MessageBox::information(FindParent(__LINE__), tr("Save job complete"),
                             tr("You can remove the USB media now."));
+}
+
+// A job copied in is kept beside a stored job of the same name, as a received one is.
+bool Work::CopyJob(const QFileInfo& job, const QString& destination, bool toInternal)
+{
+    if (!toInternal)
+        return CopyFile(job.absoluteFilePath(), QDir(destination).filePath(job.fileName()));
+    const QString kept = JobFiles::ReserveCopyName(destination, job.absoluteFilePath());
+    if (kept.isEmpty())
+        return false;
+    if (CopyFile(job.absoluteFilePath(), kept))
+        return true;
+    QFile::remove(kept); // the empty file that held the name
+    return false;
 }
 
 // A job still being received keeps its place in the queue of new jobs.

@@ -1094,6 +1094,39 @@ private slots:
         QCOMPARE(TestSupport::ReadRootFile("/media/usbback/shirt.tovarn"), QByteArray("job bytes"));
     }
 
+    void stickJobKeptBesideTheStoredOne_data()
+    {
+        QTest::addColumn<QString>("onStick");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("name of a stored job") << "shirt.tovarn"
+                                              << "shirt (2).tovarn";
+        QTest::newRow("line feed in the name") << "two\nlines.tovarn"
+                                               << "two_lines.tovarn";
+    }
+    // A stick's job saved to the internal storage is kept as a received job is: beside the
+    // stored job of its name, its name cleaned.
+    void stickJobKeptBesideTheStoredOne()
+    {
+        QFETCH(QString, onStick);
+        QFETCH(QString, kept);
+        TestSupport::WriteRootFile("/media/internal/shirt.tovarn", "stored job");
+        TestSupport::WriteRootFile("/media/usbback/" + onStick, "stick job");
+        Jobs::GetJobInfo().SetJobPath(Stick() + "/" + onStick);
+        Answer("OK");
+        Run(SAVE_FILE_TO_USB);
+        Jobs::GetJobInfo().SetJobPath(QString());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].text, "Copy file\n" + onStick + "\nto internal storage?");
+        const QDir internal(SysRoot::Path("/media/internal"));
+        QStringList stored{kept, "shirt.tovarn"};
+        stored.sort();
+        QCOMPARE(internal.entryList({"*.tovarn*"}, QDir::Files, QDir::Name), stored);
+        QCOMPARE(TestSupport::ReadRootFile("/media/internal/shirt.tovarn"), "stored job");
+        QCOMPARE(TestSupport::ReadRootFile("/media/internal/" + kept), "stick job");
+        for (const QString& name : {kept, QStringLiteral("shirt.tovarn")})
+            QFile::remove(internal.filePath(name));
+    }
+
     void clearingTheInternalStorage()
     {
         TestSupport::WriteRootFile("/media/internal/a.tovarn", "a");
