@@ -172,10 +172,16 @@ class TestPrintControlThread : public QObject
         rig.printer.bus.ClearLog();
         thread->start();
     }
+    // Once the thread has ended, every event it posted is queued: the receiver takes them
+    // here, not in the next test.
     bool Finished()
     {
-        return QTest::qWaitFor([this] { return thread->isFinished(); }, 60000);
+        if (!QTest::qWaitFor([this] { return thread->isFinished(); }, 60000))
+            return false;
+        TakePostedEvents();
+        return true;
     }
+    void TakePostedEvents() { QCoreApplication::sendPostedEvents(&receiver); }
     bool Print(const QByteArray& job)
     {
         Start(job);
@@ -224,6 +230,7 @@ private slots:
         if (thread) {
             thread->CancelPrint();
             thread->wait();
+            TakePostedEvents();
         }
         thread.reset();
         reader.reset();
