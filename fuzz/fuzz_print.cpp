@@ -3,8 +3,8 @@
 // fast clock. Whatever the job's values, the image memory never holds more than it has and
 // a print that dropped a move never ends as done. The program hands a swath's image data to
 // the FPGA as the job holds them: when they are whole blocks of fire records, as a job
-// should carry, the FPGA also sees no broken request, and the machine stays inside its
-// travel: every move the FPGA forwards and every trigger of a printed swath lies within it.
+// should carry, the FPGA also sees no broken request, and the machine stays inside its travel:
+// every move the FPGA forwards and every trigger of a printed swath lies within it.
 #include "core/qelexception.h"
 #include "fuzzmachine.h"
 #include "jobs/printfileprocessor.h"
@@ -31,7 +31,7 @@ constexpr uint8_t SWATH_BLOCK = 5;
 constexpr int BLOCK_HEAD = 5; // type, length
 
 std::atomic<bool> droppedMove{false};
-std::atomic<bool> memoryOverfull{false};
+std::atomic<uint32_t> overfullBlocks{0}; // a reading beyond the image memory, else 0
 
 // The print's own report that its swaths have stopped completing, or its end.
 std::mutex printLock;
@@ -91,24 +91,30 @@ bool Within(double value, double low, double high)
 
 void CheckMachine(SimPrintMachine& machine, bool fireOnly)
 {
-    Check(!memoryOverfull.load());
+    Check(overfullBlocks.load() == 0, "image memory read as %u full blocks, it has %d",
+          unsigned(overfullBlocks.load()), Carriage::DRAM_BLOCKS);
     const QStringList violations = machine.printer.fpga.TakeViolations();
     if (!fireOnly)
         return;
-    Check(violations.isEmpty());
+    Check(violations.isEmpty(), "FPGA saw a broken request: %s",
+          qPrintable(violations.join(QStringLiteral("; "))));
     for (const QPair<int, int>& move : machine.ForwardedMoves()) {
         const bool carriage = move.first == SimPrinter::CARRIAGE_DEVICE;
-        Check(Within(move.second / 100.0, 0, carriage ? CARRIAGE_END : TABLE_END));
+        const double end = carriage ? CARRIAGE_END : TABLE_END;
+        Check(Within(move.second / 100.0, 0, end),
+              "forwarded %s move to %.2f in, travel 0 to %.2f in", carriage ? "carriage" : "table",
+              move.second / 100.0, end);
     }
     for (const int trigger : machine.printer.fpga.Executor().Triggers())
-        Check(Within(trigger / SimPrintMachine::ENCODER_PER_INCH, 0, CARRIAGE_END));
+        Check(Within(trigger / SimPrintMachine::ENCODER_PER_INCH, 0, CARRIAGE_END),
+              "swath trigger at %d counts (%.2f in), travel 0 to %.2f in", trigger,
+              trigger / SimPrintMachine::ENCODER_PER_INCH, CARRIAGE_END);
 }
 
-// A print whose swaths the simulated FPGA cannot run waits for them without end: once the
-// print reports that its swaths stopped completing (after its own count of polls, on the
-// fast clock), it is cancelled as an operator would.
-// True when the print ended on its own, false when it stalled and was cancelled.
-bool PrintToEnd(PrintControlThread& thread)
+// A print whose swaths the simulated FPGA cannot run stops itself once they have stopped
+// completing (after its own count of polls, on the fast clock); as soon as it reports that,
+// it is cancelled as well, as an operator would.
+void PrintToEnd(PrintControlThread& thread)
 {
     {
         std::lock_guard<std::mutex> hold(printLock);
@@ -123,7 +129,6 @@ bool PrintToEnd(PrintControlThread& thread)
     if (stalled)
         thread.CancelPrint();
     thread.wait();
-    return !stalled;
 }
 
 } // namespace
@@ -137,7 +142,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     machine.printer.fpga.SetLogging(false);
     machine.printer.fpga.SetCounterSource([](uint8_t address, uint32_t& value) {
         if (address == Carriage::DramFullBlockRegister && value > uint32_t(Carriage::DRAM_BLOCKS))
-            memoryOverfull.store(true);
+            overfullBlocks.store(value);
         return false;
     });
     SetSysLogSink([](int, const std::string& line) {
@@ -164,18 +169,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     SimPrintMachine& machine = FuzzMachine();
+    // The image reset also drops what an earlier job's image data, no whole blocks, left
+    // half received: every print starts on the image stream between packets.
     ResetFuzzMachine(machine);
     droppedMove.store(false);
-    memoryOverfull.store(false);
+    overfullBlocks.store(0);
     machine.printer.fpga.TakeViolations();
     PrintControlThread thread(machine.Machine(), reader, nullptr, false);
-    // A stalled print leaves the simulated FPGA amid its swaths, and the next print starts
-    // there: the FPGA's checks hold only after a print that ran to its end.
-    static bool lastRanToEnd = true;
-    const bool ranToEnd = PrintToEnd(thread);
-    Check(!droppedMove.load() || thread.PrintStoppedByUser());
-    CheckMachine(machine, lastRanToEnd && ImageDataFireOnly(QByteArray::fromRawData(
-                                              reinterpret_cast<const char*>(data), int(size))));
-    lastRanToEnd = ranToEnd;
+    PrintToEnd(thread);
+    Check(!droppedMove.load() || thread.PrintStoppedByUser(),
+          "a move was dropped, yet the print ended as done");
+    CheckMachine(machine, ImageDataFireOnly(QByteArray::fromRawData(
+                              reinterpret_cast<const char*>(data), int(size))));
     return 0;
 }

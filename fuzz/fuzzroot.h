@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -42,6 +44,20 @@ inline void Check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// A check that, when it fails, says which it was and with what values before the abort.
+__attribute__((format(printf, 2, 3))) inline void Check(bool condition, const char* format, ...)
+{
+    if (condition)
+        return;
+    std::fputs("Check failed: ", stderr);
+    va_list values;
+    va_start(values, format);
+    std::vfprintf(stderr, format, values);
+    va_end(values);
+    std::fputc('\n', stderr);
+    std::abort();
 }
 
 // The input as the file at `path`.

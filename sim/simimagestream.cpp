@@ -41,6 +41,14 @@ std::vector<SimPacket> SimImageStream::Feed(const QByteArray& wireBytes)
     return done;
 }
 
+void SimImageStream::Restart()
+{
+    SimImageStream fresh;
+    fresh.received = received;
+    fresh.errors = errors;
+    *this = std::move(fresh);
+}
+
 void SimImageStream::FeedWire(uint8_t byte, std::vector<SimPacket>& done)
 {
     if (wire == Wire::Gap) {

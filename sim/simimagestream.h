@@ -39,7 +39,14 @@ public:
 
     // Feeds wire bytes; returns the packets they completed.
     std::vector<SimPacket> Feed(const QByteArray& wire);
+    // Drops a block or packet partly received: the next bytes start a new block.
+    void Restart();
     int64_t Received() const { return received; }
+    // Whether the stream stands between packets: no block, sync mark or packet begun.
+    bool BetweenPackets() const
+    {
+        return wire == Wire::Gap && decoded == Decoded::Idle && syncBytes == 0;
+    }
     // Problems found in the stream since the last call.
     QStringList TakeErrors();
 

@@ -174,6 +174,7 @@ void SimSwathExecutor::ResetImage()
         std::lock_guard<std::mutex> lock(mutex);
         ++resets;
         queue.clear();
+        stream.Restart();
         freedOffset = RoundUpToBlock(stream.Received());
         swathsCompleted = 0;
         triggers.clear();
@@ -218,6 +219,12 @@ int SimSwathExecutor::PacketsRun() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return packetsRun;
+}
+
+bool SimSwathExecutor::BetweenPackets() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return stream.BetweenPackets();
 }
 
 std::vector<int> SimSwathExecutor::Triggers() const

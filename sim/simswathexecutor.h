@@ -39,13 +39,15 @@ public:
     void SetMovesRunning(std::function<bool()> running);
     void SetSwathMs(int ms);     // time of a swath's carriage move
     void SetPaused(bool paused); // a stalled engine runs nothing
-    // The image reset: drops every packet not yet run (a running one ends uncounted),
-    // empties the image memory and zeroes the swath count.
+    // The image reset: drops every packet not yet run (a running one ends uncounted) and
+    // any partly received, empties the image memory and zeroes the swath count.
     void ResetImage();
 
     int FullBlocks() const;
     int SwathsCompleted() const;
     int PacketsRun() const;
+    // Whether the image stream received stands between packets: no block or packet begun.
+    bool BetweenPackets() const;
     // Trigger positions of the swaths completed since the last image reset, in order.
     std::vector<int> Triggers() const;
     // The last setup and waveform records each head address received.

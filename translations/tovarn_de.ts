@@ -492,6 +492,13 @@
     </message>
 </context>
 <context>
+    <name>InitThread</name>
+    <message>
+        <source>The carriage FPGA file %1 failed to load.</source>
+        <translation>Die FPGA-Datei des Schlittens konnte nicht geladen werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>InkAdvWidget</name>
     <message>
         <source>Off</source>
@@ -1697,6 +1704,10 @@ druck</translation>
         <source>BACK</source>
         <translation>ZURÜCK</translation>
     </message>
+    <message>
+        <source>Allowed: %1 to %2</source>
+        <translation>Zulässig: %1 bis %2</translation>
+    </message>
 </context>
 <context>
     <name>OptionsWidget</name>
@@ -1820,6 +1831,13 @@ druck</translation>
     <message>
         <source>White Head Voltages</source>
         <translation>Spannungen Weißköpfe</translation>
+    </message>
+</context>
+<context>
+    <name>PrintControlThread</name>
+    <message>
+        <source>The carriage stopped completing the swaths of &quot;%1&quot;.</source>
+        <translation>Der Schlitten druckt die Bahnen von „%1“ nicht mehr fertig.</translation>
     </message>
 </context>
 <context>
@@ -2792,6 +2810,78 @@ druck</translation>
     <message>
         <source>The printer started with its default settings; have them checked by service.</source>
         <translation>Der Drucker wurde mit seinen Standardeinstellungen gestartet; lassen Sie diese vom Service prüfen.</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened. (%1 seconds)</source>
+        <translation>Reinigung abgebrochen: Der Deckel wurde geöffnet. (%1 Sekunden)</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened.</source>
+        <translation>Reinigung abgebrochen: Der Deckel wurde geöffnet.</translation>
+    </message>
+    <message>
+        <source>Stopped: the cover was opened.</source>
+        <translation>Abgebrochen: Der Deckel wurde geöffnet.</translation>
+    </message>
+    <message>
+        <source>%1 %2 is outside %3 to %4</source>
+        <translation>%1 %2 liegt außerhalb von %3 bis %4</translation>
+    </message>
+    <message>
+        <source>%1: the print would reach %2 inches, outside the travel of %3 to %4 inches</source>
+        <translation>%1: Der Druck würde bis %2 Zoll reichen, außerhalb des Verfahrwegs von %3 bis %4 Zoll</translation>
+    </message>
+    <message>
+        <source>The job&apos;s resolution of %1 dpi cannot be printed</source>
+        <translation>Die Auflösung des Auftrags (%1 dpi) kann nicht gedruckt werden</translation>
+    </message>
+    <message>
+        <source>A swath of the job is damaged</source>
+        <translation>Eine Bahn des Auftrags ist beschädigt</translation>
+    </message>
+    <message>
+        <source>Head Drive Voltage</source>
+        <translation>Kopftreiberspannung</translation>
+    </message>
+    <message>
+        <source>no print yet</source>
+        <translation>noch kein Druck</translation>
+    </message>
+    <message>
+        <source>no cartridge</source>
+        <translation>keine Kartusche</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>OPEN</source>
+        <translation>OFFEN</translation>
+    </message>
+    <message>
+        <source>CLOSED</source>
+        <translation>GESCHLOSSEN</translation>
+    </message>
+    <message>
+        <source>The stored print counts and settings were damaged and have been kept as %1.</source>
+        <translation>Die gespeicherten Druckzähler und Einstellungen waren beschädigt und wurden als %1 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The stored print counts and settings are damaged and could not be kept aside.</source>
+        <translation>Die gespeicherten Druckzähler und Einstellungen sind beschädigt und konnten nicht beiseitegelegt werden.</translation>
+    </message>
+    <message>
+        <source>The printer started with their backup copy.</source>
+        <translation>Der Drucker wurde mit deren Sicherungskopie gestartet.</translation>
+    </message>
+    <message>
+        <source>The printer started with print counts at zero, no serial number and its default settings; have them checked by service.</source>
+        <translation>Der Drucker wurde mit Druckzählern auf null, ohne Seriennummer und mit seinen Standardeinstellungen gestartet; lassen Sie diese vom Service prüfen.</translation>
+    </message>
+    <message>
+        <source>Print counts and settings cannot be saved: their storage cannot be written. Changes are kept only until the printer is switched off; have the storage checked by service.</source>
+        <translation>Druckzähler und Einstellungen können nicht gespeichert werden, da ihr Speicher nicht beschreibbar ist. Änderungen bleiben nur bis zum Ausschalten des Druckers erhalten; lassen Sie den Speicher vom Service prüfen.</translation>
     </message>
 </context>
 </TS>

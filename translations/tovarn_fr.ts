@@ -492,6 +492,13 @@
     </message>
 </context>
 <context>
+    <name>InitThread</name>
+    <message>
+        <source>The carriage FPGA file %1 failed to load.</source>
+        <translation>Impossible de charger le fichier FPGA du chariot : %1</translation>
+    </message>
+</context>
+<context>
     <name>InkAdvWidget</name>
     <message>
         <source>Off</source>
@@ -1697,6 +1704,10 @@ test</translation>
         <source>BACK</source>
         <translation>RETOUR</translation>
     </message>
+    <message>
+        <source>Allowed: %1 to %2</source>
+        <translation>Plage autorisée : %1 à %2</translation>
+    </message>
 </context>
 <context>
     <name>OptionsWidget</name>
@@ -1820,6 +1831,13 @@ test</translation>
     <message>
         <source>White Head Voltages</source>
         <translation>Tensions têtes blanc</translation>
+    </message>
+</context>
+<context>
+    <name>PrintControlThread</name>
+    <message>
+        <source>The carriage stopped completing the swaths of &quot;%1&quot;.</source>
+        <translation>Le chariot n&apos;achève plus les bandes de «&#xa0;%1&#xa0;».</translation>
     </message>
 </context>
 <context>
@@ -2792,6 +2810,78 @@ test</translation>
     <message>
         <source>The printer started with its default settings; have them checked by service.</source>
         <translation>L&apos;imprimante a démarré avec ses réglages par défaut ; faites-les vérifier par le service technique.</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened. (%1 seconds)</source>
+        <translation>Nettoyage interrompu : le capot a été ouvert. (%1 secondes)</translation>
+    </message>
+    <message>
+        <source>Cleaning stopped: the cover was opened.</source>
+        <translation>Nettoyage interrompu : le capot a été ouvert.</translation>
+    </message>
+    <message>
+        <source>Stopped: the cover was opened.</source>
+        <translation>Interrompu : le capot a été ouvert.</translation>
+    </message>
+    <message>
+        <source>%1 %2 is outside %3 to %4</source>
+        <translation>%1 %2 est hors de la plage %3 à %4</translation>
+    </message>
+    <message>
+        <source>%1: the print would reach %2 inches, outside the travel of %3 to %4 inches</source>
+        <translation>%1 : l&apos;impression atteindrait %2 pouces, hors de la course de %3 à %4 pouces</translation>
+    </message>
+    <message>
+        <source>The job&apos;s resolution of %1 dpi cannot be printed</source>
+        <translation>La résolution du travail (%1 ppp) ne peut pas être imprimée</translation>
+    </message>
+    <message>
+        <source>A swath of the job is damaged</source>
+        <translation>Une bande du travail est endommagée</translation>
+    </message>
+    <message>
+        <source>Head Drive Voltage</source>
+        <translation>Tension des pilotes de têtes</translation>
+    </message>
+    <message>
+        <source>no print yet</source>
+        <translation>aucune impression</translation>
+    </message>
+    <message>
+        <source>no cartridge</source>
+        <translation>pas de cartouche</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>inconnu</translation>
+    </message>
+    <message>
+        <source>OPEN</source>
+        <translation>OUVERT</translation>
+    </message>
+    <message>
+        <source>CLOSED</source>
+        <translation>FERMÉ</translation>
+    </message>
+    <message>
+        <source>The stored print counts and settings were damaged and have been kept as %1.</source>
+        <translation>Les compteurs d&apos;impression et les réglages enregistrés étaient endommagés et ont été conservés sous le nom %1.</translation>
+    </message>
+    <message>
+        <source>The stored print counts and settings are damaged and could not be kept aside.</source>
+        <translation>Les compteurs d&apos;impression et les réglages enregistrés sont endommagés et n&apos;ont pas pu être mis de côté.</translation>
+    </message>
+    <message>
+        <source>The printer started with their backup copy.</source>
+        <translation>L&apos;imprimante a démarré avec leur copie de sauvegarde.</translation>
+    </message>
+    <message>
+        <source>The printer started with print counts at zero, no serial number and its default settings; have them checked by service.</source>
+        <translation>L&apos;imprimante a démarré avec les compteurs d&apos;impression à zéro, sans numéro de série et avec ses réglages par défaut ; faites-les vérifier par le service technique.</translation>
+    </message>
+    <message>
+        <source>Print counts and settings cannot be saved: their storage cannot be written. Changes are kept only until the printer is switched off; have the storage checked by service.</source>
+        <translation>Les compteurs d&apos;impression et les réglages ne peuvent pas être enregistrés : leur mémoire n&apos;est pas inscriptible. Les modifications ne sont conservées que jusqu&apos;à l&apos;arrêt de l&apos;imprimante ; faites vérifier la mémoire par le service technique.</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/msgevent.h"
+#include "operations/printcontrolthread.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ QEvent* Rebuild(QEvent* e)
 {
     switch (int(e->type())) {
     case EVENT_INFO: {
+        if (auto* refused = dynamic_cast<JobRefusedEvent*>(e))
+            return new JobRefusedEvent(refused->refusal);
         auto* info = dynamic_cast<InfoEvent*>(e);
         return info ? new InfoEvent(info->value, info->jobError) : nullptr;
     }

@@ -117,6 +117,7 @@ Work::Work(QWidget* parent) : mainwindow(parent), eventSender(parent), jobs(pare
     tableMotion = std::make_unique<TableMotion>();
 
     connect(&jobs, &Jobs::CancelPrint, this, &Work::CancelPrint, Qt::DirectConnection);
+    connect(&storage, &Storage::writeFailed, this, &Work::ReportStorageNotSaved);
     jobs.SetHeadsCount(carriage->GetHeads().size());
     QDir::setCurrent(SysRoot::AppDir());
     LoadSettings();
@@ -351,6 +352,7 @@ void Work::InitThreadDone()
     CreateBoardFirmwareList();
     ReportBoardsInBootLoader(heldBoards);
     ReportSettingsRecovery();
+    ReportStorageRecovery();
     ClearInProgress();
     checkCartridgesCount = 0;
     connect(&sarvente(), &Sarvente::registerEvent, this, &Work::SarventeRegistered,

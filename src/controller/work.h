@@ -8,6 +8,7 @@
 #include "core/pumpsensortext.h"
 #include "core/storage.h"
 #include "jobs/jobs.h"
+#include "jobs/jobvalues.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,11 +30,12 @@ class CleanUpThread;
 class FillInkThread;
 class QAbstractButton;
 class QDialog;
+class QFileInfo;
 class SequenceCommands;
 class DeviceWatcher;
 class ExerciseMotionThread;
 struct HeadBoard;
-struct SettingsRecovery;
+struct FileRecovery;
 struct SettingsUnit;
 class HeadConfiguration;
 class InProgress;
@@ -97,7 +99,13 @@ public:
     // The application font's family for an interface language.
     static QString FontFamilyFor(const QString& languageCode);
     // What the operator is told of a damaged settings file; empty when none was found.
-    static QString SettingsRecoveryText(const SettingsRecovery& recovery);
+    static QString SettingsRecoveryText(const FileRecovery& recovery);
+    // The same for a damaged storage of counters and settings.
+    static QString StorageRecoveryText(const FileRecovery& recovery);
+    // What the operator is told when the storage cannot be written.
+    static QString StorageNotSavedText();
+    // Why a job refused for a value cannot be printed, in the screen's words.
+    static QString JobRefusalText(const JobValues::Refusal& refusal);
     void PowerUpSplashShow();
     void ShowInProgress();
     void ClearInProgress();
@@ -242,6 +250,11 @@ public:
     void ReportBoardsInBootLoader(const std::vector<HeldBoard>& boards);
     // Tells the operator what replaced a damaged settings file at this start.
     void ReportSettingsRecovery();
+    // Tells the operator what replaced a damaged storage at this start, and that it could
+    // not be written since.
+    void ReportStorageRecovery();
+    // Tells the operator, once idle, that the storage could not be written.
+    void ReportStorageNotSaved();
     void SetInkPumpSpeeds(int board);
     int GetUsbCount() const;
     // For an opened lid: cancels a running clean, circulation or fill, pauses an exercise.
@@ -372,7 +385,7 @@ private:
 
     // --- event dispatch (workevents.cpp)
     void ShowInformation(const QString& text);
-    void ShowJobError(const QString& refusal);
+    void ShowJobError(const QString& reason, const QString& detail);
     void ShowInfoBox(const QString& title, const QString& text);
     void HandleControlRequest(const ControlEventInfo& info);
     void HandleJobRequest(const PrinterJobEventInfo& info);
@@ -459,6 +472,7 @@ private:
     void ShowBoxInfo();
     void CopyLogsToUsb();
     void SaveShownJob();
+    bool CopyJob(const QFileInfo& job, const QString& destination, bool toInternal);
     void ClearInternalStorage();
     QString PickFirmwareFile(const QString& stick);
     bool ConfirmFirmware(const FirmwareTarget& target, const QString& file);
@@ -540,10 +554,20 @@ private:
     {
         void operator()(AutoCirculationThread* task) const;
     };
+    enum class RoutineEnd
+    {
+        Done,
+        Cancelled, // by the operator
+        Failed,
+        StoppedByLid
+    };
     // Runs a clean or fill behind its countdown box, and behind "Quit in progress." after
-    // a Cancel, until the thread has ended. True when the operator cancelled it.
-    bool RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
-                                 const QString& text);
+    // a Cancel, until the thread has ended.
+    RoutineEnd RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent,
+                                       const QString& title, const QString& text);
+    void StopRoutineForLid(SequenceCommands& routine);
+    void ShowCleanFailure(const QString& title, bool autoClose, bool byLid);
+    void EndRoutine();
     // Calls `cancel` and shows "Quit in progress." without buttons until `thread` has ended.
     void QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,
                               const std::function<void()>& cancel);
@@ -552,6 +576,7 @@ private:
     void ShowThreadBox(const QString& title, const QString& text);
     CleanThread* cleanThread = nullptr;     // owned by its starter while it runs
     FillInkThread* fillInkThread = nullptr; // owned by its starter while it runs
+    bool routineStoppedByLid = false;       // the running clean or fill
     std::unique_ptr<AutoCirculationThread, CirculationTaskDeleter> autoCirculationThread;
     MessageBox* autoCirculationMbox = nullptr; // owned by the main window
     std::atomic<int> autoCirculationInProcess{0};

@@ -106,19 +106,58 @@ void Work::ReportBoardsInBootLoader(const std::vector<HeldBoard>& boards)
     }
 }
 
-QString Work::SettingsRecoveryText(const SettingsRecovery& recovery)
+namespace {
+
+// What the operator is told of a damaged file: kept aside or not, then what the printer
+// started with instead.
+struct RecoveryTexts
 {
-    if (recovery.source == SettingsRecovery::None)
+    QString keptAside;
+    QString notKeptAside;
+    QString startedFromLastGood;
+    QString startedFromDefaults;
+};
+
+QString RecoveryText(const FileRecovery& recovery, const RecoveryTexts& texts)
+{
+    if (recovery.source == FileRecovery::None)
         return QString();
-    const QString damage = recovery.keptAside
-                               ? tr("The settings file was damaged and has been kept as %1.")
-                                     .arg(QString::fromLatin1(AppSettings::DAMAGED_FILE))
-                               : tr("The settings file is damaged and could not be kept aside.");
-    const QString start =
-        recovery.source == SettingsRecovery::LastGood
-            ? tr("The printer started with its last good settings.")
-            : tr("The printer started with its default settings; have them checked by service.");
+    const QString& damage = recovery.keptAside ? texts.keptAside : texts.notKeptAside;
+    const QString& start = recovery.source == FileRecovery::LastGood ? texts.startedFromLastGood
+                                                                     : texts.startedFromDefaults;
     return damage + ' ' + start;
+}
+
+} // namespace
+
+QString Work::SettingsRecoveryText(const FileRecovery& recovery)
+{
+    return RecoveryText(
+        recovery,
+        {tr("The settings file was damaged and has been kept as %1.")
+             .arg(QString::fromLatin1(AppSettings::DAMAGED_FILE)),
+         tr("The settings file is damaged and could not be kept aside."),
+         tr("The printer started with its last good settings."),
+         tr("The printer started with its default settings; have them checked by service.")});
+}
+
+QString Work::StorageRecoveryText(const FileRecovery& recovery)
+{
+    return RecoveryText(
+        recovery,
+        {tr("The stored print counts and settings were damaged and have been kept as %1.")
+             .arg(QString::fromLatin1(Emc::blockFileName) + Emc::DAMAGED_SUFFIX),
+         tr("The stored print counts and settings are damaged and could not be kept aside."),
+         tr("The printer started with their backup copy."),
+         tr("The printer started with print counts at zero, no serial number and its default "
+            "settings; have them checked by service.")});
+}
+
+QString Work::StorageNotSavedText()
+{
+    return tr("Print counts and settings cannot be saved: their storage cannot be written. "
+              "Changes are kept only until the printer is switched off; have the storage "
+              "checked by service.");
 }
 
 void Work::ReportSettingsRecovery()
@@ -126,6 +165,22 @@ void Work::ReportSettingsRecovery()
     const QString text = SettingsRecoveryText(AppSettings::Init()->recovery);
     if (!text.isEmpty())
         eventSender.PostEvent(new InfoEvent(text));
+}
+
+void Work::ReportStorageRecovery()
+{
+    const QString text = StorageRecoveryText(storage.recovery());
+    if (!text.isEmpty())
+        eventSender.PostEvent(new InfoEvent(text));
+    if (storage.unsaved())
+        ReportStorageNotSaved();
+}
+
+// Before idle the power-up reports it.
+void Work::ReportStorageNotSaved()
+{
+    if (initDone)
+        eventSender.PostEvent(new InfoEvent(StorageNotSavedText()));
 }
 
 QString Work::HeadVoltageLine(const HeadBoard& board)

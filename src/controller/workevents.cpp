@@ -10,11 +10,13 @@
 #include "devices/led.h"
 #include "devices/motion.h"
 #include "devices/mstation.h"
+#include "operations/printcontrolthread.h"
 #include "operations/rehomethread.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "screens/optionswidget.h"
 #include "widgets/largecounttimerbox.h"
 #include "widgets/messagebox.h"
 #include "widgets/timerbox.h"
@@ -83,8 +85,10 @@ void Work::ActionEvent(QEvent* e)
     case EVENT_NOTHING:
         break;
     case EVENT_INFO:
-        if (auto* info = dynamic_cast<InfoEvent*>(e))
-            info->jobError ? ShowJobError(info->value) : ShowInformation(info->value);
+        if (auto* refused = dynamic_cast<JobRefusedEvent*>(e))
+            ShowJobError(JobRefusalText(refused->refusal), refused->refusal.detail);
+        else if (auto* info = dynamic_cast<InfoEvent*>(e))
+            info->jobError ? ShowJobError(info->value, info->value) : ShowInformation(info->value);
         break;
     case EVENT_PRINTER_CONTROL:
         if (const auto info = TakePayload<ControlEventInfo>(e))
@@ -110,13 +114,38 @@ void Work::ShowInformation(const QString& text)
     box.exec(0);
 }
 
-// A job refused for its values, with the value named.
-void Work::ShowJobError(const QString& refusal)
+QString Work::JobRefusalText(const JobValues::Refusal& refusal)
+{
+    using Kind = JobValues::Refusal::Kind;
+    const QString field = OptionsWidget::FieldName(refusal.field);
+    switch (refusal.kind) {
+    case Kind::Range:
+        return tr("%1 %2 is outside %3 to %4")
+            .arg(field)
+            .arg(refusal.value)
+            .arg(refusal.range.low)
+            .arg(refusal.range.high);
+    case Kind::Travel:
+        return tr("%1: the print would reach %2 inches, outside the travel of %3 to %4 inches")
+            .arg(field)
+            .arg(refusal.value)
+            .arg(refusal.range.low)
+            .arg(refusal.range.high);
+    case Kind::Resolution:
+        return tr("The job's resolution of %1 dpi cannot be printed").arg(refusal.value);
+    case Kind::Swath:
+        break;
+    }
+    return tr("A swath of the job is damaged");
+}
+
+// The box says why in the operator's words; the log keeps the print's own detail.
+void Work::ShowJobError(const QString& reason, const QString& detail)
 {
     Wakeup();
-    logger() << Logger::event(tr("Job error") + ": " + refusal);
+    logger() << Logger::event(tr("Job error") + ": " + detail);
     MessageBox::critical(FindParent(__LINE__), tr("Job error"),
-                         tr("The job cannot be printed: %1").arg(refusal.toHtmlEscaped()));
+                         tr("The job cannot be printed: %1").arg(reason.toHtmlEscaped()));
 }
 
 void Work::ShowInfoBox(const QString& title, const QString& text)

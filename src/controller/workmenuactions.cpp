@@ -416,9 +416,8 @@ void Work::ShowPowerVoltages()
     power.Get36V(&plus36);
     MessageBox::information(
         FindParent(__LINE__), tr("Voltages from Power Controller"),
-        QString::asprintf("12V: %0.2f\n-12V: -%0.2f\n5V: %0.2f\nHead Drive Voltage: %0.2f\n36V: "
-                          "%0.2f\n",
-                          plus12, minus12, plus5, head, plus36));
+        QString::asprintf("12V: %0.2f\n-12V: -%0.2f\n5V: %0.2f\n", plus12, minus12, plus5) +
+            tr("Head Drive Voltage") + QString::asprintf(": %0.2f\n36V: %0.2f\n", head, plus36));
 }
 
 // The refresh timer writes the current reading into the box until the operator leaves.

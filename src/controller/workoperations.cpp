@@ -150,22 +150,39 @@ void Work::StartCleanThread(const QList<QString>& heads, PUMP_SPEED speed, bool 
     cleanThread = thread.get();
     cleanThread->SetScript(CleanScript(heads, scheduled));
     logger() << Logger::info(tr("Perfom") + (scheduled ? " Auto " : " ") + title);
-    const bool cancelled =
+    const RoutineEnd end =
         RunRoutineWithCountdown(*cleanThread, mainwindow, title,
                                 tr("The printer is doing cleaning procedure.") + "\n\n" +
                                     tr("Please wait for it to complete."));
-    if (!cancelled && cleanThread->Result() != 0) {
-        if (autoClose) {
-            TimerBox failed(mainwindow, title, tr("Cleaning Failed. (%1 seconds)"),
-                            CLEAN_FAILED_BOX_SECONDS, false, true);
-            failed.setDefaultButton(QMessageBox::Ok);
-            failed.exec();
-        } else {
-            MessageBox::warning(mainwindow, title, tr("Cleaning Failed."), QMessageBox::Ok);
-        }
-    }
+    if (end == RoutineEnd::Failed || end == RoutineEnd::StoppedByLid)
+        ShowCleanFailure(title, autoClose, end == RoutineEnd::StoppedByLid);
     cleanThread = nullptr;
+    EndRoutine();
+}
+
+void Work::ShowCleanFailure(const QString& title, bool autoClose, bool byLid)
+{
+    if (autoClose) {
+        TimerBox failed(mainwindow, title,
+                        byLid ? tr("Cleaning stopped: the cover was opened. (%1 seconds)")
+                              : tr("Cleaning Failed. (%1 seconds)"),
+                        CLEAN_FAILED_BOX_SECONDS, false, true);
+        failed.setDefaultButton(QMessageBox::Ok);
+        failed.exec();
+        return;
+    }
+    MessageBox::warning(mainwindow, title,
+                        byLid ? tr("Cleaning stopped: the cover was opened.")
+                              : tr("Cleaning Failed."),
+                        QMessageBox::Ok);
+}
+
+// Back in idle, a lid still open is told as after a print it stopped.
+void Work::EndRoutine()
+{
     SetPrinterState(PRINTER_IDLE);
+    if (routineStoppedByLid)
+        CheckOpenCover();
     UpdateCartridgeStates();
 }
 
@@ -191,19 +208,22 @@ void Work::StartFillPrintThread(const QList<QString>& heads, PUMP_SPEED speed)
     fillInkThread = thread.get();
     fillInkThread->SetScript(FillScript(heads));
     const QString title = FillTitle(heads);
-    const bool cancelled = RunRoutineWithCountdown(*fillInkThread, FindParent(), title,
+    const RoutineEnd end = RunRoutineWithCountdown(*fillInkThread, FindParent(), title,
                                                    tr("Fill Print Lines in progress."));
-    if (!cancelled && fillInkThread->Result() != 0)
+    if (end == RoutineEnd::Failed)
         MessageBox::critical(FindParent(), title, tr("Failed."), QMessageBox::Ok);
+    else if (end == RoutineEnd::StoppedByLid)
+        MessageBox::warning(FindParent(), title, tr("Stopped: the cover was opened."),
+                            QMessageBox::Ok);
     fillInkThread = nullptr;
-    SetPrinterState(PRINTER_IDLE);
-    UpdateCartridgeStates();
+    EndRoutine();
 }
 
 // The operator's Cancel is no failure: the caller reports only a routine that failed.
-bool Work::RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, const QString& title,
-                                   const QString& text)
+Work::RoutineEnd Work::RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent,
+                                               const QString& title, const QString& text)
 {
+    routineStoppedByLid = false;
     LargeCountTimerBox box(parent, title, text, -1, true, false);
     connect(&routine, &SequenceCommands::countdownUpdate, &box,
             &LargeCountTimerBox::UpdateCountdown);
@@ -213,10 +233,12 @@ bool Work::RunRoutineWithCountdown(SequenceCommands& routine, QWidget* parent, c
     box.exec();
     if (box.clickedButton() != QMessageBox::Cancel) {
         routine.wait();
-        return false;
+        if (routine.Result() == 0)
+            return RoutineEnd::Done;
+        return routineStoppedByLid ? RoutineEnd::StoppedByLid : RoutineEnd::Failed;
     }
     QuitThreadInProgress(routine, parent, title, [&routine] { routine.cancel(); });
-    return true;
+    return RoutineEnd::Cancelled;
 }
 
 void Work::QuitThreadInProgress(QThread& thread, QWidget* parent, const QString& title,
@@ -436,11 +458,11 @@ void Work::CancelRunningOperationForLid()
     switch (GetPrinterState()) {
     case PRINTER_CLEANING:
         if (cleanThread)
-            cleanThread->cancel();
+            StopRoutineForLid(*cleanThread);
         return;
     case PRINTER_START_FILL:
         if (fillInkThread)
-            fillInkThread->cancel();
+            StopRoutineForLid(*fillInkThread);
         return;
     case PRINTER_AUTO_CIRCULATING:
         if (autoCirculationThread)
@@ -451,6 +473,12 @@ void Work::CancelRunningOperationForLid()
     default:
         return;
     }
+}
+
+void Work::StopRoutineForLid(SequenceCommands& routine)
+{
+    routineStoppedByLid = true;
+    routine.cancel();
 }
 
 // Timer-driven work waits while the box is up.

@@ -175,11 +175,11 @@ bool Work::JobValuesAccepted(const std::shared_ptr<PrintfileProcessor>& jobReade
 {
     if (!jobReader)
         return true;
-    const QString outside =
+    const auto outside =
         JobValues::OutsideRange(*jobReader->GetUserSettings(), AppSettings::Config());
-    if (outside.isEmpty())
+    if (!outside)
         return true;
-    ShowJobError(outside);
+    ShowJobError(JobRefusalText(*outside), outside->detail);
     return false;
 }
 
@@ -270,8 +270,7 @@ bool Work::CheckOpenCover()
         return false;
     const bool open = interlockSwitch->LidOpen();
     if (open && !lidOpenMessageBox.IsOpen())
-        eventSender.PostEvent(new PrinterControlEvent(
-            new ControlEventInfo(CTRL_MENU_ACTION, ACTION_CMD_LID_OPEN, -1, -1)));
+        PostLidOpenBox();
     return open;
 }
 
@@ -420,8 +419,8 @@ void Work::PrintDone()
     if (!pattern)
         jobs.OneCopyPrinted(stopped);
     // A print stopped by the lid: back in idle the operator learns why.
-    if (stopped && interlockSwitch->LidOpen() && !lidOpenMessageBox.IsOpen())
-        PostLidOpenBox();
+    if (stopped)
+        CheckOpenCover();
     UpdateCartridgeStates();
     if (CheckCurrentMemoryUsage())
         eventSender.PostEvent(

@@ -14,6 +14,7 @@
 #include "devices/lcd.h"
 #include "devices/mstation.h"
 #include "devices/updatefirmwarethread.h"
+#include "jobs/jobfiles.h"
 #include "operations/cartridgemanager.h"
 #include "platform/commandrunner.h"
 #include "platform/hostname.h"
@@ -374,11 +375,13 @@ void Work::ShowPrintInfo()
     storage.getPrintCount(&projectCount, &lifetimeCount, lastPrint);
     storage.lastPowerUpTime(lastPowerUp);
     const QString line = QStringLiteral(": %1\n");
+    // The storage keeps 0 until the first print.
+    const QString lastPrintText =
+        lastPrint.toSecsSinceEpoch() == 0 ? tr("no print yet") : lastPrint.toString(DATE_FORMAT);
     ShowInfoBox(tr("Printer Info"),
                 tr("Print Count") + line.arg(projectCount) + tr("Last Print Time") +
-                    line.arg(lastPrint.toString(DATE_FORMAT)) + tr("Lifetime Print Count") +
-                    line.arg(lifetimeCount) + tr("Last Powerup") +
-                    line.arg(lastPowerUp.toString(DATE_FORMAT)));
+                    line.arg(lastPrintText) + tr("Lifetime Print Count") + line.arg(lifetimeCount) +
+                    tr("Last Powerup") + line.arg(lastPowerUp.toString(DATE_FORMAT)));
 }
 
 // The ink labels, the board names and the shown job's facts follow the new language.
@@ -399,17 +402,20 @@ void Work::ShowInkDetails(int ink)
     const InkLook look = InkLookOf(ink);
     UpdateCartridgeStates();
     CartridgeManager* cartridges = CartridgeManager::Self();
+    // A missing cartridge has neither; its chip's last values belong to one taken out.
+    const bool missing = cartridges->GetInkState(look.name) == CARTRIDGE_NOT_FOUND;
     const double percent = cartridges->GetInkPercentage(look.name);
-    const QString level =
-        percent < 0 ? QStringLiteral("unknown") : QString::number(percent, 'f', 1);
+    const QString level = missing       ? tr("no cartridge")
+                          : percent < 0 ? tr("unknown")
+                                        : QString::number(percent, 'f', 1);
+    const QString expiry = missing ? tr("no cartridge") : cartridges->GetInkExpireDate(look.name);
     MessageBox::information(FindParent(__LINE__),
                             QStringLiteral("<div style='color:%1;background-color:%2'>%3 %4</div>")
                                 .arg(look.text, look.background,
                                      CartridgeManager::TranslateColor(look.name), tr("Ink Status")),
                             QStringLiteral("<p align='center'>") + tr("Status") + ": " +
                                 cartridges->GetInkStatus(look.name) + "<br>" + tr("Level") + ": " +
-                                level + "<br>" + tr("Expires") + ": " +
-                                cartridges->GetInkExpireDate(look.name) + "<br>" + "</p>");
+                                level + "<br>" + tr("Expires") + ": " + expiry + "<br>" + "</p>");
 }
 
 // The box's answers come from the network: shown as plain text.
@@ -462,7 +468,7 @@ void Work::SaveShownJob()
                                .toHtmlEscaped());
     if (box.exec() != QMessageBox::Ok)
         return;
-    if (!CopyFile(job.absoluteFilePath(), QDir(destination).filePath(job.fileName()))) {
+    if (!CopyJob(job, destination, toInternal)) {
         MessageBox::warning(FindParent(__LINE__), tr("Failed to copy"), tr("Unable to save job"));
         return;
     }
@@ -471,6 +477,20 @@ void Work::SaveShownJob()
     RunSync();
     MessageBox::information(FindParent(__LINE__), tr("Save job complete"),
                             tr("You can remove the USB media now."));
+}
+
+// A job copied in is kept beside a stored job of the same name, as a received one is.
+bool Work::CopyJob(const QFileInfo& job, const QString& destination, bool toInternal)
+{
+    if (!toInternal)
+        return CopyFile(job.absoluteFilePath(), QDir(destination).filePath(job.fileName()));
+    const QString kept = JobFiles::ReserveCopyName(destination, job.absoluteFilePath());
+    if (kept.isEmpty())
+        return false;
+    if (CopyFile(job.absoluteFilePath(), kept))
+        return true;
+    QFile::remove(kept); // the empty file that held the name
+    return false;
 }
 
 // A job still being received keeps its place in the queue of new jobs.

@@ -222,9 +222,7 @@ void Work::ShowLidReading()
         return;
     bool open = false;
     const bool read = PowerController().LidState(&open);
-    box->setInformativeText(!read  ? QStringLiteral("---")
-                            : open ? QStringLiteral("OPEN")
-                                   : QStringLiteral("CLOSED"));
+    box->setInformativeText(!read ? QStringLiteral("---") : open ? tr("OPEN") : tr("CLOSED"));
 }
 
 void Work::ResetStandby()

@@ -653,9 +653,9 @@ void AppSettings::Recover(const QString& appDir, EmcFiles& files, const QByteArr
 {
     QByteArray good;
     config = BuiltIns();
-    recovery.source = SettingsRecovery::Defaults;
+    recovery.source = FileRecovery::Defaults;
     if (files.readAll(InFolder(appDir, LAST_GOOD_FILE), good) && Parse(good, config)) {
-        recovery.source = SettingsRecovery::LastGood;
+        recovery.source = FileRecovery::LastGood;
     } else {
         config = BuiltIns();
         good = SerializeConfig(config);
@@ -664,7 +664,7 @@ void AppSettings::Recover(const QString& appDir, EmcFiles& files, const QByteArr
     recovery.keptAside =
         ReplaceWholeFile(files, InFolder(appDir, DAMAGED_FILE), damaged) == Replacement::Done;
     const char* const source =
-        recovery.source == SettingsRecovery::LastGood ? "its last good copy" : "the defaults";
+        recovery.source == FileRecovery::LastGood ? "its last good copy" : "the defaults";
     if (!recovery.keptAside) {
         SysLog(LOG_ERR, "%s is damaged, started from %s; it cannot be kept aside: %s\n",
                SETTINGS_FILE, source, std::strerror(errno));

@@ -341,19 +341,6 @@ struct APP_SETTINGS_CONFIG
     QList<BoardInfo*> BoardList;
 };
 
-// What the reading of a damaged settings file fell back to.
-struct SettingsRecovery
-{
-    enum Source
-    {
-        None,     // the file was read, or there was none
-        LastGood, // the copy kept from the last start that read the file whole
-        Defaults, // the built-in settings, those of the sample file
-    };
-    Source source = None;
-    bool keptAside = false; // the damaged file was saved under DAMAGED_FILE
-};
-
 // Holder of the one settings record, read from "appsettings.xml" at its first use.
 class AppSettings
 {
@@ -386,7 +373,7 @@ public:
     static void Save(const QString& appDir, EmcFiles& files = EmcFiles::Posix());
 
     APP_SETTINGS_CONFIG config;
-    SettingsRecovery recovery;
+    FileRecovery recovery;
 
 private:
     void Recover(const QString& appDir, EmcFiles& files, const QByteArray& damaged);

@@ -6,12 +6,32 @@
 #include <cstring>
 
 const char* const Emc::blockFileName = "emcstorage";
+const char* const Emc::DAMAGED_SUFFIX = ".damaged";
 
 namespace {
 
 QByteArray Local(const QString& path)
 {
     return path.toLocal8Bit();
+}
+
+qint64 BlockStart(int ix)
+{
+    return qint64(ix) * Emc::EMC_BLOCK_SIZE;
+}
+
+// Copies the block from a whole file's content; false when the content ends before it.
+bool CopyBlock(const QByteArray& content, int ix, void* data, unsigned size)
+{
+    const qint64 start = BlockStart(ix);
+    if (start + size > content.size()) {
+        SysLog(LOG_ERR,
+               "Emc::read block beyond data size. startOffset=%lld readSize=%u dataSize=%d!", start,
+               size, content.size());
+        return false;
+    }
+    std::memcpy(data, content.constData() + start, size);
+    return true;
 }
 
 } // namespace
@@ -29,6 +49,11 @@ QString Emc::blockPath() const
 QString Emc::backupPath() const
 {
     return blockPath() + ".bak";
+}
+
+bool Emc::hasBlockFile()
+{
+    return files.exists(blockPath());
 }
 
 int Emc::checkParams(int ix, unsigned size) const
@@ -52,17 +77,25 @@ int Emc::readFlashBlock(int ix, void* data, unsigned size)
     bool fromBackup = false;
     if (!loadBlockFile(content, fromBackup))
         return -1;
-    const qint64 start = qint64(ix) * EMC_BLOCK_SIZE;
-    if (start + size > content.size()) {
-        SysLog(LOG_ERR,
-               "Emc::read block beyond data size. startOffset=%lld readSize=%u dataSize=%d!", start,
-               size, content.size());
-        // A short file stays where it is unless a backup that holds the block replaces it.
-        if (fromBackup || !recoverBackup(content, start + size))
-            return -1;
+    if (CopyBlock(content, ix, data, size))
+        return int(size);
+    // A short file stays where it is unless a backup that holds the block replaces it.
+    if (fromBackup || !recoverBackup(content, BlockStart(ix) + size))
+        return -1;
+    return CopyBlock(content, ix, data, size) ? int(size) : -1;
+}
+
+int Emc::readBackupBlock(int ix, void* data, unsigned size)
+{
+    if (checkParams(ix, size) < 0)
+        return -1;
+    const QString backup = backupPath();
+    QByteArray content(int(fileSize()), '\0');
+    if (files.exists(backup) && !files.readAll(backup, content)) {
+        SysLog(LOG_ERR, "Emc::backup file '%s' cannot be opened!", Local(backup).constData());
+        return -1;
     }
-    std::memcpy(data, content.constData() + start, size);
-    return int(size);
+    return CopyBlock(content, ix, data, size) ? int(size) : -1;
 }
 
 bool Emc::loadBlockFile(QByteArray& content, bool& fromBackup)
@@ -78,7 +111,9 @@ bool Emc::loadBlockFile(QByteArray& content, bool& fromBackup)
     if (files.exists(backup) && files.readAll(backup, content)) {
         SysLog(LOG_WARNING, "Emc::using backup block file '%s'.", Local(backup).constData());
         fromBackup = true;
-        return replaceFile(path, content);
+        // Read all the same where it cannot be put in place.
+        putInPlace(content);
+        return true;
     }
     SysLog(LOG_WARNING, "Emc::block file '%s' does not exists, creating new one.",
            Local(path).constData());
@@ -96,10 +131,46 @@ bool Emc::recoverBackup(QByteArray& content, qint64 needed)
     if (!files.exists(backup) || !files.readAll(backup, copy) || copy.size() < needed)
         return false;
     SysLog(LOG_WARNING, "Emc::recovering backup block file '%s'.", Local(backup).constData());
-    if (!replaceFile(blockPath(), copy))
+    if (!putInPlace(copy))
         return false;
     content = copy;
     return true;
+}
+
+bool Emc::restoreBackup()
+{
+    QByteArray content;
+    return recoverBackup(content, 0);
+}
+
+bool Emc::putInPlace(const QByteArray& backup)
+{
+    if (replaceFile(blockPath(), backup))
+        return true;
+    SysLog(LOG_ERR, "Emc::block file '%s' cannot be restored from its backup!",
+           Local(blockPath()).constData());
+    return false;
+}
+
+bool Emc::keepAside(bool withBackup)
+{
+    const bool blockFileKept = keepFileAside(blockPath());
+    return (!withBackup || keepFileAside(backupPath())) && blockFileKept;
+}
+
+bool Emc::keepFileAside(const QString& path)
+{
+    if (!files.exists(path))
+        return true;
+    const QString aside = path + DAMAGED_SUFFIX;
+    QByteArray content;
+    if (files.readAll(path, content) && replaceFile(aside, content)) {
+        SysLog(LOG_WARNING, "Emc::damaged block file '%s' kept as '%s'.", Local(path).constData(),
+               Local(aside).constData());
+        return true;
+    }
+    SysLog(LOG_ERR, "Emc::damaged block file '%s' cannot be kept aside!", Local(path).constData());
+    return false;
 }
 
 int Emc::writeFlashBlock(int ix, const void* data, unsigned size)
@@ -123,7 +194,7 @@ int Emc::writeFlashBlock(int ix, const void* data, unsigned size)
     // The whole file as it is to be on the disk: the old content, padded with zeros.
     QByteArray whole = old.left(int(fileSize()));
     whole.append(QByteArray(int(fileSize()) - whole.size(), '\0'));
-    const qint64 start = qint64(ix) * EMC_BLOCK_SIZE;
+    const qint64 start = BlockStart(ix);
     std::memcpy(whole.data() + start, data, size);
 
     const bool saved = present ? writeInPlace(old, whole, start, size) : replaceFile(path, whole);

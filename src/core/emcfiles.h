@@ -47,3 +47,16 @@ inline Replacement ReplaceWholeFile(EmcFiles& files, const QString& path, const 
 {
     return ReplaceWholeFile(files, path, content, path + ".new");
 }
+
+// What the reading of a damaged file fell back to.
+struct FileRecovery
+{
+    enum Source
+    {
+        None,     // the file was read whole, or there was none
+        LastGood, // the copy kept of the last good file
+        Defaults, // the built-in values
+    };
+    Source source = None;
+    bool keptAside = false; // the damaged file was kept for service
+};

@@ -233,7 +233,7 @@ public:
     T value;
 };
 
-// A text for the operator; a job error is a job refused for its values.
+// A text for the operator; a job error is a job the print cannot print.
 class InfoEvent : public ActionEvent<QString>
 {
 public:

@@ -6,6 +6,7 @@
 
 #include <QTimerEvent>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -121,32 +122,66 @@ Storage::~Storage()
 void Storage::open()
 {
     QMutexLocker lock(&mutex);
-    const int found = findBlock();
-    if (found < 0) {
-        pingpongix = 0;
-        writeBlock(pingpongix);
-        SysLog(LOG_DEBUG, "Storage:: No block found, writing new one.");
+    const Found inFile = findBlock(BlockFile);
+    const Found inBackup = findBlock(Backup);
+    if (inBackup.ix >= 0 && inBackup.newerThan(inFile)) {
+        takeBackup(inBackup.ix);
+    } else if (inFile.ix >= 0) {
+        pingpongix = inFile.ix;
+        readBlock(pingpongix);
     } else {
-        pingpongix = found;
+        startEmpty(inFile.damaged || inBackup.damaged);
     }
-    readBlock();
     block.data.setU32(datablock_t::LastPowerupDateTime, Now());
     store_unlocked();
     timerId = startTimer(TICK_MS, Qt::CoarseTimer);
 }
 
-int Storage::readBlock(int ix)
+// The block file lost what its backup still holds: it is kept aside and the backup takes
+// its place. The data comes from the backup even where that place cannot be taken.
+void Storage::takeBackup(int ix)
+{
+    recovered.source = FileRecovery::LastGood;
+    recovered.keptAside = flash.keepAside(false);
+    SysLog(LOG_ERR, "Storage:: block file damaged, %s; started from its backup",
+           recovered.keptAside ? "kept aside" : "not kept aside");
+    flash.restoreBackup();
+    pingpongix = ix;
+    readBlock(ix, Backup);
+}
+
+// No good block anywhere: a first start, or block file and backup both damaged, which
+// are then kept aside.
+void Storage::startEmpty(bool damaged)
+{
+    if (damaged) {
+        recovered.source = FileRecovery::Defaults;
+        recovered.keptAside = flash.keepAside(true);
+        SysLog(LOG_ERR, "Storage:: block file and backup damaged, %s; started empty",
+               recovered.keptAside ? "kept aside" : "not kept aside");
+    }
+    block = BlockData();
+    pingpongix = 0;
+    writeBlock(pingpongix);
+    SysLog(LOG_DEBUG, "Storage:: No block found, writing new one.");
+    readBlock(pingpongix);
+}
+
+Storage::BlockRead Storage::readBlock(int ix, Source source)
 {
     std::array<uchar, BLOCK_SIZE> image;
-    const int got = flash.readFlashBlock(ix, image.data(), BLOCK_SIZE);
+    const int got = source == Backup ? flash.readBackupBlock(ix, image.data(), BLOCK_SIZE)
+                                     : flash.readFlashBlock(ix, image.data(), BLOCK_SIZE);
     if (got != BLOCK_SIZE) {
         SysLog(LOG_ERR, "Storage:: block size mismatch %d %d", got, BLOCK_SIZE);
-        return -1;
+        // A missing backup reads as blank; a block file that could not be made holds nothing.
+        return source == BlockFile && !flash.hasBlockFile() ? Blank : Damaged;
     }
     if (std::memcmp(image.data() + Cookie, COOKIE, 16) != 0) {
         SysLog(LOG_ERR, "Storage:: bad cookie '%s' ",
                Printable(image.data() + Cookie, 16).constData());
-        return -1;
+        const bool blank = std::all_of(image.begin(), image.end(), [](uchar b) { return b == 0; });
+        return blank ? Blank : Damaged;
     }
     datablock_t data;
     std::memcpy(data.bytes.data(), image.data() + HEADER_SIZE, datablock_t::SIZE);
@@ -154,7 +189,7 @@ int Storage::readBlock(int ix)
     if (data.checksum() != stored) {
         SysLog(LOG_ERR, "Storage:: checksum mismatch got:0x%08X expected:0x%08X", data.checksum(),
                stored);
-        return -1;
+        return Damaged;
     }
     block.counter = qFromLittleEndian<qint32>(image.data() + SaveCounter);
     block.version = qFromLittleEndian<quint32>(image.data() + BlockVersion);
@@ -162,24 +197,24 @@ int Storage::readBlock(int ix)
     block.checksum = stored;
     ClearFieldsNewerThan(data, block.version);
     block.data = data;
-    return BLOCK_SIZE;
+    return Valid;
+}
+
+bool Storage::Found::newerThan(const Found& other) const
+{
+    return version > other.version || (version == other.version && counter > other.counter);
 }
 
 // The valid block of the highest version, then the highest save counter; block 0 wins a tie.
-int Storage::findBlock()
+Storage::Found Storage::findBlock(Source source)
 {
-    int best = -1;
-    quint32 bestVersion = 0;
-    qint32 bestCounter = -1;
+    Found best;
     for (int ix = 0; ix < STORAGE_MAX_BLOCKS; ++ix) {
-        if (readBlock(ix) != BLOCK_SIZE)
-            continue;
-        if (block.version > bestVersion ||
-            (block.version == bestVersion && block.counter > bestCounter)) {
-            best = ix;
-            bestVersion = block.version;
-            bestCounter = block.counter;
-        }
+        const BlockRead read = readBlock(ix, source);
+        const Found candidate{ix, block.version, block.counter, best.damaged || read == Damaged};
+        if (read == Valid && candidate.newerThan(best))
+            best = candidate;
+        best.damaged = candidate.damaged;
     }
     return best;
 }
@@ -206,8 +241,18 @@ Storage::WriteResult Storage::writeBlock(int ix)
 
     if (!takeToken())
         return WriteDeferred;
-    return flash.writeFlashBlock(ix, image.data(), BLOCK_SIZE) == BLOCK_SIZE ? Written
-                                                                             : WriteFailed;
+    const bool written = flash.writeFlashBlock(ix, image.data(), BLOCK_SIZE) == BLOCK_SIZE;
+    const bool failedFirst = !written && !writeFailing;
+    writeFailing = !written;
+    if (failedFirst)
+        emit writeFailed();
+    return written ? Written : WriteFailed;
+}
+
+bool Storage::unsaved()
+{
+    QMutexLocker lock(&mutex);
+    return writeFailing;
 }
 
 bool Storage::takeToken()

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/emc.h"
+#include "core/emcfiles.h"
 
 #include <QDateTime>
 #include <QMutex>
 #include <QObject>
 #include <array>
-
-class EmcFiles;
 
 // The data part of a storage block, kept as the very bytes that are stored:
 // 2104 bytes of little-endian fields.
@@ -59,6 +58,8 @@ struct BlockData
 // checksummed block, alternating between the two blocks of the block file, so an
 // interrupted write always leaves the other block intact. At most MAX_TOKENS block
 // writes per minute; later requests go out with the next 60-second tick or secure().
+// A block file whose newest good block is older than the backup's, or that holds none,
+// is kept aside and replaced by the backup; with neither good, the data starts empty.
 class Storage : public QObject
 {
     Q_OBJECT
@@ -116,6 +117,15 @@ public:
     // The write budget's 60-second tick.
     void budgetTick();
 
+    // What the start fell back to for a damaged block file.
+    FileRecovery recovery() const { return recovered; }
+    // The last block write failed: the latest data is only in memory.
+    bool unsaved();
+
+signals:
+    // A block write failed after the one before it had succeeded.
+    void writeFailed();
+
 protected:
     void timerEvent(QTimerEvent* event) override;
 
@@ -127,10 +137,34 @@ private:
         Written
     };
 
+    // Where a block is read from.
+    enum Source
+    {
+        BlockFile,
+        Backup
+    };
+    enum BlockRead
+    {
+        Valid,
+        Blank, // all zero bytes: never written
+        Damaged
+    };
+    // The block chosen from one source.
+    struct Found
+    {
+        int ix = -1;
+        quint32 version = 0;
+        qint32 counter = -1;
+        bool damaged = false; // a block of the source was neither valid nor blank
+
+        bool newerThan(const Found& other) const;
+    };
+
     void open();
-    int readBlock(int ix);
-    int readBlock() { return readBlock(pingpongix); }
-    int findBlock();
+    BlockRead readBlock(int ix, Source source = BlockFile);
+    Found findBlock(Source source);
+    void takeBackup(int ix);
+    void startEmpty(bool damaged);
     WriteResult writeBlock(int ix);
     void store_unlocked();
     bool takeToken();
@@ -141,4 +175,6 @@ private:
     int pingpongix = 0;
     int tokens = MAX_TOKENS;
     int timerId = 0;
+    FileRecovery recovered;
+    bool writeFailing = false;
 };

@@ -46,8 +46,7 @@ Carriage::Carriage(const QVector<CarriageHead>& config, const Vpp1Reader& readVp
                    QObject* eventReceiver)
     : EventSender(eventReceiver), controller(new UsbFpga(DEVICE_PATH))
 {
-    const QString bitstream = SysRoot::AppDir() + BITSTREAM_FILE;
-    brdFound = controller->LoadFpga(bitstream.toLocal8Bit().constData());
+    brdFound = controller->LoadFpga(BitstreamPath().toLocal8Bit().constData());
     noHw = !brdFound;
     for (const CarriageHead& head : config) {
         heads.append(new Printhead(head.id, head.color, head.address));
@@ -62,6 +61,17 @@ Carriage::Carriage(const QVector<CarriageHead>& config, const Vpp1Reader& readVp
 Carriage::~Carriage()
 {
     qDeleteAll(heads);
+}
+
+QString Carriage::BitstreamPath()
+{
+    return SysRoot::AppDir() + BITSTREAM_FILE;
+}
+
+bool Carriage::FpgaAnswers()
+{
+    int32_t completed = 0;
+    return !noHw && ReadRegister32(SwathCompletedRegister, completed);
 }
 
 void Carriage::SetDPI(double hdpi, double vdpi)

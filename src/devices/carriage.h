@@ -118,6 +118,12 @@ public:
     Carriage(const Carriage&) = delete;
     Carriage& operator=(const Carriage&) = delete;
 
+    // The FPGA's bitstream file in the application folder.
+    static QString BitstreamPath();
+    // Whether the FPGA answers a register read. After a load whose transfers all went
+    // through, it does not when the FPGA did not start from the bitstream.
+    bool FpgaAnswers();
+
     QVector<Printhead*>& GetHeads() { return heads; }
     void SetDPI(double hdpi, double vdpi);
     void SetFireInterval(int fireInterval);

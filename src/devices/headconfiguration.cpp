@@ -4,6 +4,7 @@
 #include "devices/headdriveboard.h"
 #include "platform/syslog.h"
 #include "platform/sysroot.h"
+#include "platform/wholefile.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -275,13 +276,10 @@ void HeadConfiguration::getHeaterConfigStates()
 
 void HeadConfiguration::saveHeaterConfigStates()
 {
-    QFile file(HeaterStatesPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QByteArray content;
+    for (const HeadBoard& board : boards)
+        content +=
+            QString("%1 %2\n").arg(board.colors, board.heaterActive ? "yes" : "no").toLatin1();
+    if (!WriteWholeFile(HeaterStatesPath(), content))
         SysLog(LOG_ERR, "Cannot write the heater states file");
-        return;
-    }
-    for (const HeadBoard& board : boards) {
-        file.write(
-            QString("%1 %2\n").arg(board.colors, board.heaterActive ? "yes" : "no").toLatin1());
-    }
 }

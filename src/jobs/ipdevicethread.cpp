@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -347,6 +348,16 @@ void IPDeviceThread::readUdpData()
     }
 }
 
+// A refused connection is reset, never closed in order: a host that had not yet sent its
+// job would otherwise take the close for the printer's receipt of it.
+void IPDeviceThread::Refuse(QTcpSocket* socket)
+{
+    const linger reset{1, 0};
+    setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void IPDeviceThread::newTcpConnection()
 {
     QTcpSocket* socket = tcpServer->nextPendingConnection();
@@ -358,8 +369,7 @@ void IPDeviceThread::newTcpConnection()
            int(socket->state()));
     if (socket->peerPort() == 0 || connections >= maxConnections) {
         SysLog(LOG_ERR, "ip connection refused, %d connections open", connections);
-        socket->abort();
-        socket->deleteLater();
+        Refuse(socket);
         return;
     }
     auto* ipDataProc = new IPDataProcessor(socket);

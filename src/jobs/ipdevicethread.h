@@ -111,6 +111,7 @@ private:
     void openTcp();
     // Logs the failure to open a port and shows it as an information event.
     void reportFailure(int priority, const char* format);
+    static void Refuse(QTcpSocket* socket);
 
     QTcpServer* tcpServer = nullptr;
     QUdpSocket* udpServer = nullptr;

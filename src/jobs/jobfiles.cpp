@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -115,21 +116,48 @@ QString FreeJobFileName(const QString& path)
     return name;
 }
 
-QString FinalJobFileName(const QString& tempPath)
+QString ReserveKeptName(const QString& path)
 {
-    const QString suffix = QLatin1String(duplicateSuffix);
-    QString base = tempPath;
-    while (base.endsWith(suffix))
-        base.chop(suffix.size());
+    QString base = path;
     QString tail;
     if (base.endsWith(QLatin1String(extension), Qt::CaseInsensitive)) {
         tail = base.right(int(qstrlen(extension)));
         base.chop(tail.size());
     }
-    QString name = base + tail;
-    for (int copy = 2; QFileInfo::exists(name); ++copy)
-        name = base + QStringLiteral(" (%1)").arg(copy) + tail;
-    return name;
+    QString name = path;
+    for (int copy = 2;; ++copy) {
+        switch (Reserve(name)) {
+        case Reservation::Made:
+            return name;
+        case Reservation::Failed:
+            return QString();
+        case Reservation::Taken:
+            name = base + QStringLiteral(" (%1)").arg(copy) + tail;
+            break;
+        }
+    }
+}
+
+QString KeepJobFile(const QString& tempPath)
+{
+    const QString suffix = QLatin1String(duplicateSuffix);
+    QString path = tempPath;
+    while (path.endsWith(suffix))
+        path.chop(suffix.size());
+    const QString kept = ReserveKeptName(path);
+    if (kept.isEmpty())
+        return QString();
+    // Replaces only the empty file that holds the name.
+    if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(kept).constData()) == 0)
+        return kept;
+    QFile::remove(kept);
+    return QString();
+}
+
+QString ReserveCopyName(const QString& folder, const QString& source)
+{
+    const QString path = JobFilePath(folder, CleanJobName(QFile::encodeName(JobName(source))));
+    return path.isEmpty() ? QString() : ReserveKeptName(path);
 }
 
 namespace {

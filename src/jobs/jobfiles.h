@@ -32,10 +32,18 @@ QString JobFilePath(const QString& folder, const QString& name);
 // chosen file is created empty, so receptions side by side never choose the same one.
 QString FreeJobFileName(const QString& path);
 
-// The name a job received under a ".temp" name ends with: `tempPath` without its trailing
-// ".temp" suffixes when that is free, else with " (2)", " (3)", ... before the extension,
-// so a job never takes the place of another one of the same name.
-QString FinalJobFileName(const QString& tempPath);
+// The first free one of `path`, then `path` with " (2)", " (3)", ... before the extension,
+// created empty so that no other job takes it; empty when none can be made. A job never
+// takes the place of another one of the same name.
+QString ReserveKeptName(const QString& path);
+
+// Moves a job file received under a ".temp" name to the name it keeps: without its trailing
+// ".temp" suffixes, numbered as ReserveKeptName does. The new path; empty when it stays.
+QString KeepJobFile(const QString& tempPath);
+
+// Where a copy of the job file `source` is kept in `folder`: its name cleaned as a received
+// job's name is and reserved as ReserveKeptName does; empty when none can be made.
+QString ReserveCopyName(const QString& folder, const QString& source);
 
 // The file operations job files are written and synced through.
 EmcFiles& Files();

@@ -55,6 +55,14 @@ public:
     const QImage& GetNextNextPreviewImage() const { return nextNextPreview; }
     const QImage& GetPrevPrevPreviewImage() const { return prevPrevPreview; }
 
+    // A job file got a new name: the shown job and its neighbours follow it.
+    void JobRenamed(const QString& from, const QString& to)
+    {
+        for (QString* path : {&jobPath, &nextJob, &prevJob})
+            if (*path == from)
+                *path = to;
+    }
+
     bool JobPresent() const { return !jobPath.isEmpty(); }
     bool NextJobPresent() const { return !nextJob.isEmpty(); }
     bool PrevJobPresent() const { return !prevJob.isEmpty(); }

@@ -146,6 +146,8 @@ APP_SETTINGS_CONFIG& Settings()
 Jobs::Jobs(QWidget* parent, bool startReceivers) : mainwindow(parent), event(parent)
 {
     JobFiles::RemoveUnfinished(JobFolder());
+    // Jobs received whole whose name was not yet kept when the program ended.
+    CheckTempFiles();
     if (!startReceivers)
         return;
     StartUsbListener(parent);
@@ -324,12 +326,15 @@ void Jobs::JobSaved(const QString& jobFilename)
             reader->SetWaitWhenReadError(false);
     if (ReaderReads(fileProcessor, jobFilename))
         jobInfo.SetJobSize(int(fileProcessor->GetFileSize()));
+    // A whole job is listed under the name it keeps from now on.
+    QString kept = jobFilename;
+    UpdateTempFile(kept);
 
     if (!Settings().AUTO_ADVANCE_TO_NEW_JOB || PrinterState() != PRINTER_IDLE)
         return;
     if (jobInfo.JobPresent() && !CompletedCopies())
         return;
-    if (newJobs.isEmpty() || SamePath(jobFilename, jobInfo.GetJobPath()))
+    if (newJobs.isEmpty() || SamePath(kept, jobInfo.GetJobPath()))
         return;
     QString entry = newJobs.first();
     UpdateTempFile(entry);
@@ -780,7 +785,12 @@ void Jobs::StartedPrinting()
 
 void Jobs::StoppedPrinting()
 {
-    printReader.reset();
+    const std::shared_ptr<PrintfileProcessor> printed = std::move(printReader);
+    // A job printed while it arrived takes the name it keeps once the print lets it go.
+    if (printed) {
+        QString path = printed->GetFileName();
+        UpdateTempFile(path);
+    }
     event.PostEvent(new PrintingStatusEvent(false));
     SendJobStatusEvent(JobStatusEvent::JOB_STATUS_COMPLETE);
     event.PostEvent(new PrintingProgressEvent(-1));
@@ -819,29 +829,41 @@ int Jobs::PrinterState() const
 void Jobs::UpdateTempFile(QString& jobfile)
 {
     const QString suffix = QLatin1String(JobFiles::duplicateSuffix);
-    if (!jobfile.endsWith(suffix) || IsBeingReceived(jobfile))
+    // A job still arriving, also one whose start the store has not heard of yet, and a
+    // running print keep their file and its name.
+    if (!jobfile.endsWith(suffix) || IsBeingReceived(jobfile) || JobFiles::IsMarked(jobfile) ||
+        ReaderReads(printReader, jobfile))
         return;
-    // A running print keeps its file and its name.
-    if (ReaderReads(printReader, jobfile))
+    const QString finalName = JobFiles::KeepJobFile(jobfile);
+    if (finalName.isEmpty())
         return;
-    const QString finalName = JobFiles::FinalJobFileName(jobfile);
-    // Renaming never replaces a file: a job that took the name meanwhile stays.
-    if (!QFile::rename(jobfile, finalName))
-        return;
-    newJobs.removeOne(jobfile);
-
+    const int queued = newJobs.indexOf(jobfile);
+    if (queued >= 0)
+        newJobs[queued] = finalName;
+    if (lastShownJob == jobfile)
+        lastShownJob = finalName;
     JobInfo& jobInfo = GetJobInfo();
-    if (jobInfo.GetJobPath() == jobfile)
-        jobInfo.SetJobPath(finalName);
+    const bool shown = jobInfo.GetJobPath() == jobfile;
+    jobInfo.JobRenamed(jobfile, finalName);
     // The shown job's reader must know its file by the new name to print it again.
-    if (ReaderReads(fileProcessor, jobfile)) {
-        try {
-            fileProcessor = std::make_shared<PrintfileProcessor>(finalName, false);
-        } catch (const QELException& e) {
-            SysLog(LOG_ERR, "Job error exception: %s", e.what());
-        }
-    }
+    if (ReaderReads(fileProcessor, jobfile))
+        ReopenShownJob(finalName);
+    if (shown)
+        StayOnShownJob();
     jobfile = finalName;
+}
+
+// The shown job's file has a new name: a reader of it by that name, with the operator's
+// offsets kept.
+void Jobs::ReopenShownJob(const QString& path)
+{
+    try {
+        auto reader = std::make_shared<PrintfileProcessor>(path, false);
+        *reader->GetUserSettings() = *fileProcessor->GetUserSettings();
+        fileProcessor = reader;
+    } catch (const QELException& e) {
+        SysLog(LOG_ERR, "Job error exception: %s", e.what());
+    }
 }
 
 void Jobs::CheckTempFiles()

@@ -147,6 +147,7 @@ private:
     QString PreviewReadyReception() const;
     bool ReaderReads(const std::shared_ptr<PrintfileProcessor>& reader, const QString& path) const;
     void UpdateTempFile(QString& jobfile);
+    void ReopenShownJob(const QString& path);
     void CheckTempFiles();
     void RemoveExpiredFiles(const QString& curFile);
     int PrinterState() const;

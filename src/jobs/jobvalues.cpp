@@ -28,15 +28,16 @@ Range OffsetRange(double origin, double inchesPerOffset, double end)
     return range;
 }
 
-QString Outside(const char* name, double value, Range range)
+std::optional<Refusal> Outside(Field field, const char* name, double value, Range range)
 {
     if (std::isfinite(value) && value >= range.low && value <= range.high)
-        return QString();
-    return QStringLiteral("%1 %2 is outside %3 to %4")
-        .arg(QLatin1String(name))
-        .arg(value)
-        .arg(range.low)
-        .arg(range.high);
+        return std::nullopt;
+    return Refusal{Refusal::Kind::Range, field, value, range,
+                   QStringLiteral("%1 %2 is outside %3 to %4")
+                       .arg(QLatin1String(name))
+                       .arg(value)
+                       .arg(range.low)
+                       .arg(range.high)};
 }
 
 } // namespace
@@ -63,14 +64,15 @@ Range TopOffsetRange(const APP_SETTINGS_CONFIG& config)
                        TableTravelEnd(config));
 }
 
-QString OutsideRange(const USER_SETTINGS_t& user, const APP_SETTINGS_CONFIG& config)
+std::optional<Refusal> OutsideRange(const USER_SETTINGS_t& user, const APP_SETTINGS_CONFIG& config)
 {
-    for (const QString& outside : {Outside("XOffset", user.xPrintOffset, LeftOffsetRange(config)),
-                                   Outside("YOffset", user.yPrintOffset, TopOffsetRange(config)),
-                                   Outside("PrintCopies", user.copies, {0, MAX_COPIES})})
-        if (!outside.isEmpty())
+    for (const auto& outside :
+         {Outside(Field::LeftOffset, "XOffset", user.xPrintOffset, LeftOffsetRange(config)),
+          Outside(Field::TopOffset, "YOffset", user.yPrintOffset, TopOffsetRange(config)),
+          Outside(Field::Copies, "PrintCopies", user.copies, {0, MAX_COPIES})})
+        if (outside)
             return outside;
-    return QString();
+    return std::nullopt;
 }
 
 } // namespace JobValues

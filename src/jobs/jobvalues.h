@@ -3,6 +3,7 @@
 #include "jobs/jobsettings.h"
 
 #include <QString>
+#include <optional>
 
 struct APP_SETTINGS_CONFIG;
 
@@ -29,8 +30,35 @@ double TableTravelEnd(const APP_SETTINGS_CONFIG& config);
 Range LeftOffsetRange(const APP_SETTINGS_CONFIG& config);
 Range TopOffsetRange(const APP_SETTINGS_CONFIG& config);
 
-// The first value of the user settings outside its range, named as the job names it with
-// the range ("XOffset 1e+300 is outside -1.9 to 10"); empty when every one fits.
-QString OutsideRange(const USER_SETTINGS_t& user, const APP_SETTINGS_CONFIG& config);
+// The job values the operator sets on the Options screen.
+enum class Field
+{
+    None,
+    Copies,
+    TopOffset,
+    LeftOffset,
+};
+
+// A job value the machine cannot print: what failed, for the operator's words, and the
+// same in English for the log.
+struct Refusal
+{
+    enum class Kind
+    {
+        Range,      // a field's value outside its range
+        Travel,     // the print would leave the axis's travel (0 to range.high, inches)
+        Resolution, // dots per inch that give the heads no fire interval
+        Swath,      // a swath whose fire counts contradict each other
+    };
+    Kind kind = Kind::Range;
+    Field field = Field::None; // the field that moves the value: an offset for an axis
+    double value = 0;
+    Range range;
+    QString detail;
+};
+
+// The first value of the user settings outside its range; none when every one fits. The
+// detail names the value as the job does ("XOffset 1e+300 is outside -1.9 to 10").
+std::optional<Refusal> OutsideRange(const USER_SETTINGS_t& user, const APP_SETTINGS_CONFIG& config);
 
 } // namespace JobValues

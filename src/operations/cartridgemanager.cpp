@@ -182,11 +182,16 @@ double CartridgeManager::GetInkPercentage(const QString& colour)
     return cartridge ? cartridge->GetInkPercentage() : -1;
 }
 
-QString CartridgeManager::GetInkStatus(const QString& colour)
+CARTRIDGE_STATE CartridgeManager::GetInkState(const QString& colour)
 {
     QMutexLocker locker(&lock);
     const Cartridge* cartridge = Find(colour);
-    return GetStateName(cartridge ? cartridge->LastState() : CARTIDGE_UNKNOWN);
+    return cartridge ? cartridge->LastState() : CARTIDGE_UNKNOWN;
+}
+
+QString CartridgeManager::GetInkStatus(const QString& colour)
+{
+    return GetStateName(GetInkState(colour));
 }
 
 QString CartridgeManager::GetInkExpireDate(const QString& colour)

@@ -53,6 +53,8 @@ public:
 
     // -1 for a colour no slot has, -100 when the chip data cannot tell.
     double GetInkPercentage(const QString& colour);
+    // CARTIDGE_UNKNOWN for a colour no slot has.
+    CARTRIDGE_STATE GetInkState(const QString& colour);
     QString GetInkStatus(const QString& colour);
     QString GetInkExpireDate(const QString& colour);
     bool GetMfgInfo(const QString& colour, CARTRIDGE_MANUFACTURE_INFO* info);

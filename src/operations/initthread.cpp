@@ -25,6 +25,7 @@ InitThread::InitThread(Carriage* carriage, Motion* carriageMotion, Motion* table
 void InitThread::run()
 {
     SysLog(LOG_DEBUG, "InitThread run()");
+    ReportFpgaNotStarted();
     if (!ESDCAN::IsCanPresent()) {
         Clock::SleepMs(NO_BUS_WAIT_MS);
         return;
@@ -36,6 +37,16 @@ void InitThread::run()
     // The heads may be capped: without the station to lower the platform nothing moves.
     if (!StationHeld() && LowerPlatform())
         HomeAxes();
+}
+
+// The operator learns which file failed before the carriage's failures that follow.
+void InitThread::ReportFpgaNotStarted()
+{
+    if (carriage->IsNoHardware() || carriage->FpgaAnswers())
+        return;
+    const QString path = Carriage::BitstreamPath();
+    SysLog(LOG_ERR, "the FPGA answers no register after loading %s", qPrintable(path));
+    PostEvent(new InfoEvent(tr("The carriage FPGA file %1 failed to load.").arg(path)));
 }
 
 bool InitThread::StationHeld() const

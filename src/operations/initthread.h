@@ -10,11 +10,11 @@
 class Carriage;
 class Motion;
 
-// Power-up initialisation: switches every pump off and closes every valve, lowers the
-// maintenance-station platform, homes carriage and table at the same time, gives the
-// encoder its home count, caps the heads and switches the head amplifier off. Without a
-// CAN bus it only waits a moment. Boards their boot loader holds are looked for first;
-// what they serve is left out.
+// Power-up initialisation: names the bitstream file when the carriage FPGA did not start
+// from it, switches every pump off and closes every valve, lowers the maintenance-station
+// platform, homes carriage and table at the same time, gives the encoder its home count,
+// caps the heads and switches the head amplifier off. Without a CAN bus it only waits a
+// moment. Boards their boot loader holds are looked for first; what they serve is left out.
 class InitThread : public QThread, public EventSender
 {
     Q_OBJECT
@@ -32,6 +32,7 @@ protected:
     void run() override;
 
 private:
+    void ReportFpgaNotStarted();
     void StopPumpsAndValves();
     // False when the operator gave up on a platform that does not lower.
     bool LowerPlatform();

@@ -5,6 +5,7 @@
 #include "devices/carriage.h"
 #include "devices/motion.h"
 #include "devices/mstation.h"
+#include "jobs/jobfiles.h"
 #include "jobs/jobvalues.h"
 #include "jobs/printfileprocessor.h"
 #include "operations/cartridgemanager.h"
@@ -30,7 +31,7 @@ constexpr int OBSTRUCTION_PAUSE_MS = 1000;
 constexpr int WAVEFORM_SETTLE_MS = 200;
 constexpr int LAYER_WAIT_POLL_MS = 20;
 constexpr int DRAIN_POLL_MS = 200;
-constexpr int DRAIN_STALL_POLLS = 100;
+constexpr int DRAIN_STALL_POLLS = 100; // about 20 s without a completed swath
 constexpr int HOME_POLL_MS = 500;
 constexpr int SPIT_TRAY_POLLS = 20;
 constexpr int SPIT_TRAY_POLL_MS = 250;
@@ -82,17 +83,24 @@ QString CartridgeOf(const Printhead& head, const QString& colour)
                                                                    : QStringLiteral("white2");
 }
 
-JobValueRefused OutsideMachine(const QString& value)
+using RefusalKind = JobValues::Refusal::Kind;
+
+// The log's detail names the value as the print computes it.
+JobValueRefused OutsideMachine(RefusalKind kind, JobValues::Field field, double value,
+                               JobValues::Range range, const QString& named)
 {
-    return JobValueRefused(QStringLiteral("Job value outside the machine: %1").arg(value));
+    return JobValueRefused({kind, field, value, range,
+                            QStringLiteral("Job value outside the machine: %1").arg(named)});
 }
 
-// A job that puts ink, or the table under it, outside the travel is refused.
-void CheckTravel(const char* what, double inches, double end)
+// A job that puts ink, or the table under it, outside the travel is refused; the offset
+// named is the one that moves the print along that axis.
+void CheckTravel(const char* what, JobValues::Field offset, double inches, double end)
 {
     if (inches >= 0 && inches <= end)
         return;
-    throw OutsideMachine(QStringLiteral("%1 %2 in (travel 0 to %3 in)")
+    throw OutsideMachine(RefusalKind::Travel, offset, inches, {0, end},
+                         QStringLiteral("%1 %2 in (travel 0 to %3 in)")
                              .arg(QLatin1String(what))
                              .arg(inches)
                              .arg(end));
@@ -100,7 +108,7 @@ void CheckTravel(const char* what, double inches, double end)
 
 void CheckCarriage(const char* what, double inches)
 {
-    CheckTravel(what, inches, JobValues::CarriageTravelEnd(Config()));
+    CheckTravel(what, JobValues::Field::LeftOffset, inches, JobValues::CarriageTravelEnd(Config()));
 }
 
 // The run-up and run-out beside the ink are the print's own margins: near an end of the
@@ -113,7 +121,8 @@ double WithinCarriageTravel(double inches)
 
 void CheckTable(double inches)
 {
-    CheckTravel("table position", inches, JobValues::TableTravelEnd(Config()));
+    CheckTravel("table position", JobValues::Field::TopOffset, inches,
+                JobValues::TableTravelEnd(Config()));
 }
 
 void CheckInk(const SwathEdges& edges)
@@ -140,7 +149,8 @@ void CheckLayer(const LAYER_SETTINGS_t& settings)
     const double countsPerInch = Config().ENCODER_COUNT_PER_INCH;
     const double interval = countsPerInch / settings.hdpi;
     if (countsPerInch > 0 && !(interval >= 1 && interval <= MAX_FIRE_INTERVAL))
-        throw OutsideMachine(QStringLiteral("hdpi %1").arg(settings.hdpi));
+        throw OutsideMachine(RefusalKind::Resolution, JobValues::Field::None, settings.hdpi, {},
+                             QStringLiteral("hdpi %1").arg(settings.hdpi));
     if (settings.waveforms.isEmpty())
         throw QELException("Layer names no waveform");
     for (const QString& value : settings.waveforms)
@@ -213,6 +223,12 @@ bool PrintControlThread::DecideWipe(int wipeAfterPrints, bool platformEngaged,
     }
     ++printsWithoutWipe;
     return false;
+}
+
+QString PrintControlThread::SwathsStalledText(const QString& jobPath)
+{
+    return tr("The carriage stopped completing the swaths of \"%1\".")
+        .arg(JobFiles::JobName(jobPath));
 }
 
 int PrintControlThread::PrintCountWithoutWipe()
@@ -290,8 +306,9 @@ void PrintControlThread::run()
         SysLog(LOG_DEBUG, "printcontrolthread run exception - %s\n", error.what());
         // The carriage told the operator of its lost link already: one box per loss.
         if (!CarriageLinkChanged()) {
-            const bool refused = dynamic_cast<const JobValueRefused*>(&error) != nullptr;
-            PostEvent(new InfoEvent(QString::fromUtf8(error.what()), refused));
+            const auto* refused = dynamic_cast<const JobValueRefused*>(&error);
+            PostEvent(refused ? new JobRefusedEvent(refused->refusal)
+                              : new InfoEvent(QString::fromUtf8(error.what())));
         }
         stoppedByUser.store(true);
     }
@@ -538,7 +555,8 @@ void PrintControlThread::SendSwath(const Layer& layer, const SwathMoves& moves, 
     CheckTable(layer.tablePosition);
     const qint64 fires = qint64(swath.totalFires) - swath.emptyFiresToBegin - swath.emptyFiresToEnd;
     if (fires < 0 || fires > swath.totalFires)
-        throw OutsideMachine(QStringLiteral("%1 fires").arg(fires));
+        throw OutsideMachine(RefusalKind::Swath, JobValues::Field::None, double(fires), {},
+                             QStringLiteral("%1 fires").arg(fires));
     const auto* data =
         reinterpret_cast<const unsigned char*>(layer.current.get() + SWATH_INFO_t::HeaderSize);
     const bool sent = machine.carriage->SendLayerSwath(
@@ -631,23 +649,27 @@ void PrintControlThread::SendLastSwath(Layer& layer)
            progress, machine.carriage->GetSwathCompleted(), layer.sent, layer.spits);
 }
 
-// Waits until the carriage has printed every swath sent.
+// Waits until the carriage has printed every swath sent. When no swath completes for
+// DRAIN_STALL_POLLS polls the print stops with a job error.
 void PrintControlThread::Drain(const Layer& layer)
 {
     Carriage& carriage = *machine.carriage;
     const int total = layer.sent + layer.spits;
     int completed = carriage.GetSwathCompleted();
+    int counted = completed;
     int stalls = 0;
     while (!Stopped()) {
         const int blocks = carriage.GetDramFullBlocks();
         const int value = ProgressOf(completed, total);
-        if (value > PROGRESS_MAX) {
+        if (value > PROGRESS_MAX)
             SysLog(LOG_ERR,
                    "Bad progress calculation, ignored: progress=%d swathCompleted=%d "
                    "swathSent=%d spitSwathCount=%d\n",
                    value, completed, layer.sent, layer.spits);
-        } else if (value > last_progress) {
+        else if (value > last_progress)
             PostProgress(value);
+        if (completed != counted) {
+            counted = completed;
             stalls = 0;
         } else if (++stalls > DRAIN_STALL_POLLS) {
             SysLog(LOG_ERR,
@@ -655,7 +677,9 @@ void PrintControlThread::Drain(const Layer& layer)
                    "spitSwathCount=%d, dramData=%d\n",
                    progress, completed, layer.sent, layer.spits,
                    blocks * Carriage::DRAM_BLOCK_BYTES);
-            stalls = 0;
+            stoppedByUser.store(true);
+            PostEvent(new InfoEvent(SwathsStalledText(fileProcessor->GetFileName()), true));
+            return;
         }
         if (completed >= total)
             return;

@@ -2,6 +2,7 @@
 
 #include "core/msgevent.h"
 #include "core/qelexception.h"
+#include "jobs/jobvalues.h"
 
 #include <QString>
 #include <QThread>
@@ -21,7 +22,24 @@ struct SWATH_INFO_t;
 class JobValueRefused : public QELException
 {
 public:
-    using QELException::QELException;
+    explicit JobValueRefused(const JobValues::Refusal& refusal)
+        : QELException(refusal.detail), refusal(refusal)
+    {
+    }
+
+    const JobValues::Refusal refusal;
+};
+
+// A job refused for a value, for the controller to word; its text is the log's detail.
+class JobRefusedEvent : public InfoEvent
+{
+public:
+    explicit JobRefusedEvent(const JobValues::Refusal& refusal)
+        : InfoEvent(refusal.detail, true), refusal(refusal)
+    {
+    }
+
+    const JobValues::Refusal refusal;
 };
 
 // The parts of the machine a print drives.
@@ -85,6 +103,8 @@ public:
     // Decides whether a print wipes the heads first and counts the prints since the
     // last wipe in `printsWithoutWipe`.
     static bool DecideWipe(int wipeAfterPrints, bool platformEngaged, int& printsWithoutWipe);
+    // The job error of a print whose swaths stopped completing on the carriage.
+    static QString SwathsStalledText(const QString& jobPath);
     // Prints since the heads were last wiped before a print (process-wide, not stored).
     static int PrintCountWithoutWipe();
     static void SetPrintCountWithoutWipe(int count);

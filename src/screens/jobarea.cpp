@@ -374,10 +374,11 @@ void JobAreaWidget::changeEvent(QEvent* e)
     if (e->type() == QEvent::LanguageChange) {
         ShowName(jobPath.isEmpty() ? tr("Browse Job or Send to Printer")
                                    : JobFiles::JobName(jobPath));
-        if (!jobPath.isEmpty()) {
-            swipeLabel->setText(tr("Swipe"));
-            swipeLabel->setStyleSheet(font_styles);
-        }
+        // Hidden without a job, the line is shown with the next one.
+        swipeLabel->setText(tr("Swipe"));
+        swipeLabel->setStyleSheet(font_styles);
+        if (newjobActive)
+            newjob->setText(tr("New Job Available"));
     }
     ScreenArea::changeEvent(e);
 }

@@ -72,13 +72,13 @@ OptionsWidget::OptionsWidget(QWidget* mainwindow)
     if (shortScreen)
         buttonSide = qMin(buttonSide, SHORT_SCREEN_BUTTON_SIDE);
 
-    numCopiesLabel = new QLabel(tr("Copies to Print"), this);
+    numCopiesLabel = new QLabel(FieldName(JobValues::Field::Copies), this);
     numCopiesSpinbox = new SpinBox(1, 0, MAX_COPIES, 1, this);
     numCopiesSpinbox->setEnabled(false);
     connect(numCopiesSpinbox, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &OptionsWidget::NumCopiesValueChanged);
-    topOffsetLabel = new QLabel(tr("Top Offset"), this);
-    leftOffsetLabel = new QLabel(tr("Left Offset"), this);
+    topOffsetLabel = new QLabel(FieldName(JobValues::Field::TopOffset), this);
+    leftOffsetLabel = new QLabel(FieldName(JobValues::Field::LeftOffset), this);
     for (NumEdit** field : {&topOffsetNumEdit, &leftOffsetNumEdit}) {
         *field = new NumEdit(mainwindow, 0.0, MAX_OFFSET_IN, -MAX_OFFSET_IN, OFFSET_DECIMALS);
         (*field)->setEnabled(false);
@@ -180,10 +180,10 @@ void OptionsWidget::BuildLayout()
 
 void OptionsWidget::SetPicture(QPushButton* button, Picture picture) const
 {
-    static const char* const pictures[] = {"print_active_button",    "print_cancel_button",
-                                           "print_inactive_button",  "save_active_button",
-                                           "save_inactive_button",   "delete_active_button",
-                                           "delete_inactive_button", "table_height_button"};
+    static const char* const pictures[] = {
+        "print_active_button",    "print_cancel_button",  "print_inactive_button",
+        "save_active_button",     "save_inactive_button", "delete_active_button",
+        "delete_inactive_button", "table_height_button",  "table_height_inactive_button"};
     button->setStyleSheet(
         QString::fromLatin1(square_pushbutton_styles) +
         QStringLiteral(" QPushButton { image: url(:/images/%1.png); }").arg(pictures[picture]) +
@@ -252,15 +252,13 @@ void OptionsWidget::JobSelected(bool selected)
             value->clear();
     }
     ShowColorLayerWait(selected && info.GetUnderbase());
-    for (QPushButton* button : {saveJobButton, printJobButton})
-        button->setEnabled(selected);
-    SetPicture(saveJobButton, selected ? SAVE_ACTIVE_PICTURE : SAVE_INACTIVE_PICTURE);
+    printJobButton->setEnabled(selected);
     SetPrintButton(selected ? PRINT_ACTIVE : PRINT_INACTIVE);
     printBusy = false;
     fileReady = selected;
-    ShowDeletable();
+    ShowFileButtons();
     SetReadyLamp(selected);
-    tableButton->setEnabled(true);
+    EnableTableButton(true);
 }
 
 void OptionsWidget::AllowPrint(bool allow, bool cancelable, bool jobFileReady)
@@ -277,10 +275,8 @@ void OptionsWidget::AllowPrint(bool allow, bool cancelable, bool jobFileReady)
         SetReadyLamp(false);
         SetPrintButton(PRINT_INACTIVE);
     }
-    saveJobButton->setEnabled(jobFileReady);
-    SetPicture(saveJobButton, jobFileReady ? SAVE_ACTIVE_PICTURE : SAVE_INACTIVE_PICTURE);
     fileReady = jobFileReady;
-    ShowDeletable();
+    ShowFileButtons();
 }
 
 void OptionsWidget::PrintStatus(bool printing)
@@ -291,22 +287,31 @@ void OptionsWidget::PrintStatus(bool printing)
         SetPrintButton(PRINT_INACTIVE);
     emit enableBrowse(!printing);
     AllowPrint(!printing, printing, true);
-    tableButton->setEnabled(!printing);
+    EnableTableButton(!printing);
 }
 
 void OptionsWidget::PrintBusy(bool busy)
 {
     printBusy = busy;
-    ShowDeletable();
+    ShowFileButtons();
 }
 
-// A job is deleted whole and never under a print: not while it arrives, nor from the
-// print press until the print, or its cancel, has ended.
-void OptionsWidget::ShowDeletable()
+// A job is saved or deleted whole and never under a print: not while it arrives, nor
+// from the print press until the print, or its cancel, has ended.
+void OptionsWidget::ShowFileButtons()
 {
-    const bool deletable = fileReady && !printBusy;
-    deleteJobButton->setEnabled(deletable);
-    SetPicture(deleteJobButton, deletable ? DELETE_ACTIVE_PICTURE : DELETE_INACTIVE_PICTURE);
+    const bool usable = fileReady && !printBusy;
+    saveJobButton->setEnabled(usable);
+    SetPicture(saveJobButton, usable ? SAVE_ACTIVE_PICTURE : SAVE_INACTIVE_PICTURE);
+    deleteJobButton->setEnabled(usable);
+    SetPicture(deleteJobButton, usable ? DELETE_ACTIVE_PICTURE : DELETE_INACTIVE_PICTURE);
+}
+
+// The table stays put under a print: its button is grey then.
+void OptionsWidget::EnableTableButton(bool enable)
+{
+    tableButton->setEnabled(enable);
+    SetPicture(tableButton, enable ? TABLE_HEIGHT_PICTURE : TABLE_HEIGHT_INACTIVE_PICTURE);
 }
 
 void OptionsWidget::SetOnePrintComplete()
@@ -337,6 +342,21 @@ void OptionsWidget::UpdateJobSize()
 double OptionsWidget::GetDecimalsPrecision(double num, int decimals)
 {
     return NumEdit::CutToDecimals(num, decimals);
+}
+
+QString OptionsWidget::FieldName(JobValues::Field field)
+{
+    switch (field) {
+    case JobValues::Field::Copies:
+        return tr("Copies to Print");
+    case JobValues::Field::TopOffset:
+        return tr("Top Offset");
+    case JobValues::Field::LeftOffset:
+        return tr("Left Offset");
+    case JobValues::Field::None:
+        break;
+    }
+    return QString();
 }
 
 void OptionsWidget::PrintJobButtonClicked(bool)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/jobvalues.h"
+
 #include <QFrame>
 #include <QString>
 #include <QVBoxLayout>
@@ -40,6 +42,8 @@ public:
     void UpdateJobSize();
     // `num` cut to `decimals` decimals toward zero; unchanged for negative `decimals`.
     static double GetDecimalsPrecision(double num, int decimals);
+    // The label of a job value's field, translated; empty for no field.
+    static QString FieldName(JobValues::Field field);
 
     int PrintButtonState() const { return printButtonState; }
     SpinBox* CopiesSpinBox() const { return numCopiesSpinbox; }
@@ -81,7 +85,8 @@ private:
         SAVE_INACTIVE_PICTURE,
         DELETE_ACTIVE_PICTURE,
         DELETE_INACTIVE_PICTURE,
-        TABLE_HEIGHT_PICTURE
+        TABLE_HEIGHT_PICTURE,
+        TABLE_HEIGHT_INACTIVE_PICTURE
     };
     void SetPicture(QPushButton* button, Picture picture) const;
     QPushButton* AddButton(Picture picture, void (OptionsWidget::*slot)(bool));
@@ -92,7 +97,8 @@ private:
     void ShowColorLayerWait(bool show);
     void SetOffsetRanges();
     void ShowOffset(NumEdit* field, double& fieldDefault, double inches, bool enable);
-    void ShowDeletable();
+    void ShowFileButtons();
+    void EnableTableButton(bool enable);
 
     QVBoxLayout layout;
     QGridLayout* optionsLayout;

@@ -2,12 +2,29 @@
 
 #include "widgets/keypadgrid.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
 const char* const numberedit_styles = "font-size: 24pt; text-align: center;";
+
+// A limit as it can be typed with `decimals` decimals: rounded into the range, so that
+// the keypad takes every value it shows.
+double TypableLimit(double limit, int decimals, bool lower)
+{
+    if (decimals < 0)
+        return limit;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = limit * scale;
+    const double nearest = std::round(scaled);
+    if (std::fabs(scaled - nearest) < 1e-6)
+        return nearest / scale + 0.0; // no "-0.00"
+    return (lower ? std::ceil(scaled) : std::floor(scaled)) / scale + 0.0;
+}
 
 } // namespace
 
@@ -56,11 +73,27 @@ void NumKeyPad::SetDoubleValue(double v)
     ShowValue();
 }
 
+QString NumKeyPad::RangeText() const
+{
+    const QString format = tr("Allowed: %1 to %2");
+    if (!isDouble)
+        return format.arg(minIntValue).arg(maxIntValue);
+    const int decimals = maxDoubleDecimals;
+    return format.arg(DoubleText(TypableLimit(minDoubleValue, decimals, true), decimals),
+                      DoubleText(TypableLimit(maxDoubleValue, decimals, false), decimals));
+}
+
 void NumKeyPad::ConstructLayout(QWidget*)
 {
     value = new QLineEdit;
     value->setStyleSheet(numberedit_styles);
-    layout.addWidget(value, 0, 0, 1, 4, Qt::AlignCenter);
+    // The range stands under the number: a key that would leave it changes nothing.
+    range = new QLabel(RangeText());
+    range->setObjectName(QStringLiteral("range"));
+    auto* field = new QVBoxLayout;
+    field->addWidget(value, 0, Qt::AlignCenter);
+    field->addWidget(range, 0, Qt::AlignCenter);
+    layout.addLayout(field, 0, 0, 1, 4);
     KeypadGrid::AddDigitKeys(layout, numberKeys, [this](int digit) { NumberKeyPressed(digit); });
     enterKey = KeypadGrid::AddKey(layout, tr("ENTER"), "enterKey", 1, 3);
     cancelKey = KeypadGrid::AddKey(layout, tr("QUIT"), "quitKey", 2, 3);
@@ -92,6 +125,7 @@ void NumKeyPad::DestructLayout()
 {
     // The layout is a member: take the widgets out before it goes.
     delete value;
+    delete range;
     for (QPushButton*& key : numberKeys)
         delete key;
     for (QPushButton* key : {dotKey, enterKey, clearKey, backKey, minusKey, cancelKey})

@@ -4,12 +4,13 @@
 #include <QGridLayout>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // The modal on-screen keypad of a number field. Every key is checked against the field's
 // limits (range, number of digits or decimals) before it changes the text; a key whose
-// result would break them changes nothing.
+// result would break them changes nothing. The range is shown under the number.
 class NumKeyPad : public QDialog
 {
     Q_OBJECT
@@ -47,12 +48,14 @@ public slots:
 private:
     void ConstructLayout(QWidget* parent);
     void DestructLayout();
+    QString RangeText() const;
     bool NumberOk(const QString& text) const;
     void UpdateNumber();
     void ShowValue();
 
     QGridLayout layout;
     QLineEdit* value = nullptr;
+    QLabel* range = nullptr;
     QPushButton* numberKeys[10] = {};
     QPushButton* dotKey = nullptr;
     QPushButton* enterKey = nullptr;

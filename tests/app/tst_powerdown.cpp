@@ -1,4 +1,3 @@
-#include "core/storage.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "sim/simprinter.h"
@@ -25,7 +24,6 @@ private slots:
         Clock::SetScale(TimeScale); // the machine runs at the program's pace
         TestSupport::InstallShippedFile("HeadsConfiguration.xml");
         TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
-        QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
         QDir().mkpath(SysRoot::Path("/etc"));
         TestSupport::StubCommands({"/bin/sync", "/bin/hostname"});
         QCOMPARE(printer.Serve(), QString());

@@ -6,6 +6,7 @@
 #include "core/msgevent.h"
 #include "jobs/jobs.h"
 #include "modalanswer.h"
+#include "operations/printcontrolthread.h"
 #include "platform/clock.h"
 #include "testsupport.h"
 #include "widgets/messagebox.h"
@@ -51,12 +52,15 @@ public:
             payloads << control->value;
         if (auto* info = dynamic_cast<InfoEvent*>(e))
             jobErrors << info->jobError;
+        if (auto* refused = dynamic_cast<JobRefusedEvent*>(e))
+            refusedFields << refused->refusal.field;
         EventSender::DeletePayload(e);
         return true;
     }
     QList<int> received;
     QList<void*> payloads;
     QList<bool> jobErrors;
+    QList<JobValues::Field> refusedFields;
 };
 
 } // namespace
@@ -231,23 +235,29 @@ private slots:
     {
         Receiver receiver;
         auto* control = new ControlEventInfo(CTRL_BUTTON_PRESS, 80, 6, 0);
+        JobValues::Refusal refusal;
+        refusal.field = JobValues::Field::TopOffset;
         {
             HeldWorkEvents held;
             for (QEvent* e : {static_cast<QEvent*>(new PrinterControlEvent(control)),
                               static_cast<QEvent*>(new InfoEvent("text")),
                               static_cast<QEvent*>(new InfoEvent("refused", true)),
+                              static_cast<QEvent*>(new JobRefusedEvent(refusal)),
                               new QEvent(QEvent::Type(1001))}) {
                 held.Hold(e);
                 delete e; // as Qt does after delivery
             }
-            QCOMPARE(held.Count(), 3);
+            QCOMPARE(held.Count(), 4);
             held.PostAll(&receiver);
             QCOMPARE(held.Count(), 0);
         }
         QCoreApplication::sendPostedEvents(&receiver);
-        QCOMPARE(receiver.received, QList<int>({EVENT_PRINTER_CONTROL, EVENT_INFO, EVENT_INFO}));
+        QCOMPARE(receiver.received,
+                 QList<int>({EVENT_PRINTER_CONTROL, EVENT_INFO, EVENT_INFO, EVENT_INFO}));
         QCOMPARE(receiver.payloads, QList<void*>({control}));
-        QCOMPARE(receiver.jobErrors, QList<bool>({false, true}));
+        QCOMPARE(receiver.jobErrors, QList<bool>({false, true, true}));
+        // A refusal comes back with what failed, for the controller to word.
+        QCOMPARE(receiver.refusedFields, QList<JobValues::Field>({JobValues::Field::TopOffset}));
     }
 
     void unpostedHeldEventsFreeTheirPayloads()

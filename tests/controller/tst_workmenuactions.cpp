@@ -794,6 +794,72 @@ private slots:
         QVERIFY(seen[0].text.startsWith("<p align='center'>Status: "));
     }
 
+    // The words the boxes show besides the readings are the operator's language; a missing
+    // cartridge and a printer that never printed say so in place of a value.
+    void boxWordsAreTranslated_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("info1");
+        QTest::addColumn<int>("cyanChip"); // SimInkSlotBoard::Chip
+        QTest::addColumn<QString>("text");
+        const int present = int(SimInkSlotBoard::Chip::Present);
+        QTest::newRow("power rails")
+            << int(POWER_GET_VOLTAGES) << -1 << present << "\nWork|Head Drive Voltage: ";
+        QTest::newRow("cartridge missing")
+            << int(ACTION_CMD_COLOR_DETAILS) << 1 << int(SimInkSlotBoard::Chip::Absent)
+            << "<br>Work|Level: Work|no cartridge<br>Work|Expires: Work|no cartridge<br>";
+        QTest::newRow("level unknown")
+            << int(ACTION_CMD_COLOR_DETAILS) << 1 << int(SimInkSlotBoard::Chip::Busy)
+            << "<br>Work|Level: Work|unknown<br>";
+        QTest::newRow("never printed") << int(DISPLAY_PRINTINFO) << -1 << present
+                                       << "\nWork|Last Print Time: Work|no print yet\n";
+    }
+    void boxWordsAreTranslated()
+    {
+        QFETCH(int, code);
+        QFETCH(int, info1);
+        QFETCH(int, cyanChip);
+        QFETCH(QString, text);
+        ContextTranslator marked;
+        QCoreApplication::installTranslator(&marked);
+        printer->inkSlots0.SetChip(0, SimInkSlotBoard::Chip(cyanChip));
+        const auto restore = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&marked);
+            printer->inkSlots0.SetChip(0, SimInkSlotBoard::Chip::Present);
+            work->UpdateCartridgeStates();
+        });
+        Answer();
+        Run(code, info1);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen[0].text.contains(text), qPrintable(seen[0].text));
+    }
+
+    // After the first print the box names its time.
+    void printerInfoNamesTheLastPrint()
+    {
+        work->GetStorage().incPrintCount();
+        Answer();
+        Run(DISPLAY_PRINTINFO);
+        QCOMPARE(seen.size(), 1);
+        const QRegularExpression time("\nLast Print Time: \\d\\d:\\d\\d:\\d\\d \\w+-\\d+-\\d{4}\n");
+        QVERIFY2(seen[0].text.contains(time), qPrintable(seen[0].text));
+    }
+
+    void lidStateIsTranslated()
+    {
+        ContextTranslator marked;
+        QCoreApplication::installTranslator(&marked);
+        const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&marked); });
+        QString shown;
+        TestSupport::AnswerNext<MessageBox>([&](MessageBox* box) {
+            const bool filled = QTest::qWaitFor([&] { return !box->informativeText().isEmpty(); });
+            shown = filled ? box->informativeText() : QString();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        Run(POWER_LID_STATE);
+        QCOMPARE(shown, QString("Work|CLOSED"));
+    }
+
     void releaseAndSecureCarriage()
     {
         work->StartTimer(Work::TIMER_CAP_HEAD_DELAY, 3600000);
@@ -1026,6 +1092,39 @@ private slots:
         QCOMPARE(seen[0].text, QStringLiteral("Copy file\nshirt.tovarn\nto USB?"));
         QCOMPARE(seen[1].title, QStringLiteral("Save job complete"));
         QCOMPARE(TestSupport::ReadRootFile("/media/usbback/shirt.tovarn"), QByteArray("job bytes"));
+    }
+
+    void stickJobKeptBesideTheStoredOne_data()
+    {
+        QTest::addColumn<QString>("onStick");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("name of a stored job") << "shirt.tovarn"
+                                              << "shirt (2).tovarn";
+        QTest::newRow("line feed in the name") << "two\nlines.tovarn"
+                                               << "two_lines.tovarn";
+    }
+    // A stick's job saved to the internal storage is kept as a received job is: beside the
+    // stored job of its name, its name cleaned.
+    void stickJobKeptBesideTheStoredOne()
+    {
+        QFETCH(QString, onStick);
+        QFETCH(QString, kept);
+        TestSupport::WriteRootFile("/media/internal/shirt.tovarn", "stored job");
+        TestSupport::WriteRootFile("/media/usbback/" + onStick, "stick job");
+        Jobs::GetJobInfo().SetJobPath(Stick() + "/" + onStick);
+        Answer("OK");
+        Run(SAVE_FILE_TO_USB);
+        Jobs::GetJobInfo().SetJobPath(QString());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].text, "Copy file\n" + onStick + "\nto internal storage?");
+        const QDir internal(SysRoot::Path("/media/internal"));
+        QStringList stored{kept, "shirt.tovarn"};
+        stored.sort();
+        QCOMPARE(internal.entryList({"*.tovarn*"}, QDir::Files, QDir::Name), stored);
+        QCOMPARE(TestSupport::ReadRootFile("/media/internal/shirt.tovarn"), "stored job");
+        QCOMPARE(TestSupport::ReadRootFile("/media/internal/" + kept), "stick job");
+        for (const QString& name : {kept, QStringLiteral("shirt.tovarn")})
+            QFile::remove(internal.filePath(name));
     }
 
     void clearingTheInternalStorage()

@@ -1,3 +1,4 @@
+#include "contexttranslator.h"
 #include "controller/work.h"
 #include "core/appsettings.h"
 #include "core/logger.h"
@@ -16,6 +17,7 @@
 #include "tests/jobs/jobfilebuilder.h"
 #include "testsupport.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <functional>
 #include <map>
@@ -199,6 +201,7 @@ private slots:
     void jobValuesOutsideTheirRange_data();
     void jobValuesOutsideTheirRange();
     void jobRefusedByThePrintIsAJobError();
+    void stalledSwathsAreAJobErrorAndCountNothing();
     void cutJobIsRefusedBeforeAnySwath_data();
     void cutJobIsRefusedBeforeAnySwath();
     void printAfterARefusedPickPrintsTheShownJob();
@@ -538,58 +541,102 @@ void TestWorkPrint::jobValuesOutsideTheirRange_data()
     QTest::addColumn<double>("yOffset");
     QTest::addColumn<int>("copies");
     QTest::addColumn<QString>("body");
-    const QString refused = "The job cannot be printed: ";
+    QTest::addColumn<QString>("logged");
+    const QString refused = "Work|The job cannot be printed: Work|";
     QTest::newRow("left offset") << 1e300 << 0.0 << 1
-                                 << refused + "XOffset 1e+300 is outside -1.9 to 10";
+                                 << refused +
+                                        "OptionsWidget|Left Offset 1e+300 is outside -1.9 to 10"
+                                 << "XOffset 1e+300 is outside -1.9 to 10";
     // The print would start left of the carriage's travel.
     QTest::newRow("left offset off the travel")
-        << -2.0 << 0.0 << 1 << refused + "XOffset -2 is outside -1.9 to 10";
+        << -2.0 << 0.0 << 1 << refused + "OptionsWidget|Left Offset -2 is outside -1.9 to 10"
+        << "XOffset -2 is outside -1.9 to 10";
     QTest::newRow("top offset") << 0.0 << -10.5 << 1
-                                << refused + "YOffset -10.5 is outside -10 to 10";
+                                << refused + "OptionsWidget|Top Offset -10.5 is outside -10 to 10"
+                                << "YOffset -10.5 is outside -10 to 10";
     QTest::newRow("copies") << 0.0 << 0.0 << 1000
-                            << refused + "PrintCopies 1000 is outside 0 to 999";
+                            << refused + "OptionsWidget|Copies to Print 1000 is outside 0 to 999"
+                            << "PrintCopies 1000 is outside 0 to 999";
 }
 
-// Refused before the print starts, with a box naming the value.
+// Refused before the print starts, with a box naming the value by its field on the screen,
+// in the operator's language; the log keeps the job's own name of the value.
 void TestWorkPrint::jobValuesOutsideTheirRange()
 {
     QFETCH(double, xOffset);
     QFETCH(double, yOffset);
     QFETCH(int, copies);
     QFETCH(QString, body);
+    QFETCH(QString, logged);
     USER_SETTINGS_t* user = work->GetJobs().GetFileProcessor()->GetUserSettings();
     const USER_SETTINGS_t kept = *user;
     user->xPrintOffset = xOffset;
     user->yPrintOffset = yOffset;
     user->copies = copies;
-    boxes.Answer("Job error", QMessageBox::Ok);
+    ContextTranslator marked;
+    QCoreApplication::installTranslator(&marked);
+    boxes.Answer("Work|Job error", QMessageBox::Ok);
     const bool started = work->StartPrintThread(false);
+    QCoreApplication::removeTranslator(&marked);
     *user = kept;
     QVERIFY(!started);
     QVERIFY2(boxes.bodies.contains(body), qPrintable(boxes.bodies.join(", ")));
+    QVERIFY(PrinterLog().contains("Work|Job error: " + logged));
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QVERIFY(!work->PrintThread());
 }
 
-// The print's own refusal of a value outside the machine shows as the start's does.
+// The print's own refusal of a value outside the machine shows as the start's does, worded
+// by the controller in the operator's language.
 void TestWorkPrint::jobRefusedByThePrintIsAJobError()
 {
     // The job's swaths, 0.1 in wide, start just before the end of the carriage's travel.
     APP_SETTINGS_CONFIG& config = AppSettings::Config();
-    config.CALIBRATION_X_START_POS = 2 * config.CALIBRATION_HOME_POS - 0.05;
-    boxes.Answer("Job error", QMessageBox::Ok);
-    boxes.Answer("Information Message", [](QMessageBox* box) {
+    const double end = 2 * config.CALIBRATION_HOME_POS;
+    config.CALIBRATION_X_START_POS = end - 0.05;
+    boxes.Answer("Work|Job error", QMessageBox::Ok);
+    boxes.Answer("Work|Information Message", [](QMessageBox* box) {
         box->accept();
         return nullptr;
     });
+    ContextTranslator marked;
+    QCoreApplication::installTranslator(&marked);
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&marked); });
     QVERIFY(work->StartPrintThread(false));
     QVERIFY(BackToIdle());
     QVERIFY(Thread()->PrintStoppedByUser());
-    QTRY_VERIFY(boxes.seen.contains("Job error"));
-    QVERIFY2(!boxes.seen.contains("Information Message"), qPrintable(boxes.seen.join(", ")));
-    QVERIFY2(boxes.bodies.last().startsWith("The job cannot be printed: Job value outside the "
-                                            "machine: image edge"),
-             qPrintable(boxes.bodies.join(", ")));
+    QTRY_VERIFY(boxes.seen.contains("Work|Job error"));
+    QVERIFY2(!boxes.seen.contains("Work|Information Message"), qPrintable(boxes.seen.join(", ")));
+    // The swath's far edge, a little past the travel's end.
+    const QString body = boxes.bodies.last();
+    QVERIFY2(body.startsWith("Work|The job cannot be printed: Work|OptionsWidget|Left Offset: the "
+                             "print would reach " +
+                             QString::number(end)) &&
+                 body.endsWith(QString(" inches, outside the travel of 0 to %1 inches").arg(end)),
+             qPrintable(body));
+    QVERIFY(PrinterLog().contains(
+        QString("Work|Job error: Job value outside the machine: image edge %1").arg(end)));
+}
+
+// Image data the carriage cannot read: its swaths never complete, and the print ends with
+// one job error naming the job, counting nothing.
+void TestWorkPrint::stalledSwathsAreAJobErrorAndCountNothing()
+{
+    const quint64 lifetime = AppSettings::Config().LIFETIME_PRINTCOUNT;
+    const QString path = SysRoot::Path("/media/internal/damaged.tovarn");
+    JobFileBuilder::WriteJobFile(path, JobFileBuilder::DamagedImageData(TwoLayerJob()));
+    work->GetJobs().JobSelect(path);
+    boxes.Answer("Job error", QMessageBox::Ok);
+    QVERIFY(work->StartPrintThread(false));
+    QVERIFY(BackToIdle());
+    QVERIFY(Thread()->PrintStoppedByUser());
+    QTRY_COMPARE(boxes.seen, QStringList("Job error"));
+    QCOMPARE(boxes.bodies, QStringList(QString("The job cannot be printed: The carriage stopped "
+                                               "completing the swaths of \"damaged\".")
+                                           .toHtmlEscaped()));
+    QCOMPARE(AppSettings::Config().LIFETIME_PRINTCOUNT, lifetime);
+    QCOMPARE(Shown().GetCopiesCompleted(), 0);
+    QFile::remove(path);
 }
 
 void TestWorkPrint::cutJobIsRefusedBeforeAnySwath_data()

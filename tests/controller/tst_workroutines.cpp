@@ -63,6 +63,8 @@ private slots:
     void cancelledRoutineQuitsWithoutAFailure();
     void cancelAfterTheRoutineEndedDoesNotWait();
     void lidOpeningCancelsTheFill();
+    void earlyEndSaysWhy_data();
+    void earlyEndSaysWhy();
     void automaticCleanWaitsForAnotherOperation();
     void circulationRunsBesideAnOpenBox();
     void circulationFromTheMenu();
@@ -171,7 +173,7 @@ void TestWorkRoutines::cleanRunsBehindItsCountdown()
     });
     work->StartCleanThread({"White1", "White2"}, LOW, false, false);
     QCOMPARE(title, QString("Cleaning WW"));
-    QCOMPARE(failure, QString("Cleaning Failed."));
+    QCOMPARE(failure, QString("Cleaning stopped: the cover was opened."));
     QVERIFY(counted.toInt() > 20 && counted.toInt() <= 30);
     QCOMPARE(during, PRINTER_CLEANING);
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
@@ -272,11 +274,85 @@ void TestWorkRoutines::lidOpeningCancelsTheFill()
     work->LidStateChange(false);
     QCOMPARE(title, QString("Fill Ink Lines CMYKWW"));
     QCOMPARE(during, PRINTER_START_FILL);
-    QCOMPARE(failure, QString("Failed."));
+    QCOMPARE(failure, QString("Stopped: the cover was opened."));
     QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
     QTRY_COMPARE(printer->inkSlots0.ChannelState(0).speed, 0);
     QCOMPARE(InkUsed(1, 2) - white, 2.0);
     QCOMPARE(InkUsed(0, 0) - colour, 1.0);
+}
+
+void TestWorkRoutines::earlyEndSaysWhy_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("scheduled");
+    QTest::addColumn<bool>("lid");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("clean from a menu, lid opened")
+        << "CLEANS/cleanCMYK" << false << true << "Cleaning stopped: the cover was opened.";
+    QTest::newRow("scheduled clean, lid opened")
+        << "CLEANS/auto_cleanCMYK" << true << true
+        << "Cleaning stopped: the cover was opened. ("; // the seconds count down
+    QTest::newRow("fill, lid opened")
+        << "FILLS/fillCMYKlong" << false << true << "Stopped: the cover was opened.";
+    QTest::newRow("clean without its script")
+        << "CLEANS/cleanCMYK" << false << false << "Cleaning Failed.";
+}
+
+// A clean or fill the lid stopped says so, and the lid's own box shows in idle while the
+// lid stays open, as after a print; a routine that failed by itself blames no lid.
+void TestWorkRoutines::earlyEndSaysWhy()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, scheduled);
+    QFETCH(bool, lid);
+    QFETCH(QString, told);
+    AppSettings::Config().PRINTLINES_DURATION = FILLPRINT_LONG;
+    QFile::remove(SysRoot::Path(MS1 + script));
+    if (lid)
+        TestSupport::WriteRootFile(MS1 + script, "countdown 100\nwait 600\n");
+    central->route = [this](QEvent* e) { work->ActionEvent(e); }; // the lid's box shows
+    const auto restore = qScopeGuard([this] {
+        central->route = nullptr;
+        printer->machine.SetLidOpen(false);
+        if (!QTest::qWaitFor([this] { return !work->CheckOpenCover(); })) // for the next start
+            qWarning("the lid still reads open");
+    });
+    // Each box over the routine is noted and answered with OK; the lid's own box is
+    // answered by closing the lid.
+    QStringList boxes;
+    bool coverBox = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<MessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (box->windowTitle() == "Cover Open") {
+            coverBox = true;
+            printer->machine.SetLidOpen(false);
+            return;
+        }
+        boxes << box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(5);
+    if (lid)
+        AnswerNext<LargeCountTimerBox>([&](LargeCountTimerBox*) {
+            QVERIFY(QTest::qWaitFor([&] { return log->Has("action 'wait 600'\n"); }));
+            printer->machine.SetLidOpen(true);
+        });
+    const QStringList colour{"Cyan", "Magenta", "Yellow", "Black"};
+    if (script.startsWith("FILLS"))
+        work->StartFillPrintThread(colour, LOW);
+    else
+        work->StartCleanThread(colour, LOW, scheduled, scheduled);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].startsWith(told), qPrintable(boxes[0]));
+    QCOMPARE(work->GetPrinterState(), PRINTER_IDLE);
+    QCOMPARE(coverBox, false);
+    if (!lid)
+        return;
+    QTRY_VERIFY(coverBox);
+    QTRY_VERIFY(!QApplication::activeModalWidget()); // gone with the lid
 }
 
 // The head-clean timer's tick waits while another operation keeps the printer busy,

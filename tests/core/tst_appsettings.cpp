@@ -703,7 +703,7 @@ private slots:
         QCOMPARE(started.config.STANDBY_TIMER_SECS, readBefore ? 77 : 300);
         QCOMPARE(started.config.CALIBRATION_TABLE_FEED_FACTOR, 0.989);
         QCOMPARE(started.recovery.source,
-                 readBefore ? SettingsRecovery::LastGood : SettingsRecovery::Defaults);
+                 readBefore ? FileRecovery::LastGood : FileRecovery::Defaults);
         QVERIFY(started.recovery.keptAside);
         QCOMPARE(FileIn(dir, "appsettings.damaged"), damaged);
         QCOMPARE(FileIn(dir, "appsettings.xml"), readBefore ? good : SampleFile());
@@ -712,7 +712,7 @@ private slots:
                 .arg(readBefore ? "its last good copy" : "the defaults")));
 
         const AppSettings next(dir.path());
-        QCOMPARE(next.recovery.source, SettingsRecovery::None);
+        QCOMPARE(next.recovery.source, FileRecovery::None);
         QCOMPARE(next.config.STANDBY_TIMER_SECS, readBefore ? 77 : 300);
     }
 
@@ -729,7 +729,7 @@ private slots:
         PutFile(dir, "appsettings.lastgood", "<Configuration><StandyDelay>5");
         PutFile(dir, "appsettings.xml", "<Configuration><StandyDelay>6");
         const AppSettings started(dir.path());
-        QCOMPARE(started.recovery.source, SettingsRecovery::Defaults);
+        QCOMPARE(started.recovery.source, FileRecovery::Defaults);
         QCOMPARE(started.config.STANDBY_TIMER_SECS, 300);
         QCOMPARE(FileIn(dir, "appsettings.xml"), SampleFile());
     }
@@ -743,7 +743,7 @@ private slots:
         TestSupport::SysLogCapture log;
         const AppSettings started(dir.path());
         QVERIFY(started.config.APPSETTINGS_LOADED_OK);
-        QCOMPARE(started.recovery.source, SettingsRecovery::Defaults);
+        QCOMPARE(started.recovery.source, FileRecovery::Defaults);
         QVERIFY(!started.recovery.keptAside);
         QCOMPARE(FileIn(dir, "appsettings.xml"), QByteArray("<Configuration>"));
         QVERIFY(log.HasLineContaining("appsettings.xml is damaged, started from the defaults; it "
@@ -795,7 +795,7 @@ private slots:
                         QString("cut after %1 changes: standby %2").arg(changes).arg(standby)));
                 if (!files.isCut())
                     QCOMPARE(standby, newStandby);
-                QCOMPARE(AppSettings(app, after).recovery.source, SettingsRecovery::None);
+                QCOMPARE(AppSettings(app, after).recovery.source, FileRecovery::None);
             }
             if (!files.isCut())
                 break;

@@ -1,17 +1,22 @@
 #include "core/storage.h"
 #include "platform/sysroot.h"
 #include "powercutfiles.h"
+#include "storageimage.h"
 #include "syslogcapture.h"
 #include "testsupport.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 #include <limits>
 #include <memory>
 
 namespace {
 
-const int EmcBlock = 131072;
-const int ImageSize = 2136;
+using StorageImage::BlockFileWith;
+using StorageImage::EmcBlock;
+using StorageImage::ImageSize;
+using StorageImage::SaveCounter;
+using Image = StorageImage::Image;
 
 QString Folder()
 {
@@ -21,51 +26,9 @@ QString BlockFile()
 {
     return Folder() + "/emcstorage";
 }
-
-// A block image written field by field from the stored layout.
-struct Image
+QString BackupFile()
 {
-    QByteArray bytes = QByteArray(ImageSize, '\0');
-
-    Image& u32(int offset, quint32 value)
-    {
-        qToLittleEndian(value, bytes.data() + offset);
-        return *this;
-    }
-    Image& u64(int offset, quint64 value)
-    {
-        qToLittleEndian(value, bytes.data() + offset);
-        return *this;
-    }
-    Image& put(int offset, const QByteArray& raw)
-    {
-        bytes.replace(offset, raw.size(), raw);
-        return *this;
-    }
-    Image& unit(quint32 id, const QByteArray& data)
-    {
-        const quint32 used = qFromLittleEndian<quint32>(bytes.constData() + 64);
-        u32(68 + int(used), id).u32(72 + int(used), quint32(data.size())).put(76 + int(used), data);
-        return u32(64, used + 8 + quint32(data.size()));
-    }
-    Image& life(quint64 count) { return u64(32, count); }
-    QByteArray sealed(qint32 counter, quint32 version = 3) const
-    {
-        Image image = *this;
-        quint32 sum = 0;
-        for (int offset = 32; offset < ImageSize; offset += 4)
-            sum += qFromLittleEndian<quint32>(bytes.constData() + offset);
-        image.put(0, "TOVARNQELSTORAGE").u32(16, quint32(counter)).u32(20, version);
-        return image.u32(24, 2104).u32(28, sum).bytes;
-    }
-};
-
-QByteArray BlockFileWith(const QByteArray& block0, const QByteArray& block1)
-{
-    QByteArray file(2 * EmcBlock, '\0');
-    file.replace(0, block0.size(), block0);
-    file.replace(EmcBlock, block1.size(), block1);
-    return file;
+    return BlockFile() + ".bak";
 }
 
 QByteArray StoredBlock(const PowerCutFiles& files, int ix)
@@ -73,17 +36,10 @@ QByteArray StoredBlock(const PowerCutFiles& files, int ix)
     return files.content(BlockFile()).mid(ix * EmcBlock, ImageSize);
 }
 
-qint32 SaveCounter(const QByteArray& image)
-{
-    return qFromLittleEndian<qint32>(image.constData() + 16);
-}
-
 // The block written last.
 QByteArray Latest(const PowerCutFiles& files)
 {
-    const QByteArray block0 = StoredBlock(files, 0);
-    const QByteArray block1 = StoredBlock(files, 1);
-    return SaveCounter(block1) > SaveCounter(block0) ? block1 : block0;
+    return StorageImage::Newest(files.content(BlockFile()));
 }
 
 quint32 PowerUpTime(Storage& storage)
@@ -127,6 +83,11 @@ QString Text(const State& s)
         .arg(s.unit);
 }
 
+char* toString(const State& s)
+{
+    return qstrdup(qPrintable(Text(s)));
+}
+
 // The steps whose every cut point is tried; step 0 is the start itself.
 const int Steps = 4;
 void RunStep(int step, std::unique_ptr<Storage>& storage, PowerCutFiles& files)
@@ -160,7 +121,43 @@ State Advance(State state, int step)
     return state;
 }
 
+// The files a run leaves after storing the Stored state.
+const State Stored{42, 1, "GOOD", 5};
+PowerCutFiles StoredFiles()
+{
+    PowerCutFiles files;
+    Storage storage(files);
+    storage.setLifePrintCount(41);
+    storage.incPrintCount();
+    storage.setSerialNumber("GOOD");
+    storage.storeIntUnit(7, 5);
+    return files;
+}
+
+QByteArray Garbage(int size)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(17);
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// The block file with one bit of its newest block's data flipped.
+QByteArray NewestBlockFlipped(const PowerCutFiles& files)
+{
+    QByteArray file = files.content(BlockFile());
+    const int newest = SaveCounter(StoredBlock(files, 1)) > SaveCounter(StoredBlock(files, 0));
+    file[newest * EmcBlock + 100] = char(file[newest * EmcBlock + 100] ^ 0x10);
+    return file;
+}
+
 } // namespace
+
+char* toString(FileRecovery::Source source)
+{
+    static const char* const names[] = {"None", "LastGood", "Defaults"};
+    return qstrdup(names[source]);
+}
 
 Q_DECLARE_METATYPE(PowerCutFiles)
 
@@ -221,7 +218,22 @@ private slots:
         QCOMPARE(files.content(BlockFile()).size(), 2 * EmcBlock);
         QCOMPARE(StoredBlock(files, 0), Image().sealed(1));
         QCOMPARE(StoredBlock(files, 1), Image().u32(56, PowerUpTime(storage)).sealed(2));
-        QCOMPARE(files.content(BlockFile() + ".bak"), files.content(BlockFile()));
+        QCOMPARE(files.content(BackupFile()), files.content(BlockFile()));
+        QCOMPARE(storage.recovery().source, FileRecovery::None);
+    }
+
+    // A block file that cannot be made is no damage: nothing is kept aside, and what
+    // cannot be written stays in memory.
+    void firstStartOnAFullDisk()
+    {
+        PowerCutFiles files;
+        files.fill(true);
+        Storage storage(files);
+        QCOMPARE(storage.recovery().source, FileRecovery::None);
+        QVERIFY(storage.unsaved());
+        QVERIFY(!files.exists(BlockFile()));
+        storage.setSerialNumber("MEMORY");
+        QCOMPARE(storage.getSerialNumber(), QString("MEMORY"));
     }
 
     void chooseBlock_data()
@@ -594,9 +606,113 @@ private slots:
         }
     }
 
+    // A block file that reads but holds nothing as new as its backup: it is kept aside, the
+    // backup's data is taken and the backup is not overwritten by the damage. On a full
+    // disk nothing can be kept aside, and the backup stays as it was.
+    void damagedBlockFileTakesTheBackup_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("garbage") << "garbage" << false;
+        QTest::newRow("zeroed") << "zeroed" << false;
+        QTest::newRow("newest block flipped") << "flipped" << false;
+        QTest::newRow("garbage, disk full") << "garbage" << true;
+    }
+    void damagedBlockFileTakesTheBackup()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, full);
+        PowerCutFiles files = StoredFiles();
+        const QByteArray backup = files.content(BackupFile());
+        const QByteArray damaged = damage == "garbage"  ? Garbage(2 * EmcBlock)
+                                   : damage == "zeroed" ? QByteArray(2 * EmcBlock, '\0')
+                                                        : NewestBlockFlipped(files);
+        files.place(BlockFile(), damaged);
+        files.fill(full);
+        {
+            Storage storage(files);
+            QCOMPARE(StateOf(storage), Stored);
+            QCOMPARE(storage.recovery().source, FileRecovery::LastGood);
+            QCOMPARE(storage.recovery().keptAside, !full);
+            QVERIFY(!storage.unsaved());
+        }
+        QCOMPARE(files.content(BlockFile() + ".damaged"), full ? QByteArray() : damaged);
+        QVERIFY(!files.exists(BackupFile() + ".damaged"));
+        if (full)
+            QCOMPARE(files.content(BackupFile()), backup);
+        QVERIFY(log.HasLineStarting("Storage:: block file damaged"));
+
+        Storage next(files);
+        QCOMPARE(StateOf(next), Stored);
+        QCOMPARE(next.recovery().source, FileRecovery::None);
+    }
+
+    // With no good block in either file the data starts empty and both are kept aside;
+    // the next start finds the new data and no damage.
+    void bothDamagedStartEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("blockFile");
+        QTest::addColumn<QByteArray>("backup"); // null: none
+        const QByteArray garbage = Garbage(2 * EmcBlock);
+        QTest::newRow("both garbage") << garbage << garbage.mid(7);
+        QTest::newRow("garbage, no backup") << garbage << QByteArray();
+        QTest::newRow("zeroed, backup cut")
+            << QByteArray(2 * EmcBlock, '\0') << QByteArray(100, 'x');
+    }
+    void bothDamagedStartEmpty()
+    {
+        QFETCH(QByteArray, blockFile);
+        QFETCH(QByteArray, backup);
+        PowerCutFiles files;
+        files.place(BlockFile(), blockFile);
+        if (!backup.isNull())
+            files.place(BackupFile(), backup);
+        {
+            Storage storage(files);
+            QCOMPARE(StateOf(storage), State());
+            QCOMPARE(storage.recovery().source, FileRecovery::Defaults);
+            QVERIFY(storage.recovery().keptAside);
+            storage.setSerialNumber("NEW");
+        }
+        QCOMPARE(files.content(BlockFile() + ".damaged"), blockFile);
+        QCOMPARE(files.content(BackupFile() + ".damaged"), backup);
+        QVERIFY(log.HasLineStarting("Storage:: block file and backup damaged, kept aside"));
+
+        Storage next(files);
+        QCOMPARE(next.getSerialNumber(), QString("NEW"));
+        QCOMPARE(next.recovery().source, FileRecovery::None);
+    }
+
+    // On a full disk a missing block file is read from its backup. Changes then stay in
+    // memory; the first write that fails after one that worked is signalled.
+    void fullDisk()
+    {
+        PowerCutFiles files = StoredFiles();
+        const QByteArray backup = files.content(BackupFile());
+        files.remove(BlockFile());
+        files.fill(true);
+        Storage storage(files);
+        QSignalSpy failed(&storage, &Storage::writeFailed);
+        QCOMPARE(StateOf(storage), Stored);
+        QCOMPARE(storage.recovery().source, FileRecovery::None);
+        QVERIFY(storage.unsaved());
+        QVERIFY(storage.storeIntUnit(7, 6));
+        QCOMPARE(StateOf(storage).unit, 6);
+        QCOMPARE(files.content(BackupFile()), backup);
+        QCOMPARE(failed.count(), 0);
+
+        files.fill(false);
+        storage.incPrintCount();
+        QVERIFY(!storage.unsaved());
+        files.failNextWrite();
+        storage.incPrintCount();
+        QVERIFY(storage.unsaved());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(StateOf(*std::make_unique<Storage>(files)), (State{43, 2, "GOOD", 6}));
+    }
+
     void realFilesUnderTheRoot()
     {
-        QDir().mkpath(Folder());
         {
             Storage storage;
             QVERIFY(storage.storeQStrUnit(4, "kept"));

@@ -1,6 +1,7 @@
 #include "boardrig.h"
 #include "devices/headconfiguration.h"
 #include "devices/headdriveboard.h"
+#include "filesizelimit.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
 #include "sim/simheaddriveboard.h"
@@ -143,6 +144,22 @@ private slots:
         QVERIFY(!config.GetBoard(1)->heaterActive);
         config.saveHeaterConfigStates();
         QCOMPARE(TestSupport::ReadRootFile(STATES), QByteArray("0-white/Yellow yes\nCyan no\n"));
+    }
+
+    // A write the disk cuts short leaves the old states whole, with no part file beside.
+    void cutHeaterStatesWriteKeepsTheOldFile()
+    {
+        const QByteArray old = "0-White/yellow yes\nCyan no\n";
+        TestSupport::WriteRootFile(STATES, old);
+        HeadConfiguration config = Loaded();
+        {
+            const TestSupport::FileSizeLimit fullDisk(8);
+            config.saveHeaterConfigStates();
+        }
+        QCOMPARE(TestSupport::ReadRootFile(STATES), old);
+        QCOMPARE(
+            QDir(SysRoot::AppDir()).entryList({".headsHeaterStates*"}, QDir::Files | QDir::Hidden),
+            QStringList{".headsHeaterStates"});
     }
 
     // Only set values go out; the heater switch follows the states file.

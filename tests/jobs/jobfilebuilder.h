@@ -127,6 +127,24 @@ inline int BlockStart(const QByteArray& jobFile, int index)
     return position;
 }
 
+// `jobFile` with 64 bytes inverted in the middle of the first compressed image block of its
+// first swath (image blocks as print streams carry them: 00000000 EEEEEEEE, length, data);
+// every block and swath header stays whole.
+inline QByteArray DamagedImageData(QByteArray jobFile)
+{
+    const int swathHeaderBytes = 32;
+    const int imageHeaderBytes = 12;
+    int block = 0;
+    while (block < jobFile.size() && jobFile[block] != char(5))
+        block += 5 + qFromLittleEndian<qint32>(jobFile.constData() + block + 1);
+    const int image = block + 5 + swathHeaderBytes;
+    const int packed = qFromLittleEndian<qint32>(jobFile.constData() + image + 8);
+    const int from = image + imageHeaderBytes + packed / 2 - 32;
+    for (int i = from; i < from + 64; ++i)
+        jobFile[i] = char(jobFile[i] ^ 0xFF);
+    return jobFile;
+}
+
 // The three head blocks: user settings, print settings and the preview.
 inline QByteArray Head(const QByteArray& preview = QByteArray())
 {

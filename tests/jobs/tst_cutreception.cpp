@@ -117,10 +117,15 @@ class TestCutReception : public QObject
 private:
     FakeCommandRunner commands;
 
-    static qint64 JobFileSize() { return QFileInfo(Media() + "/testjob.tovarn").size(); }
+    // The file a reception of "testjob" writes: beside a stored job of that name, under a
+    // name of its own.
+    static QString ReceivedName(bool stored)
+    {
+        return stored ? QStringLiteral("testjob.tovarn.temp") : QStringLiteral("testjob.tovarn");
+    }
 
     // Sends over TCP what comes before the cut and returns the folder once it is stored.
-    static void CutTcp(const JobStream::Job& job, Cut cut, Folder* atCut)
+    static void CutTcp(const JobStream::Job& job, Cut cut, bool stored, Folder* atCut)
     {
         TcpEvents events;
         IPDeviceThread receiver(&events, 0);
@@ -140,7 +145,8 @@ private:
         if (cut == Cut::AfterSaved) {
             QTRY_VERIFY_WITH_TIMEOUT(events.requests.contains(JOB_REQ_SAVED), 10000);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(JobFileSize(), JobBytesIn(job, sent.size()), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(Media() + "/" + ReceivedName(stored)).size(),
+                                      JobBytesIn(job, sent.size()), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(events.requests.contains(JOB_REQ_START), 10000);
         }
         *atCut = Snapshot();
@@ -182,43 +188,58 @@ private slots:
     {
         QTest::addColumn<Receiver>("receiver");
         QTest::addColumn<Cut>("cut");
+        QTest::addColumn<bool>("stored"); // a job of the same name is stored before
         const QList<QPair<const char*, Cut>> cuts{{"after name", Cut::AfterName},
                                                   {"after preview", Cut::AfterPreview},
                                                   {"mid swath", Cut::MidSwath},
                                                   {"after saved", Cut::AfterSaved}};
         for (const auto& cut : cuts) {
-            QTest::addRow("tcp, %s", cut.first) << Receiver::Tcp << cut.second;
-            QTest::addRow("usb, %s", cut.first) << Receiver::Usb << cut.second;
+            for (bool stored : {false, true}) {
+                const char* name = stored ? ", same name stored" : "";
+                QTest::addRow("tcp, %s%s", cut.first, name)
+                    << Receiver::Tcp << cut.second << stored;
+                QTest::addRow("usb, %s%s", cut.first, name)
+                    << Receiver::Usb << cut.second << stored;
+            }
         }
     }
     void restartListsOnlySavedJobs()
     {
         QFETCH(Receiver, receiver);
         QFETCH(Cut, cut);
+        QFETCH(bool, stored);
+        const QByteArray storedJob = "stored before";
+        if (stored)
+            TestSupport::WriteRootFile("/media/internal/testjob.tovarn", storedJob);
         JobStream::Options options;
         options.swathsPerLayer = 3;
         options.checksum = true;
         const JobStream::Job job = JobStream::Build(options);
         Folder atCut;
         if (receiver == Receiver::Tcp)
-            CutTcp(job, cut, &atCut);
+            CutTcp(job, cut, stored, &atCut);
         else
             CutUsb(job, cut, &atCut);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(atCut.contains("testjob.tovarn"));
+        QVERIFY(atCut.contains(ReceivedName(stored)));
 
         Restore(atCut);
         QWidget central;
         Jobs store(&central, false);
-        const bool saved = cut == Cut::AfterSaved;
-        const QStringList listed = Jobs::JobList(Jobs::JobFolder());
-        QCOMPARE(listed,
-                 saved ? QStringList{Jobs::JobFolder() + "/testjob.tovarn"} : QStringList());
+        const QString received = stored ? "testjob (2).tovarn" : "testjob.tovarn";
+        Folder kept;
+        if (stored)
+            kept["testjob.tovarn"] = storedJob;
+        if (cut == Cut::AfterSaved)
+            kept[received] = job.jobFile;
+        QStringList listed;
+        for (const QString& path : Jobs::JobList(Jobs::JobFolder()))
+            listed << QFileInfo(path).fileName();
+        listed.sort();
+        QCOMPARE(listed, QStringList(kept.keys()));
         // Nothing of a cut reception is left behind.
-        QCOMPARE(Snapshot().keys(), saved ? QStringList{"testjob.tovarn"} : QStringList());
-        if (saved)
-            QCOMPARE(Snapshot().value("testjob.tovarn"), job.jobFile);
+        QCOMPARE(Snapshot(), kept);
     }
 };
 

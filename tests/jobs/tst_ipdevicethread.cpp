@@ -8,6 +8,7 @@
 #include "platform/sysroot.h"
 #include "syncfaults.h"
 #include "syslogcapture.h"
+#include "tcpsend.h"
 #include "testsupport.h"
 
 #include <QTemporaryFile>
@@ -371,6 +372,27 @@ private slots:
         QTRY_VERIFY(ProcessorDeleted(syslog));
         SendJob(Build("after").stream);
         QTRY_COMPARE(log.events, Saved(JobPath("after")));
+    }
+
+    // The job tool's sender fails on a connection the receiver refuses, and succeeds once a
+    // place is free.
+    void toolSendFailsWhenRefused()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> open;
+        for (int i = 0; i < IPDeviceThread::maxConnections; ++i)
+            open.push_back(Connect());
+        const JobStream::Job job = Build("tool");
+        QString error;
+        QVERIFY(!TcpSend::Send("127.0.0.1", receiver->TcpPort(), job.stream, 5000, &error));
+        QVERIFY2(error.contains("Connection reset by peer"), qPrintable(error));
+
+        TestSupport::SysLogCapture syslog;
+        open.front()->disconnectFromHost();
+        open.erase(open.begin());
+        QTRY_VERIFY(ProcessorDeleted(syslog));
+        QVERIFY2(TcpSend::Send("localhost", receiver->TcpPort(), job.stream, 5000, &error),
+                 qPrintable(error));
+        QTRY_COMPARE(log.events, Saved(JobPath("tool")));
     }
 
     // A port in use is reported; the other socket still serves.

@@ -145,7 +145,8 @@ private slots:
     void arrivalWhileAnotherJobIsShown();
     void previewOfArrivingJob_data();
     void previewOfArrivingJob();
-    void temporaryNameFinalised();
+    void receivedJobKeepsItsName_data();
+    void receivedJobKeepsItsName();
     void sameNameJobsAllKept_data();
     void sameNameJobsAllKept();
     void pruningAtLimit();
@@ -421,39 +422,63 @@ void TestJobs::previewOfArrivingJob()
     }
 }
 
-void TestJobs::temporaryNameFinalised()
+void TestJobs::receivedJobKeepsItsName_data()
 {
+    QTest::addColumn<bool>("shown");   // shown while it arrives
+    QTest::addColumn<bool>("printed"); // and printed while it arrives
+    QTest::newRow("queued") << false << false;
+    QTest::newRow("shown") << true << false;
+    QTest::newRow("printed") << true << true;
+}
+
+// A job sent under the name of a stored one is listed beside it once it has arrived whole,
+// under a name of its own; while it arrives it is listed nowhere.
+void TestJobs::receivedJobKeepsItsName()
+{
+    QFETCH(bool, shown);
+    QFETCH(bool, printed);
     AppSettings::Config().AUTO_ADVANCE_TO_NEW_JOB = false;
     const QString older = WriteJob("X.tovarn", 30);
-    const QString received = WriteJob("X.tovarn.temp.temp", 10);
-    const QString stillArriving = WriteJob("Y.tovarn.temp", 5);
-    const QByteArray receivedBytes =
-        TestSupport::ReadRootFile("/media/internal/X.tovarn.temp.temp");
     Jobs& store = MakeStore();
-    store.JobStart(stillArriving);
-    store.JobStart(received);
-    store.JobSaved(received);
+    // The receiver marks the file before the store hears of its start; a sweep leaves it.
+    const QString arriving = JobPath("X.tovarn.temp");
+    ::close(JobFiles::OpenJobFile(arriving));
+    WriteJob("X.tovarn.temp", 10);
+    const QByteArray sent = TestSupport::ReadRootFile("/media/internal/X.tovarn.temp");
+    store.JobSelect(older);
+    store.JobStart(arriving);
+    if (shown) {
+        store.JobSelect(arriving);
+        Jobs::GetJobInfo().SetLeftOffset(1.5);
+        store.UpdateUserSettings();
+    }
+    if (printed) {
+        store.PreparingPrinting();
+        state = PRINTER_PRINTING;
+    }
+    QCOMPARE(Jobs::JobList(Jobs::JobFolder()), QStringList{older});
+    QVERIFY(JobFiles::CommitJobFile(arriving));
+    store.JobSaved(arriving);
+    if (printed) {
+        QVERIFY(QFile::exists(arriving)); // the print reads it to its end under that name
+        state = PRINTER_IDLE;
+        store.StoppedPrinting();
+    }
 
-    // The queued job is taken; it is given a free name before it is shown, next to the
-    // older job of its name.
-    store.RemoveNewJob(stillArriving);
-    store.JobNext();
-    QCOMPARE(store.GetSelected(), JobPath("X (2).tovarn"));
-    QCOMPARE(TestSupport::ReadRootFile("/media/internal/X (2).tovarn"), receivedBytes);
-    QVERIFY(QFile::exists(older));
-    QVERIFY(!QFile::exists(received));
-    QVERIFY(QFile::exists(stillArriving));
-
-    // A received job shown under its temporary name is finalised by the sweep of its own
-    // selection: its reader follows the new name and can rewind for another copy.
-    const QString shownTemp = WriteJob("Z.tovarn.temp", 3);
-    state = PRINTER_PRINTING;
-    store.JobStart(shownTemp);
-    store.JobSaved(shownTemp);
-    store.JobSelect(shownTemp);
-    QCOMPARE(store.GetSelected(), JobPath("Z.tovarn"));
-    QCOMPARE(store.GetFileProcessor()->GetFileName(), JobPath("Z.tovarn"));
-    store.GetFileProcessor()->RewindToPrint();
+    const QString kept = JobPath("X (2).tovarn");
+    QCOMPARE(Jobs::JobList(Jobs::JobFolder()), (QStringList{older, kept}));
+    QCOMPARE(TestSupport::ReadRootFile("/media/internal/X (2).tovarn"), sent);
+    QVERIFY(!QFile::exists(arriving));
+    if (!shown) {
+        QCOMPARE(store.NewJobs(), QStringList{kept});
+        return;
+    }
+    QCOMPARE(store.GetSelected(), kept);
+    QCOMPARE(log->LastView().value.toString(), kept);
+    const std::shared_ptr<PrintfileProcessor> reader = store.GetFileProcessor();
+    QCOMPARE(reader->GetFileName(), kept);
+    QCOMPARE(reader->GetUserSettings()->xPrintOffset, 1.5);
+    reader->RewindToPrint();
 }
 
 void TestJobs::sameNameJobsAllKept_data()
@@ -485,7 +510,8 @@ void TestJobs::sameNameJobsAllKept()
     }
     for (int i : completion) {
         store.JobSaved(paths[i]);
-        store.JobSelect(store.GetSelected().isEmpty() ? paths[i] : store.GetSelected());
+        const QString shown = store.GetSelected();
+        store.JobSelect(shown.isEmpty() ? Jobs::JobList(Jobs::JobFolder()).last() : shown);
     }
 
     QList<QByteArray> stored;

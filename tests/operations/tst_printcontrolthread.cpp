@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using Moves = QList<QPair<int, int>>;
 Q_DECLARE_METATYPE(Moves)
@@ -107,6 +108,8 @@ public:
         case EVENT_INFO:
             infos.append(static_cast<InfoEvent*>(e)->value);
             infoIsJobError = static_cast<InfoEvent*>(e)->jobError;
+            if (auto* refused = dynamic_cast<JobRefusedEvent*>(e))
+                refusal = refused->refusal;
             break;
         case EVENT_PRINTER_JOB:
             jobRequests.append(static_cast<PrinterJobEvent*>(e)->value->job_req);
@@ -137,6 +140,7 @@ public:
     QList<ControlEventInfo> controls;
     QStringList infos;
     bool infoIsJobError = false;
+    std::optional<JobValues::Refusal> refusal;
     QList<int> jobRequests;
     std::function<void(const ControlEventInfo&)> onControl;
 };
@@ -203,6 +207,7 @@ private slots:
         receiver.controls.clear();
         receiver.infos.clear();
         receiver.infoIsJobError = false;
+        receiver.refusal.reset();
         receiver.jobRequests.clear();
         receiver.onControl = nullptr;
         rig.printer.fpga.SetSwathMs(200);
@@ -241,6 +246,7 @@ private slots:
     void printThatSendsNothingIsNotDone();
     void cancelEndsTheWaitForImageMemory();
     void drainEndsWhenTheCounterRunsAhead();
+    void swathsThatStopCompletingEndThePrint();
     void shippedWipeAndSpitBeforePrint();
     void lostLinkEndsThePrint_data();
     void lostLinkEndsThePrint();
@@ -533,6 +539,35 @@ void TestPrintControlThread::drainEndsWhenTheCounterRunsAhead()
     rig.printer.fpga.SetCompletedAhead(10); // never equal to the two swaths sent
     QVERIFY(Print(Job({LayerSpec()})));
     QVERIFY(!thread->PrintStoppedByUser());
+}
+
+// Image data the carriage cannot read: no swath completes. The print stops as a job error
+// naming the job once it has waited long enough, books no ink and parks; the next print
+// runs.
+void TestPrintControlThread::swathsThatStopCompletingEndThePrint()
+{
+    TestSupport::SysLogCapture log;
+    LayerSpec layer;
+    rig.cartridges->CheckCartridges(false);
+    const uint32_t before = rig.InkUsed(0, 0);
+    QVERIFY(Print(JobFileBuilder::DamagedImageData(Job({layer}))));
+    QVERIFY(thread->PrintStoppedByUser());
+    QVERIFY(log.HasLineStarting("Print progress stopped at 5 swathCompleted=0 swathSent=2"));
+    QCOMPARE(receiver.infos, QStringList{PrintControlThread::SwathsStalledText(JOB_PATH)});
+    QVERIFY(receiver.infos[0].contains("\"print\""));
+    QVERIFY(receiver.infoIsJobError);
+    QVERIFY(Triggers().empty());
+    rig.cartridges->CheckCartridges(false);
+    QCOMPARE(rig.InkUsed(0, 0), before);
+    QTRY_VERIFY(std::abs(rig.printer.machine.Position(SimMachine::CARRIAGE) - PrintRig::HOME) <
+                0.01);
+    QCOMPARE(rig.printer.station1.Snapshot().platform, SimMaintenanceStation::Platform::Down);
+
+    receiver.infos.clear();
+    QVERIFY(Print(Job({layer})));
+    QVERIFY(!thread->PrintStoppedByUser());
+    QCOMPARE(int(Triggers().size()), layer.directions.size());
+    QVERIFY(receiver.infos.isEmpty());
 }
 
 void TestPrintControlThread::shippedWipeAndSpitBeforePrint()
@@ -848,6 +883,8 @@ void TestPrintControlThread::valuesOutsideTheMachine_data()
     QTest::addColumn<double>("yOffset");
     QTest::addColumn<LayerSpec>("layer");
     QTest::addColumn<QString>("info");
+    QTest::addColumn<int>("kind");  // of the refusal
+    QTest::addColumn<int>("field"); // the field that moves the value
     LayerSpec fine;
     LayerSpec tinyDpi;
     tinyDpi.hdpi = 1e-300;
@@ -856,15 +893,24 @@ void TestPrintControlThread::valuesOutsideTheMachine_data()
     LayerSpec longAdvance;
     longAdvance.advance = 2000000000;
     const QString outside = "Job value outside the machine: ";
+    const int travel = int(JobValues::Refusal::Kind::Travel);
+    const int left = int(JobValues::Field::LeftOffset);
+    const int top = int(JobValues::Field::TopOffset);
     QTest::newRow("left offset") << 1e300 << 0.0 << fine
-                                 << outside + "image edge 1e+300 in (travel 0 to 40 in)";
+                                 << outside + "image edge 1e+300 in (travel 0 to 40 in)" << travel
+                                 << left;
     QTest::newRow("top offset") << 0.0 << 1e300 << fine
-                                << outside + "table position -1e+300 in (travel 0 to 20 in)";
-    QTest::newRow("tiny hdpi") << 0.0 << 0.0 << tinyDpi << outside + "hdpi 1e-300";
+                                << outside + "table position -1e+300 in (travel 0 to 20 in)"
+                                << travel << top;
+    QTest::newRow("tiny hdpi") << 0.0 << 0.0 << tinyDpi << outside + "hdpi 1e-300"
+                               << int(JobValues::Refusal::Kind::Resolution)
+                               << int(JobValues::Field::None);
     QTest::newRow("huge width") << 0.0 << 0.0 << wide
-                                << outside + "image edge 2e+07 in (travel 0 to 40 in)";
+                                << outside + "image edge 2e+07 in (travel 0 to 40 in)" << travel
+                                << left;
     QTest::newRow("huge advance") << 0.0 << 0.0 << longAdvance
-                                  << outside + "table position -2e+07 in (travel 0 to 20 in)";
+                                  << outside + "table position -2e+07 in (travel 0 to 20 in)"
+                                  << travel << top;
 }
 
 // Refused with the value named; nothing moves outside the travel and the print fails.
@@ -874,10 +920,14 @@ void TestPrintControlThread::valuesOutsideTheMachine()
     QFETCH(double, yOffset);
     QFETCH(LayerSpec, layer);
     QFETCH(QString, info);
+    QFETCH(int, kind);
+    QFETCH(int, field);
     QVERIFY(Print(Job({layer}, xOffset, yOffset)));
     QVERIFY(thread->PrintStoppedByUser());
     QCOMPARE(receiver.infos, QStringList{info});
-    QVERIFY(receiver.infoIsJobError);
+    QVERIFY(receiver.refusal);
+    QCOMPARE(int(receiver.refusal->kind), kind);
+    QCOMPARE(int(receiver.refusal->field), field);
     CheckMovesOnTheTravel();
 }
 

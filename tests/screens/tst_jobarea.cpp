@@ -1,3 +1,4 @@
+#include "contexttranslator.h"
 #include "eventsink.h"
 #include "jobs/jobs.h"
 #include "screenparent.h"
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using TestSupport::EventSink;
@@ -274,6 +276,21 @@ private slots:
         QVERIFY(notice->styleSheet().contains("background-color: none"));
         Send<JobNewEvent>(a.area, true);
         QCOMPARE(notice->styleSheet(), on);
+    }
+
+    // A language change re-words the new-job notice, and the status line even while no
+    // job shows it (as at start-up, before the language chosen is installed).
+    void languageChangeRewordsTheNoticeAndTheStatusLine()
+    {
+        Area a;
+        Send<JobNewEvent>(a.area, true);
+        ContextTranslator marked;
+        QCoreApplication::installTranslator(&marked);
+        const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&marked); });
+        QCoreApplication::processEvents();
+        QCOMPARE(a.area.NewJob()->text(), QString("JobAreaWidget|New Job Available"));
+        a.Show("/media/internal/job.tovarn", true, false);
+        QCOMPARE(a.area.StatusLine()->text(), QString("JobAreaWidget|Swipe"));
     }
 
     // The arrows scroll the row like a slow swipe; at its end the area asks the job

@@ -346,32 +346,30 @@ private slots:
         QTest::addColumn<bool>("waitForSave");
         QTest::addColumn<int>("printState");
         QTest::addColumn<bool>("printEnabled");
-        QTest::addColumn<bool>("saveEnabled");
-        QTest::addColumn<bool>("deleteEnabled");
+        QTest::addColumn<bool>("fileButtons"); // save and delete
         QTest::addColumn<bool>("lamp");
         using S = JobStatusEvent;
-        QTest::newRow("save starts") << true << int(S::JOB_STATUS_SAVEJOBSTART) << false << 1
-                                     << true << false << false << true;
-        QTest::newRow("save starts, wait for it") << true << int(S::JOB_STATUS_SAVEJOBSTART) << true
-                                                  << 0 << false << false << false << false;
+        QTest::newRow("save starts")
+            << true << int(S::JOB_STATUS_SAVEJOBSTART) << false << 1 << true << false << true;
+        QTest::newRow("save starts, wait for it")
+            << true << int(S::JOB_STATUS_SAVEJOBSTART) << true << 0 << false << false << false;
         QTest::newRow("save done")
-            << true << int(S::JOB_STATUS_SAVEJOBDONE) << false << 1 << true << true << true << true;
+            << true << int(S::JOB_STATUS_SAVEJOBDONE) << false << 1 << true << true << true;
         QTest::newRow("printing") << true << int(S::JOB_STATUS_PRINTING) << false << 2 << true
-                                  << true << false << true;
-        QTest::newRow("paused") << true << int(S::JOB_STATUS_PAUSED) << false << 2 << true << true
-                                << false << true;
-        QTest::newRow("preparing") << true << int(S::JOB_STATUS_PREPARING) << false << 0 << false
-                                   << true << false << false;
-        QTest::newRow("canceling") << true << int(S::JOB_STATUS_CANCELING) << false << 0 << false
-                                   << true << false << false;
+                                  << false << true;
+        QTest::newRow("paused") << true << int(S::JOB_STATUS_PAUSED) << false << 2 << true << false
+                                << true;
+        QTest::newRow("preparing")
+            << true << int(S::JOB_STATUS_PREPARING) << false << 0 << false << false << false;
+        QTest::newRow("canceling")
+            << true << int(S::JOB_STATUS_CANCELING) << false << 0 << false << false << false;
         QTest::newRow("complete") << true << int(S::JOB_STATUS_COMPLETE) << false << 1 << true
-                                  << true << true << true;
-        QTest::newRow("no job selected") << true << int(S::JOB_STATUS_NOJOBSELECTED) << false << 0
-                                         << false << false << false << false;
-        QTest::newRow("unknown status") << true << 99 << false << 1 << true << true << true << true;
+                                  << true << true;
+        QTest::newRow("no job selected")
+            << true << int(S::JOB_STATUS_NOJOBSELECTED) << false << 0 << false << false << false;
+        QTest::newRow("unknown status") << true << 99 << false << 1 << true << true << true;
         QTest::newRow("another job saved, none shown")
-            << false << int(S::JOB_STATUS_SAVEJOBDONE) << false << 0 << false << false << false
-            << false;
+            << false << int(S::JOB_STATUS_SAVEJOBDONE) << false << 0 << false << false << false;
     }
     void jobStatus()
     {
@@ -380,8 +378,7 @@ private slots:
         QFETCH(bool, waitForSave);
         QFETCH(int, printState);
         QFETCH(bool, printEnabled);
-        QFETCH(bool, saveEnabled);
-        QFETCH(bool, deleteEnabled);
+        QFETCH(bool, fileButtons);
         QFETCH(bool, lamp);
         AppSettings::Config().JOB_TRANSFER_WAITFORSAVE = waitForSave;
         if (selected)
@@ -389,8 +386,8 @@ private slots:
         Send<JobMenuStatusEvent>(*area, status);
         QCOMPARE(Options()->PrintButtonState(), printState);
         QCOMPARE(Options()->PrintButton()->isEnabled(), printEnabled);
-        QCOMPARE(Options()->SaveButton()->isEnabled(), saveEnabled);
-        QCOMPARE(Options()->DeleteButton()->isEnabled(), deleteEnabled);
+        QCOMPARE(Options()->SaveButton()->isEnabled(), fileButtons);
+        QCOMPARE(Options()->DeleteButton()->isEnabled(), fileButtons);
         QCOMPARE(ReadyLamp(), lamp);
         const char* const printPictures[] = {"print_inactive_button", "print_active_button",
                                              "print_cancel_button"};
@@ -489,20 +486,28 @@ private slots:
     }
 
     // The offset fields take only offsets that keep the print's start on the machine's
-    // travel, by the settings at the job's selection.
+    // travel, by the settings at the job's selection; their keypads show that range.
     void offsetFieldsKeepThePrintOnTheTravel_data()
     {
         QTest::addColumn<double>("xStart");
         QTest::addColumn<double>("yStart");
         QTest::addColumn<QString>("leftTyped");
         QTest::addColumn<double>("left");
+        QTest::addColumn<QString>("leftRange");
         QTest::addColumn<QString>("topTyped");
         QTest::addColumn<double>("top");
+        QTest::addColumn<QString>("topRange");
         // The keypad refuses a key that leaves the range: what was typed before it counts.
-        QTest::newRow("left of the travel's start") << 1.9 << 21.0 << "-2" << 0.0 << "-10" << -10.0;
-        QTest::newRow("at the travel's start") << 1.9 << 21.0 << "-1.9" << -1.9 << "10" << 10.0;
-        QTest::newRow("a short table") << 1.9 << 3.0 << "10" << 10.0 << "3.1" << 3.0;
-        QTest::newRow("recalibrated start") << 6.0 << 21.0 << "-5" << -5.0 << "-10" << -10.0;
+        // The shipped machine: carriage travel 0-48 in, table 0.989 in per inch of offset.
+        QTest::newRow("left of the travel's start")
+            << 1.9 << 21.0 << "-2" << 0.0 << "-1.90 to 10.00"
+            << "-10" << -10.0 << "-10.00 to 10.00";
+        QTest::newRow("at the travel's start") << 1.9 << 21.0 << "-1.9" << -1.9 << "-1.90 to 10.00"
+                                               << "10" << 10.0 << "-10.00 to 10.00";
+        QTest::newRow("a short table") << 1.9 << 3.0 << "10" << 10.0 << "-1.90 to 10.00"
+                                       << "3.1" << 3.0 << "-3.03 to 3.03";
+        QTest::newRow("recalibrated start") << 6.0 << 21.0 << "-5" << -5.0 << "-6.00 to 10.00"
+                                            << "-10" << -10.0 << "-10.00 to 10.00";
     }
     void offsetFieldsKeepThePrintOnTheTravel()
     {
@@ -510,13 +515,17 @@ private slots:
         QFETCH(double, yStart);
         QFETCH(QString, leftTyped);
         QFETCH(double, left);
+        QFETCH(QString, leftRange);
         QFETCH(QString, topTyped);
         QFETCH(double, top);
+        QFETCH(QString, topRange);
         AppSettings::Config().CALIBRATION_X_START_POS = xStart;
         AppSettings::Config().TABLE_PRINT_Y_START_POS = yStart;
         SelectJob();
-        TestSupport::EnterOnKeypad(Options()->LeftOffsetEdit(), leftTyped);
-        TestSupport::EnterOnKeypad(Options()->TopOffsetEdit(), topTyped);
+        QCOMPARE(TestSupport::EnterOnKeypad(Options()->LeftOffsetEdit(), leftTyped),
+                 "Allowed: " + leftRange);
+        QCOMPARE(TestSupport::EnterOnKeypad(Options()->TopOffsetEdit(), topTyped),
+                 "Allowed: " + topRange);
         QCOMPARE(Jobs::GetJobInfo().GetLeftOffset(), left);
         QCOMPARE(Jobs::GetJobInfo().GetTopOffset(), top);
     }
@@ -596,6 +605,7 @@ private slots:
         Send<PrintingStatusEvent>(*area, true);
         QVERIFY(!area->Tabs().isTabEnabled(MenuAreaWidget::BrowseTab));
         QVERIFY(!Options()->TableButton()->isEnabled());
+        QVERIFY(PictureIs(Options()->TableButton(), "table_height_inactive_button"));
         QVERIFY(!Options()->DeleteButton()->isEnabled());
         QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_CANCEL));
         // The copy done comes before the end of printing.
@@ -603,15 +613,16 @@ private slots:
         Send<PrintingStatusEvent>(*area, false);
         QVERIFY(area->Tabs().isTabEnabled(MenuAreaWidget::BrowseTab));
         QVERIFY(Options()->TableButton()->isEnabled());
+        QVERIFY(PictureIs(Options()->TableButton(), "table_height_button"));
         QVERIFY(Options()->DeleteButton()->isEnabled());
         QCOMPARE(Options()->PrintButtonState(), int(OptionsWidget::PRINT_ACTIVE));
     }
 
-    // The delete button through a print, step by step as the printer reports it: T a tap
-    // on the print button, P/R/W/C/E the statuses preparing, printing, job wait,
-    // canceling and complete, + and - printing on and off, 1 one copy done. `live` gives
-    // the button's state after each step.
-    void deleteAroundAPrint_data()
+    // The save and delete buttons through a print, step by step as the printer reports
+    // it: T a tap on the print button, P/R/W/C/E the statuses preparing, printing, job
+    // wait, canceling and complete, + and - printing on and off, 1 one copy done. `live`
+    // gives the buttons' state after each step.
+    void saveAndDeleteAroundAPrint_data()
     {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("live");
@@ -626,7 +637,7 @@ private slots:
         QTest::newRow("wait for the job cancelled in its box") << "TW-E"
                                                                << "0011";
     }
-    void deleteAroundAPrint()
+    void saveAndDeleteAroundAPrint()
     {
         QFETCH(QString, steps);
         QFETCH(QString, live);
@@ -637,6 +648,7 @@ private slots:
             {'E', S::JOB_STATUS_COMPLETE},  {'1', S::JOB_STATUS_ONECOPYDONE}};
         SelectJob();
         QVERIFY(Options()->DeleteButton()->isEnabled());
+        QVERIFY(Options()->SaveButton()->isEnabled());
         for (int i = 0; i < steps.size(); ++i) {
             const QChar step = steps[i];
             if (step == 'T')
@@ -646,8 +658,12 @@ private slots:
             else
                 Send<JobMenuStatusEvent>(*area, statuses.value(step));
             const bool expected = live[i] == '1';
+            const QString where = QString("after step %1 (%2)").arg(i).arg(step);
+            QVERIFY2(Options()->SaveButton()->isEnabled() == expected, qPrintable("save " + where));
+            QVERIFY(PictureIs(Options()->SaveButton(),
+                              expected ? "save_active_button" : "save_inactive_button"));
             QVERIFY2(Options()->DeleteButton()->isEnabled() == expected,
-                     qPrintable(QString("after step %1 (%2)").arg(i).arg(step)));
+                     qPrintable("delete " + where));
             QVERIFY(PictureIs(Options()->DeleteButton(),
                               expected ? "delete_active_button" : "delete_inactive_button"));
         }

@@ -2,11 +2,13 @@
 
 #include "controller/work.h"
 #include "core/appsettings.h"
+#include "devices/carriage.h"
 #include "jobstream.h"
 #include "menus/advancedmenu.h"
 #include "menus/diagnosticsmenu.h"
 #include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
+#include "operations/printcontrolthread.h"
 #include "screens/aboutdialog.h"
 #include "screens/autotableheightdialog.h"
 #include "screens/dialogdisplay.h"
@@ -109,7 +111,8 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
     ShowMessage(parent, "headvoltages", Work("Head Drive Voltages"), voltages.toHtmlEscaped(),
                 QMessageBox::Information, QMessageBox::Ok, shown);
     ShowMessage(parent, "powervoltages", Work("Voltages from Power Controller"),
-                "12V: 12.02\n-12V: -11.98\n5V: 5.01\nHead Drive Voltage: 35.40\n36V: 36.12\n",
+                "12V: 12.02\n-12V: -11.98\n5V: 5.01\n" + Work("Head Drive Voltage") +
+                    ": 35.40\n36V: 36.12\n",
                 QMessageBox::Information, QMessageBox::Ok, shown);
     const QString line = QStringLiteral(": %1\n");
     ShowMessage(parent, "printerinfo", Work("Printer Info"),
@@ -118,12 +121,24 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                     line.arg(Q_UINT64_C(4294967296)) + Work("Last Powerup") +
                     line.arg("2026-12-18 07:02:55"),
                 QMessageBox::Information, QMessageBox::Ok, shown);
+    const QString noCartridge = Work("no cartridge");
+    ShowMessage(parent, "inkdetails",
+                "<div style='color:black;background-color:magenta'>" +
+                    QCoreApplication::translate("CartridgeManager", "Magenta") + " " +
+                    Work("Ink Status") + "</div>",
+                "<p align='center'>" + Work("Status") + ": " +
+                    QCoreApplication::translate("CartridgeManager", "NOT FOUND") + "<br>" +
+                    Work("Level") + ": " + noCartridge + "<br>" + Work("Expires") + ": " +
+                    noCartridge + "<br></p>",
+                QMessageBox::Information, QMessageBox::Ok, shown);
+    ShowMessage(parent, "lidstate", Work("Lid State"), Work("CLOSED"), QMessageBox::NoIcon,
+                QMessageBox::Cancel, shown);
     ShowMessage(parent, "safemode", Work("Cartridge Safe Mode"),
                 Work("It is safe to remove and replace cartridges.  Hit OK after "
                      "cartridges are in place."),
                 QMessageBox::Information, QMessageBox::Ok, shown);
-    // The controller's information box: a text a board or a worker reported, and that of a
-    // start from a damaged settings file.
+    // The controller's information box: a text a board or a worker reported, those of a
+    // start from a damaged settings file or storage, and that of a storage not written.
     const auto information = [&](const QString& body, const char* name) {
         MessageBox box(parent);
         box.setText(Work("Information Message"));
@@ -131,8 +146,13 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
         Show(box, name, shown);
     };
     information("Error talking to carriage", "informationbox");
-    information(::Work::SettingsRecoveryText({SettingsRecovery::Defaults, true}),
-                "settingsrecovery");
+    information(
+        QCoreApplication::translate("InitThread", "The carriage FPGA file %1 failed to load.")
+            .arg(QStringLiteral("/usr/local/bin") + Carriage::BITSTREAM_FILE),
+        "fpgafile");
+    information(::Work::SettingsRecoveryText({FileRecovery::Defaults, true}), "settingsrecovery");
+    information(::Work::StorageRecoveryText({FileRecovery::Defaults, true}), "storagerecovery");
+    information(::Work::StorageNotSavedText(), "storagenotsaved");
     // The job store's box for a job it cannot open or print to its end: a long job name and
     // the longest reason.
     const auto jobs = [](const char* text) { return QCoreApplication::translate("Jobs", text); };
@@ -142,10 +162,32 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                     " : Failed to parse xml settings: error triggered by consumer\n" +
                     jobs("File will be removed."),
                 QMessageBox::Critical, QMessageBox::Ok, shown);
+    // The controller's box for a job refused for a value, at its longest wording.
+    ShowMessage(parent, "jobrefused", Work("Job error"),
+                Work("The job cannot be printed: %1")
+                    .arg(::Work::JobRefusalText({JobValues::Refusal::Kind::Travel,
+                                                 JobValues::Field::LeftOffset,
+                                                 40.05,
+                                                 {0, 40},
+                                                 QString()})
+                             .toHtmlEscaped()),
+                QMessageBox::Critical, QMessageBox::Ok, shown);
+    // The controller's job error of a print whose swaths stopped completing.
+    ShowMessage(parent, "swathsstalled", Work("Job error"),
+                Work("The job cannot be printed: %1")
+                    .arg(PrintControlThread::SwathsStalledText(
+                             "/media/internal/T-shirt front print with a long name.tovarn")
+                             .toHtmlEscaped()),
+                QMessageBox::Critical, QMessageBox::Ok, shown);
 
     TimerBox timer(parent, Work("Shutdown Confirmation"),
                    Work("The printer will begin to shut down in %1 seconds"), 10, false, true);
     Show(timer, "timerbox", shown);
+    // A scheduled clean the lid stopped, the longest of the routines' end boxes.
+    TimerBox cleanStopped(parent, Work("Cleaning CMYKWW"),
+                          Work("Cleaning stopped: the cover was opened. (%1 seconds)"), 10, false,
+                          true);
+    Show(cleanStopped, "cleanstopped", shown);
 
     TimedMessageBox timed(parent);
     timed.setWindowTitle("Platform Error");

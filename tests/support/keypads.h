@@ -4,6 +4,7 @@
 #include "widgets/numedit.h"
 #include "widgets/numkeypad.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace TestSupport {
@@ -38,11 +39,24 @@ inline void PressKeys(QWidget* pad, const QString& keys)
     }
 }
 
-// Touches the field and enters `number` (digits, "." and "-") on the keypad it opens.
-inline void EnterOnKeypad(NumEdit* field, const QString& number)
+// The range a keypad shows under its number.
+inline QString KeypadRange(QWidget* pad)
 {
-    AnswerNext<NumKeyPad>([number](NumKeyPad* pad) { PressKeys(pad, "C" + number + "E"); });
+    auto* range = pad->findChild<QLabel*>(QStringLiteral("range"));
+    return range ? range->text() : QStringLiteral("(no range shown)");
+}
+
+// Touches the field and enters `number` (digits, "." and "-") on the keypad it opens;
+// returns the range the keypad showed.
+inline QString EnterOnKeypad(NumEdit* field, const QString& number)
+{
+    QString range;
+    AnswerNext<NumKeyPad>([number, &range](NumKeyPad* pad) {
+        range = KeypadRange(pad);
+        PressKeys(pad, "C" + number + "E");
+    });
     field->DisplayNumPad();
+    return range;
 }
 
 } // namespace TestSupport

@@ -23,6 +23,8 @@ public:
     // The next write fails as on an I/O error: the bytes it was to write are left unreadable
     // (0xFF), and the power stays on.
     void failNextWrite() { failWrite = true; }
+    // A full disk: a write that would make a file longer fails, one inside it works.
+    void fill(bool full) { diskFull = full; }
     bool isCut() const { return cut; }
     int changeCount() const { return changes; }
 
@@ -82,6 +84,8 @@ public:
 
     bool write(int handle, qint64 offset, const char* data, qint64 size) override
     {
+        if (diskFull && offset + size > inodes[handles[handle]].data.size())
+            return false;
         if (failWrite && !cut) {
             failWrite = false;
             const QByteArray unreadable(int(size), '\xff');
@@ -169,6 +173,7 @@ private:
     int changes = 0;
     bool cut = false;
     bool failWrite = false;
+    bool diskFull = false;
     int tornInode = -1;
     qint64 tornOffset = 0;
     QByteArray tornBytes;

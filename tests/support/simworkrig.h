@@ -2,7 +2,6 @@
 
 #include "controller/work.h"
 #include "core/appsettings.h"
-#include "core/storage.h"
 #include "devices/motion.h"
 #include "devices/mstation.h"
 #include "jobs/jobs.h"
@@ -43,8 +42,8 @@ protected:
         Routed
     };
 
-    // The clock at `timeScale`, the job receivers on `port` (0: none), the storage's
-    // folder and the files the controller reads at start; then serves the printer. False,
+    // The clock at `timeScale`, the job receivers on `port` (0: none) and the files the
+    // controller reads at start; then serves the printer. False,
     // with a warning, when it cannot be served.
     bool ServePrinter(double timeScale = 0.01, quint16 port = 0)
     {
@@ -55,7 +54,6 @@ protected:
         // As the program does: the bus receiver holds one pool thread while others run.
         QThreadPool::globalInstance()->setMaxThreadCount(32);
         Jobs::SetNetworkPort(port);
-        QDir().mkpath(SysRoot::Path(Storage::STORAGE_FLASH_DEVICE));
         TestSupport::InstallShippedFile("HeadsConfiguration.xml");
         TestSupport::InstallShippedFile("fpga/tovarnqfcarriagecontroller_v100.bin");
         printer = std::make_unique<SimPrinter>();

@@ -27,6 +27,7 @@ public:
         setenv("PRINTER_ROOT", folder, 1);
         QDir().mkpath(SysRoot::AppDir());
         QDir().mkpath(SysRoot::Path("/var/log"));
+        QDir().mkpath(SysRoot::Path("/media/storage"));
     }
     ~TestRoot() { QDir(QString::fromLocal8Bit(path.c_str())).removeRecursively(); }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
 using TestSupport::KeypadKey;
 using TestSupport::PressKeys;
@@ -114,6 +115,42 @@ private slots:
         address.show();
         QVERIFY(QTest::qWaitForWindowExposed(&address));
         QVERIFY(!Field(&address)->hasSelectedText());
+    }
+
+    // The range stands under the number, each end rounded into it: both ends shown can
+    // be typed.
+    void keypadShowsItsRange_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<QString>("low");
+        QTest::addColumn<QString>("high");
+        QTest::newRow("whole numbers") << true << 0.0 << 99.0 << "0"
+                                       << "99";
+        QTest::newRow("offset") << false << -10.0 << 10.0 << "-10.00"
+                                << "10.00";
+        QTest::newRow("ends not on a decimal") << false << -1.905 << 3.0334 << "-1.90"
+                                               << "3.03";
+        QTest::newRow("binary fractions") << false << -1.9 << 0.29 << "-1.90"
+                                          << "0.29";
+        QTest::newRow("no negative zero") << false << -0.001 << 0.5 << "0.00"
+                                          << "0.50";
+    }
+    void keypadShowsItsRange()
+    {
+        QFETCH(bool, whole);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(QString, low);
+        QFETCH(QString, high);
+        std::unique_ptr<NumKeyPad> pad(whole ? new NumKeyPad(nullptr, 7, int(max), int(min), 2)
+                                             : new NumKeyPad(nullptr, 0.0, max, min, 2));
+        QCOMPARE(TestSupport::KeypadRange(pad.get()), "Allowed: " + low + " to " + high);
+        for (const QString& end : {low, high}) {
+            PressKeys(pad.get(), "C" + end);
+            QCOMPARE(Field(pad.get())->text(), end);
+        }
     }
 
     void backRefusedBelowTheMinimum()

@@ -5,6 +5,7 @@
 #include "jobstream.h"
 #include "platform/printergadget.h"
 #include "platform/sysroot.h"
+#include "tcpsend.h"
 #include "usbhost.h"
 
 #include <QCommandLineParser>
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
-#include <QTcpSocket>
 #include <QUdpSocket>
 #include <cstdio>
 #include <unistd.h>
@@ -162,19 +162,10 @@ int Send(const QStringList& arguments)
     if (parser.positionalArguments().size() != 1 ||
         !ReadFile(parser.positionalArguments()[0], &stream))
         return Fail("send needs one readable stream file");
-    QTcpSocket socket;
-    socket.connectToHost(parser.value("host"), quint16(parser.value("port").toUInt()));
-    if (!socket.waitForConnected(networkTimeoutMs))
-        return Fail("cannot connect: " + socket.errorString());
-    socket.write(stream);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(networkTimeoutMs))
-            return Fail("sending stopped: " + socket.errorString());
-    }
-    // The printer closes the connection after the job-done byte or a broken stream.
-    if (socket.state() != QAbstractSocket::UnconnectedState &&
-        !socket.waitForDisconnected(networkTimeoutMs))
-        return Fail("the printer did not close the connection");
+    QString error;
+    if (!TcpSend::Send(parser.value("host"), quint16(parser.value("port").toUInt()), stream,
+                       networkTimeoutMs, &error))
+        return Fail(error);
     std::printf("sent %d bytes\n", int(stream.size()));
     return 0;
 }

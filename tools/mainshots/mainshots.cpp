@@ -7,9 +7,10 @@
 #include "app/startup.h"
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
-#include "core/styles.h"
 #include "core/appsettings.h"
+#include "core/styles.h"
 #include "jobs/jobs.h"
+#include "jobs/jobsettings.h"
 #include "jobs/jobvalues.h"
 #include "menus/advancedmenu.h"
 #include "menus/diagnosticsmenu.h"
@@ -259,8 +260,12 @@ void SetJobFacts()
         "<span style=\"background-color: black; color: white\">%1</span> ";
     info.SetDimensionsStr("12.50x15.75");
     info.SetQualityStr(underbaseLabel.arg("1200x1200-16") + "600x600-8");
-    info.SetDotSizeStr(underbaseLabel.arg("Narrow") + "Wide");
-    info.SetUnderbaseStr("Dark Color Garment");
+    PRINT_SETTINGS_t settings;
+    settings.underbase = true;
+    settings.underbaseDotSize = 3;
+    settings.dotSize = 5;
+    info.SetDotSizeStr(Jobs::FormatDotSizeStr(&settings));
+    info.SetUnderbaseStr(Jobs::FormatUnderbaseStr(&settings));
     info.SetUnderbase(true);
 }
 
