@@ -305,15 +305,18 @@ void SimBus::RunTasks()
     }
 }
 
+// Timers that came due together run in the order of their due times, as they would have
+// on time: a bus thread woken late must not let a later event overtake an earlier one.
 void SimBus::RunDueTimers()
 {
     const auto now = std::chrono::steady_clock::now();
-    std::vector<int> due;
+    std::vector<std::pair<TimePoint, int>> due;
     for (const auto& timer : timers) {
         if (timer.second.due <= now)
-            due.push_back(timer.first);
+            due.emplace_back(timer.second.due, timer.first);
     }
-    for (int id : due) {
+    std::sort(due.begin(), due.end());
+    for (const auto& [when, id] : due) {
         const auto timer = timers.find(id);
         if (timer == timers.end()) // cancelled by an earlier one
             continue;

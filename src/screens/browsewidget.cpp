@@ -28,9 +28,10 @@ BrowseWidget::BrowseWidget(QWidget* mainwindow) : layout(this), mainwindow(mainw
     connect(ejectFrontUsb, &QPushButton::clicked, this, &BrowseWidget::EjectFrontUsb);
     connect(usbBackBrowse, &QPushButton::clicked, this, &BrowseWidget::BrowseBackUsb);
     connect(ejectBackUsb, &QPushButton::clicked, this, &BrowseWidget::EjectBackUsb);
+    // The browse buttons take what the Clear and Eject buttons leave, which keep the width
+    // their text needs.
     layout.setAlignment(Qt::AlignTop);
-    layout.setColumnStretch(0, 90);
-    layout.setColumnStretch(1, 10);
+    layout.setColumnStretch(0, 1);
     RefreshUsbList();
 }
 

@@ -161,14 +161,16 @@ void MessageBox::GrowToContent(int leastWidth, int width)
     ScreenRoom::Place(*this, size);
 }
 
-// A row of buttons wider than the limit widens the box rather than being cut off.
+// A row of buttons wider than the limit widens the box rather than being cut off. Each
+// button at its own size: the minimum a style sheet's min-width sets would let the row
+// squeeze a long text.
 int MessageBox::ButtonsWidth() const
 {
     const auto* buttons = findChild<QDialogButtonBox*>();
     if (!buttons)
         return 0;
     const QMargins margins = layout()->contentsMargins();
-    return buttons->minimumSizeHint().width() + margins.left() + margins.right();
+    return buttons->sizeHint().width() + margins.left() + margins.right();
 }
 
 QMessageBox::StandardButton MessageBox::messageBox(QWidget* parent, const QString& title,

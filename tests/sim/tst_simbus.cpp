@@ -65,6 +65,31 @@ class TestSimBus : public QObject
     Q_OBJECT
 
 private slots:
+    // A bus thread that wakes after two timers came due runs them in the order of their
+    // due times, not of their scheduling.
+    void lateTimersRunInDueOrder()
+    {
+        const TestSupport::ScaledClock realTime(1);
+        SimBus bus;
+        std::vector<int> order;
+        std::atomic<int> ran{0};
+        bus.Call([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (const int ms : {50, 10})
+                bus.Schedule(
+                    ms,
+                    [&, ms] {
+                        order.push_back(ms);
+                        ++ran;
+                    },
+                    nullptr);
+            // Hold the bus thread until both are due.
+            while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(60)) {
+            }
+        });
+        QTRY_COMPARE(ran.load(), 2);
+        QCOMPARE(order, (std::vector<int>{10, 50}));
+    }
     void framesGoToEveryOtherNode()
     {
         SimBus bus;

@@ -1,36 +1,47 @@
 #pragma once
 
+#include "app/startup.h"
+#include "controller/central.h"
+#include "controller/mainbbbwindow.h"
 #include "controller/work.h"
 #include "core/appsettings.h"
+#include "core/menuaction.h"
 #include "devices/carriage.h"
+#include "jobs/jobs.h"
 #include "jobstream.h"
 #include "menus/advancedmenu.h"
 #include "menus/diagnosticsmenu.h"
 #include "menus/maintmenu.h"
 #include "menus/settingsmenu.h"
+#include "modalanswer.h"
 #include "operations/printcontrolthread.h"
 #include "screens/aboutdialog.h"
 #include "screens/autotableheightdialog.h"
 #include "screens/dialogdisplay.h"
 #include "screens/jobfilecheckdialog.h"
+#include "screens/menuarea.h"
 #include "screens/nozzlecheckdialog.h"
 #include "screens/platformverifydialog.h"
+#include "sim/simprinter.h"
+#include "sim/simsticks.h"
+#include "simworkrig.h"
 #include "widgets/filebrowse.h"
 #include "widgets/ipkeypad.h"
 #include "widgets/largecounttimerbox.h"
 #include "widgets/messagebox.h"
 #include "widgets/numkeypad.h"
 #include "widgets/selectmediadialog.h"
-#include "widgets/timedmessagebox.h"
 #include "widgets/timerbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 // Every box, dialog and menu page the printer shows over its main screen, each with the
 // longest content it meets: built over the main window's central widget, shown, handed
@@ -95,6 +106,32 @@ inline void FillStick(const QString& stick)
         if (out.open(QIODevice::WriteOnly))
             out.write(QByteArray(1024, '\0'));
     }
+}
+
+// Hands the box that `open` shows (at once or through the event loop) to `shown` as
+// `name`, then lets `close` end it (by default unanswered) and waits until it has gone.
+// False when no box showed within five seconds.
+inline bool ShowModal(
+    const QString& name, const std::function<void()>& open, const Shown& shown,
+    const std::function<void(QDialog&)>& close = [](QDialog& box) { box.done(QDialog::Rejected); })
+{
+    struct Seen
+    {
+        bool shown = false;
+        QPointer<QWidget> box;
+    };
+    const auto seen = std::make_shared<Seen>();
+    TestSupport::AnswerNextModal([=](QWidget* modal) {
+        seen->shown = true;
+        seen->box = modal;
+        QCoreApplication::processEvents();
+        shown(name, *modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            close(*dialog);
+    });
+    open();
+    ProcessUntil([&] { return seen->shown && (!seen->box || !seen->box->isVisible()); });
+    return seen->shown;
 }
 
 } // namespace Detail
@@ -188,14 +225,6 @@ inline void MessageBoxes(QWidget* parent, const Shown& shown)
                           Work("Cleaning stopped: the cover was opened. (%1 seconds)"), 10, false,
                           true);
     Show(cleanStopped, "cleanstopped", shown);
-
-    TimedMessageBox timed(parent);
-    timed.setWindowTitle("Platform Error");
-    timed.setIcon(QMessageBox::Warning);
-    timed.setInformativeText("The maintenance platform did not lower.");
-    timed.addButton("Retry", QMessageBox::AcceptRole, 0);
-    timed.addButton("Ignore", QMessageBox::RejectRole, 10);
-    Show(timed, "timedmessagebox", shown);
 }
 
 // The countdown boxes of the routines and the colour layer wait, at three digits.
@@ -324,6 +353,136 @@ inline void MenuPages(QWidget* parent, const Shown& shown)
     pages(maintenance, "maintenance");
     AdvancedMenu advanced(parent);
     pages(advanced, "advanced");
+}
+
+// The simulated printer the controller of MachineBoxes runs on, with what those boxes need
+// of the platform root. The program builds one controller in its life, and so does a
+// process with this rig: on one screen, PRINTER_SCREEN's ("1024x600" when unset).
+class MachineRig : public SimWorkRig
+{
+public:
+    ~MachineRig() { Stop(); }
+
+    // Lays the translation files of `languages` into the application folder, as the
+    // printer holds them. Before the program's translator is first used: it offers the
+    // languages it finds then.
+    static void InstallLanguages(const QString& languages)
+    {
+        const QDir folder(languages);
+        for (const QString& name : folder.entryList({"*.qm"}, QDir::Files))
+            QFile::copy(folder.filePath(name), SysRoot::AppDir() + "/" + name);
+    }
+
+    // Serves the printer at the first call, with no idle work that would open boxes of its
+    // own; false, with a warning, when it cannot be served.
+    bool Serve()
+    {
+        if (printer)
+            return true;
+        APP_SETTINGS_CONFIG& config = AppSettings::Config();
+        config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 0;
+        config.CMYK_AUTO_HEAD_CLEAN = config.WHITE_AUTO_HEAD_CLEAN = 0;
+        TestSupport::InstallShippedScript("mount-stub", SimSticks::MOUNT_SCRIPT);
+        return ServePrinter();
+    }
+    SimPrinter& Printer() { return *printer; }
+
+    // The screen named by PRINTER_SCREEN, as the program chooses its layout for it.
+    static ScreenChoice Screen()
+    {
+        const QStringList size = qEnvironmentVariable("PRINTER_SCREEN", "1024x600").split('x');
+        return ChooseScreenLayout(size.size() == 2, size.value(0).toInt(), size.value(1).toInt());
+    }
+
+    // The controller of `window` has powered up to idle and no box is open; false when it
+    // has not within 20 seconds.
+    static bool Idle(MainWindow& window)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return window.GetWork()->GetPrinterState() == PRINTER_IDLE &&
+                       !QApplication::activeModalWidget();
+            },
+            20000);
+    }
+};
+
+// The boxes and the screen that show only under a condition of the machine, each opened
+// by the code that opens it on the printer, with the condition made on the simulated
+// printer: `window` runs the controller on `printer`, idle. The names of the boxes that
+// did not show, empty when all did.
+inline QStringList MachineBoxes(MainWindow& window, SimPrinter& printer, const Shown& shown)
+{
+    using namespace Detail;
+    ::Work& work = *window.GetWork();
+    auto& menuArea = *static_cast<MenuAreaWidget*>(window.MenuArea());
+    QStringList missing;
+    const auto modal = [&](const QString& name, const std::function<void()>& open) {
+        if (!ShowModal(name, open, shown))
+            missing << name;
+    };
+    const auto action = [&](int code) {
+        return [&work, code] { work.MenuActionEvent(code, -1, -1, 0); };
+    };
+
+    // The lid opened while idle; closing it closes the box.
+    if (!ShowModal(
+            "coveropen", [&] { printer.machine.SetLidOpen(true); }, shown,
+            [&](QDialog&) { printer.machine.SetLidOpen(false); }))
+        missing << "coveropen";
+    modal("lidstate", action(POWER_LID_STATE));
+    modal("laserreading", action(READ_LASER_SENSOR));
+
+    // A cartridge without its chip, at a print start and at a routine's (timed Ignore).
+    printer.inkSlots0.SetChip(1, SimInkSlotBoard::Chip::Absent);
+    work.UpdateCartridgeStates();
+    modal("cartridgecheck", [&] { work.CartridgesCheckDialog(false); });
+    modal("cartridgecheck-timed", [&] { work.CartridgesCheckDialog(true); });
+    printer.inkSlots0.SetChip(1, SimInkSlotBoard::Chip::Present);
+    work.UpdateCartridgeStates();
+
+    printer.station1.SetWasteTank(0);
+    modal("wastetankfull", [&] { work.WasteTankFullMsg(); });
+    printer.station1.SetWasteTank(1);
+    bool ignored = false;
+    modal("platformerror", [&] { work.PlatformErrorDialog(1, ignored, 30); });
+
+    // The BROWSE tab with a stick in each socket, over the whole screen, and its Clear.
+    QTemporaryDir sticks;
+    SimSticks sockets;
+    for (const SimSticks::Socket socket : {SimSticks::FRONT, SimSticks::BACK}) {
+        const QString folder = sticks.filePath(QString::number(socket));
+        FillStick(folder);
+        sockets.Plug(socket, folder);
+    }
+    menuArea.Tabs().setCurrentIndex(MenuAreaWidget::BrowseTab);
+    auto* browse = menuArea.Browse();
+    ProcessUntil([&] {
+        return browse->findChild<QPushButton*>("ejectFrontUsb")->isVisible() &&
+               browse->findChild<QPushButton*>("ejectBackUsb")->isVisible();
+    });
+    shown("mainscreen-sticks", window);
+    modal("clearstorage", [&] { browse->findChild<QPushButton*>("clearInternal")->click(); });
+    for (const SimSticks::Socket socket : {SimSticks::FRONT, SimSticks::BACK})
+        sockets.Pull(socket);
+
+    // The PRINT OPTIONS tab's Delete with a stored job selected.
+    JobStream::Options options;
+    options.name = "Team shirt front";
+    options.heads = 6; // the printer's
+    QDir().mkpath(Jobs::JobFolder());
+    const QString job = Jobs::JobFolder() + "/" + options.name + ".tovarn";
+    QFile file(job);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(JobStream::Build(options).jobFile);
+    file.close();
+    QCoreApplication::postEvent(
+        window.Central(), new PrinterJobEvent(new PrinterJobEventInfo(JOB_REQ_SELECT, job, 0, 0)));
+    QPushButton* remove = menuArea.Options()->DeleteButton();
+    ProcessUntil([&] { return remove->isEnabled(); });
+    menuArea.Tabs().setCurrentIndex(MenuAreaWidget::OptionsTab);
+    modal("deletejob", [&] { remove->click(); });
+    return missing;
 }
 
 } // namespace BoxCatalog

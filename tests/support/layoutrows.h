@@ -8,8 +8,8 @@ namespace TestSupport {
 
 // Data rows of the three screen layouts in each language the printer ships: columns
 // "size" (a MainWindow::ScreenSize), "fontStep" (the layout's font shift) and "language"
-// ("en", "de" or "fr").
-inline void AddLayoutLanguageRows()
+// ("en", "de" or "fr"). With `only` a layout, the rows of that layout alone.
+inline void AddLayoutLanguageRows(int only = -1)
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("fontStep");
@@ -23,6 +23,8 @@ inline void AddLayoutLanguageRows()
                    {"1024x768", MainWindow::SCREEN_SIZE_1024x768, -2},
                    {"1024x600", MainWindow::SCREEN_SIZE_1024x600, 0}};
     for (const auto& layout : layouts) {
+        if (only >= 0 && layout.size != only)
+            continue;
         for (const char* code : {"en", "de", "fr"})
             QTest::addRow("%s %s", layout.name, code)
                 << int(layout.size) << layout.fontStep << QString(code);

@@ -98,25 +98,38 @@ private slots:
         QVERIFY(body->width() < box.width());
     }
 
-    // A box over a dialog narrower than the screen widens for buttons that need it.
+    // A box over a dialog narrower than the screen widens for buttons that need it, each
+    // button as wide as its text asks even where a style sheet's min-width is less.
+    void buttonsWiderThanTheLimitStayInTheBox_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("ignore");
+        QTest::newRow("wide minimum") << "QPushButton { min-width: 180px; }"
+                                      << "Ignore";
+        QTest::newRow("long texts") << "QPushButton { font-size: 20pt; min-width: 120px; }"
+                                    << "Ignorieren [10]";
+    }
     void buttonsWiderThanTheLimitStayInTheBox()
     {
+        QFETCH(QString, style);
+        QFETCH(QString, ignore);
         QWidget dialog;
         dialog.resize(960, 600);
         MessageBox box(&dialog);
-        box.setStyleSheet("QPushButton { min-width: 180px; }");
+        box.setStyleSheet(style);
         box.setWindowTitle("Please Check Ink Cartridge(s)");
         box.setInformativeText("One or more ink carts are not in a ready state.");
         box.setIcon(QMessageBox::Critical);
-        const QList<QAbstractButton*> buttons{box.addButton(QMessageBox::Retry),
+        const QList<QAbstractButton*> buttons{box.addButton("Wiederholen", QMessageBox::AcceptRole),
                                               box.addButton(QMessageBox::Cancel),
-                                              box.addButton("Ignore", QMessageBox::ApplyRole)};
+                                              box.addButton(ignore, QMessageBox::ApplyRole)};
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QCoreApplication::processEvents();
         for (QAbstractButton* button : buttons) {
             const QRect inBox(button->mapTo(&box, QPoint()), button->size());
             QVERIFY2(box.rect().contains(inBox), qPrintable(button->text()));
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
         }
     }
 

@@ -2,8 +2,8 @@
 // them as the touch screen shows them (boxshots renders the boxes and dialogs). Nothing is started
 // and no box is waited for: the window is built without the controller and the areas are fed the
 // events the job store and the controller would post. Usage: mainshots OUTPUT_FOLDER
-// [TRANSLATION.qm] (any Qt platform, offscreen included); with a translation file the screens show
-// its language.
+// [FOLDER/tovarn_<code>.qm] (any Qt platform, offscreen included); with a translation file the
+// screens show its language, Qt's own texts too (qt_<code>.qm beside it).
 #include "app/startup.h"
 #include "controller/central.h"
 #include "controller/mainbbbwindow.h"
@@ -12,6 +12,7 @@
 #include "jobs/jobs.h"
 #include "jobs/jobsettings.h"
 #include "jobs/jobvalues.h"
+#include "languagefile.h"
 #include "menus/advancedmenu.h"
 #include "menus/diagnosticsmenu.h"
 #include "menus/maintmenu.h"
@@ -37,7 +38,6 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -451,12 +451,15 @@ void Shoot(MainWindow::ScreenSize size, int fontStep, const QString& layoutName,
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTranslator language;
-    if (argc < 2 || argc > 3 || (argc == 3 && !language.load(QString::fromLocal8Bit(argv[2])))) {
-        std::fprintf(stderr, "usage: mainshots OUTPUT_FOLDER [TRANSLATION.qm]\n");
+    std::unique_ptr<Translator> language;
+    if (argc == 3)
+        language = TestSupport::InstallLanguageFile(QString::fromLocal8Bit(argv[2]));
+    if (argc < 2 || argc > 3 || (argc == 3 && !language)) {
+        std::fprintf(stderr, "usage: mainshots OUTPUT_FOLDER [FOLDER/tovarn_<code>.qm]\n");
         return 2;
     }
-    QApplication::installTranslator(&language);
+    if (language && !TestSupport::QtTextsTranslated())
+        std::fprintf(stderr, "no qt_<code>.qm beside the translation: Qt's buttons stay English\n");
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     Shoot(MainWindow::SCREEN_SIZE_1280x800, 0, "1280x800", folder);
