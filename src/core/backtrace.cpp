@@ -4,16 +4,23 @@
 #include "platform/signalsafe.h"
 #include "platform/sysroot.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #define UNW_LOCAL_ONLY
 #include <libunwind.h>
+
+// Not declared by every compiler, but called by libraries built with others.
+void operator delete(void*, std::size_t) noexcept;
+void operator delete[](void*, std::size_t) noexcept;
 
 namespace {
 
@@ -103,9 +110,61 @@ private:
     bool handler;
 };
 
-// "(n)[0x<ip>] : (<name>+0x<offset>)"; names are demangled only outside a handler,
-// where the demangler may allocate.
-void WriteFrame(BacktraceWriter& out, int n, unw_cursor_t* cursor, bool inHandler)
+// How frames are named: demangled outside a handler; raw inside one, where the demangler
+// may allocate; not at all in a handler that interrupted the allocator, as libunwind's
+// name lookup allocates too and would wait for the lock the interrupted frame holds.
+enum class Naming
+{
+    Demangled,
+    Raw,
+    None
+};
+
+template <typename Function> unw_word_t EntryOf(Function* function)
+{
+    return reinterpret_cast<unw_word_t>(function);
+}
+
+// The entry points of the C and C++ allocators, or of the sanitizer's in front of them
+// (whose strdup allocates without passing through malloc).
+const unw_word_t AllocatorEntries[] = {
+    EntryOf(&std::malloc),
+    EntryOf(&std::calloc),
+    EntryOf(&std::realloc),
+    EntryOf(&std::free),
+    EntryOf(&posix_memalign),
+    EntryOf(&std::aligned_alloc),
+    EntryOf(&strdup),
+    EntryOf<void*(std::size_t)>(&::operator new),
+    EntryOf<void*(std::size_t)>(&::operator new[]),
+    EntryOf<void(void*) noexcept>(&::operator delete),
+    EntryOf<void(void*) noexcept>(&::operator delete[]),
+    EntryOf<void(void*, std::size_t) noexcept>(&::operator delete),
+    EntryOf<void(void*, std::size_t) noexcept>(&::operator delete[]),
+};
+
+bool IsAllocatorEntry(unw_word_t address)
+{
+    return std::find(std::begin(AllocatorEntries), std::end(AllocatorEntries), address) !=
+           std::end(AllocatorEntries);
+}
+
+// Whether one of the callers from `context` on, the interrupted ones included, is inside
+// the allocator. Walking and reading procedure bounds allocate nothing.
+bool InsideAllocator(unw_context_t* context)
+{
+    unw_cursor_t cursor;
+    unw_init_local(&cursor, context);
+    unw_proc_info_t info;
+    while (unw_step(&cursor) > 0) {
+        if (unw_get_proc_info(&cursor, &info) == 0 && IsAllocatorEntry(info.start_ip))
+            return true;
+    }
+    return false;
+}
+
+// "(n)[0x<ip>] : (<name>+0x<offset>)", or "(n)[0x<ip>]" without a name.
+void WriteFrame(BacktraceWriter& out, int n, unw_cursor_t* cursor, Naming naming)
 {
     unw_word_t ip = 0;
     unw_word_t offset = 0;
@@ -115,10 +174,11 @@ void WriteFrame(BacktraceWriter& out, int n, unw_cursor_t* cursor, bool inHandle
     line.Number(static_cast<unsigned long>(n)) << ")[0x";
     line.Hex(ip, 8) << ']';
     char name[256];
-    if (unw_get_proc_name(cursor, name, sizeof name, &offset) == 0) {
+    if (naming != Naming::None && unw_get_proc_name(cursor, name, sizeof name, &offset) == 0) {
         int status = -1;
-        char* demangled =
-            inHandler ? nullptr : abi::__cxa_demangle(name, nullptr, nullptr, &status);
+        char* demangled = naming == Naming::Demangled
+                              ? abi::__cxa_demangle(name, nullptr, nullptr, &status)
+                              : nullptr;
         line << " : (" << (status == 0 && demangled ? demangled : name) << "+0x";
         line.Hex(offset, 1) << ')';
         std::free(demangled);
@@ -136,10 +196,13 @@ __attribute__((noinline)) void WriteBacktrace(bool screenOutput, bool inHandler)
     unw_context_t context;
     unw_cursor_t cursor;
     unw_getcontext(&context);
+    const Naming naming = !inHandler                  ? Naming::Demangled
+                          : InsideAllocator(&context) ? Naming::None
+                                                      : Naming::Raw;
     unw_init_local(&cursor, &context);
     unw_step(&cursor); // into dump_backtrace's own frame
     for (int n = 0; unw_step(&cursor) > 0; ++n)
-        WriteFrame(out, n, &cursor, inHandler);
+        WriteFrame(out, n, &cursor, naming);
 
     out.EndFile();
     out.Marker(BacktraceEnd);

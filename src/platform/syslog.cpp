@@ -135,11 +135,10 @@ void PrepareSysLogFromHandler()
     FindHost(handlerTarget.host, sizeof handlerTarget.host);
 }
 
+// No lock: the line leaves in one datagram or one appending write(2), which no other
+// writer can split, and the thread holding the sink lock may be the one interrupted.
 void SysLogFromHandler(int priority, const char* text)
 {
-    std::unique_lock<std::mutex> lock(SinkMutex(), std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
     if (SysRoot::IsDevice())
         SendToSysLogDaemon(priority, text);
     else if (handlerTarget.messagesFile[0])

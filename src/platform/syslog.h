@@ -12,9 +12,9 @@ void SysLog(int priority, const char* format, ...) __attribute__((format(printf,
 // The name the program's lines carry in the system log: "<identity>[<pid>]: <text>".
 extern const char* const SysLogIdentity;
 
-// For signal handlers: allocates nothing and takes no lock that may be held; the line is
-// dropped, not waited for, while another writer (maybe the interrupted thread) holds the
-// system log. It goes straight to the system log, never to a test's sink.
+// For signal handlers: allocates nothing and takes no lock, so the line is written even
+// while another writer (maybe the interrupted thread) is in the middle of one. It goes
+// straight to the system log, never to a test's sink.
 void SysLogFromHandler(int priority, const char* text);
 // Finds beforehand what SysLogFromHandler needs. Call when the handlers are installed.
 void PrepareSysLogFromHandler();

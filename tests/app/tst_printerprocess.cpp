@@ -45,9 +45,14 @@ private:
         return true;
     }
 
+    // The exit status after `signal`; -1 when the program did not end, -3 when it was no
+    // longer running (its id 0 would signal this test's whole process group).
     static int EndWith(QProcess& process, int signal)
     {
-        ::kill(pid_t(process.processId()), signal);
+        const qint64 pid = process.processId();
+        if (pid <= 0)
+            return -3;
+        ::kill(pid_t(pid), signal);
         if (!process.waitForFinished(30000))
             return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;

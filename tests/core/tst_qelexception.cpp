@@ -5,12 +5,45 @@
 #include "testsupport.h"
 
 #include <QtTest>
+#include <atomic>
+
+// The address sanitizer's, absent from other builds.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void*,
+                                                                              size_t),
+                                                         void (*onRelease)(const volatile void*))
+    __attribute__((weak));
 
 namespace {
 
 void ThrowFromHere()
 {
     throw QELException(QString::fromUtf8("Kopf défaut – 頭"));
+}
+
+// Writes a handler's backtrace from inside the next allocation once armed, and counts the
+// allocations that backtrace makes itself.
+std::atomic<bool> backtraceArmed{false};
+std::atomic<int> allocationsByBacktrace{0};
+thread_local bool inBacktrace = false;
+
+void BacktraceInsideAllocation(const volatile void*, size_t)
+{
+    if (inBacktrace) {
+        ++allocationsByBacktrace;
+        return;
+    }
+    if (!backtraceArmed.exchange(false))
+        return;
+    inBacktrace = true;
+    dump_backtrace_in_handler(false);
+    inBacktrace = false;
+}
+
+void IgnoreRelease(const volatile void*) {}
+
+int LoggedBacktraceEnds()
+{
+    return QString::fromUtf8(TestSupport::PrinterLog()).count("**********BACKTRACE END***********");
 }
 
 } // namespace
@@ -68,6 +101,23 @@ private slots:
         QVERIFY(QFileInfo(path).size() < MaxBacktraceFileSize);
         QVERIFY(TestSupport::ReadRootFile("/usr/local/bin/stacktrace.log")
                     .startsWith("**********BACKTRACE BEGIN***********\n"));
+    }
+
+    // A signal that interrupts an allocation may find the allocator's lock held: the
+    // handler's backtrace then allocates nothing, or it would wait for that lock forever.
+    void handlerBacktraceInsideAllocationAllocatesNothing()
+    {
+        if (!__sanitizer_install_malloc_and_free_hooks)
+            QSKIP("needs the address sanitizer's allocation hooks");
+        PrepareBacktraceInHandler();
+        QVERIFY(
+            __sanitizer_install_malloc_and_free_hooks(BacktraceInsideAllocation, IgnoreRelease));
+        const int ends = LoggedBacktraceEnds();
+        backtraceArmed = true;
+        const QByteArray allocated(64, 'x');
+        QVERIFY(!backtraceArmed);
+        QCOMPARE(allocationsByBacktrace.load(), 0);
+        QCOMPARE(LoggedBacktraceEnds(), ends + 1);
     }
 
     void backtraceStillLoggedWithoutFile()

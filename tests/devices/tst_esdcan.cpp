@@ -80,18 +80,23 @@ private:
     QByteArray reply;
 };
 
+// Sends a frame from another node.
+void Inject(SimBus& bus, int id, const QByteArray& data, canid_t flags = 0)
+{
+    can_frame frame = SimFrame::Make(id, data);
+    frame.can_id |= flags;
+    bus.Send(frame, "other node");
+}
+
 // The simulated bus with the test board and a bus object connected to it.
 struct Rig : SimBusRig
 {
     Rig() { Connect({&board}); }
     ~Rig() { Disconnect(); }
 
-    // Sends a frame from another node.
     void Inject(int id, const QByteArray& data, canid_t flags = 0)
     {
-        can_frame frame = SimFrame::Make(id, data);
-        frame.can_id |= flags;
-        bus.Send(frame, "other node");
+        ::Inject(bus, id, data, flags);
     }
     TestBoard board;
 };
@@ -494,10 +499,12 @@ private slots:
     }
 
     // No board answers a bus that is not there: a read waiting when the bus goes, and any
-    // read while it is gone, fail at once rather than at their time-outs.
+    // read while it is gone, fail at once rather than at their time-outs; a move done kept
+    // from before the loss is not handed out either.
     void readsFailWhileTheBusIsGone()
     {
         constexpr int NEVER_MS = 60000;
+        const int moveDone = CanId::Make(CanId::GROUP_MOTION, 1, 11);
         TestSupport::SysLogCapture log;
         auto bus = std::make_unique<SimBus>();
         CanSocket::SetFactory([&] { return bus->Connect(); });
@@ -515,11 +522,18 @@ private slots:
         const auto joinReader = qScopeGuard([&] { reader.join(); });
         read();
         QTRY_COMPARE(can.PendingReads(), 1);
+        Inject(*bus, moveDone, QByteArray(5, '\0')); // kept: nobody waits for it
+        Inject(*bus, Id(MSG_ANSWER), QByteArray());  // taken after it, in bus order
+        QTRY_COMPARE_WITH_TIMEOUT(waited.load(), 1, 20000);
+        read();
+        QTRY_COMPARE(can.PendingReads(), 1);
         bus.reset();
         QTRY_COMPARE_WITH_TIMEOUT(waited.load(), 0, 20000);
         QVERIFY(log.Has("CAN bus went away"));
         read();
         QTRY_COMPARE_WITH_TIMEOUT(waited.load(), 0, 20000);
+        uint8_t done[5] = {};
+        QVERIFY(!can.ReadData(moveDone, done, 5, NEVER_MS));
         QVERIFY(!log.HasLineStarting("ESDCAN::ReadData: timeout"));
     }
 

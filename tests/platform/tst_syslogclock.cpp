@@ -3,6 +3,8 @@
 #include "testsupport.h"
 
 #include <QtTest>
+#include <future>
+#include <thread>
 
 class TestSysLogClock : public QObject
 {
@@ -42,6 +44,28 @@ private slots:
         QCOMPARE(captured[0].first, LOG_WARNING);
         QCOMPARE(captured[0].second, std::string("n=42"));
         QCOMPARE(TestSupport::ReadRootFile("/var/log/messages"), before);
+    }
+
+    // A handler's line is written even while another thread is in the middle of a line
+    // (maybe the thread the signal interrupted).
+    void handlerLineBesideAnotherWriter()
+    {
+        std::promise<void> writing;
+        std::promise<void> release;
+        std::future<void> released = release.get_future();
+        SetSysLogSink([&](int, const std::string&) {
+            writing.set_value();
+            released.wait();
+        });
+        std::thread writer([] { SysLog(LOG_INFO, "a line of another thread"); });
+        writing.get_future().wait();
+        PrepareSysLogFromHandler();
+        SysLogFromHandler(LOG_ERR, "Caught Exit Signal 2!");
+        release.set_value();
+        writer.join();
+        SetSysLogSink(nullptr);
+        QVERIFY(
+            TestSupport::ReadRootFile("/var/log/messages").contains("]: Caught Exit Signal 2!\n"));
     }
 
     // A reply's time-out scales too, but not below a floor it never exceeds unscaled.
