@@ -35,18 +35,23 @@ MessageBox::MessageBox(QWidget* parent) : QMessageBox(parent)
     setMinimumWidth(minWidth);
 }
 
+// Qt fits a shown box to a new text at once: the limits from the parent are applied again.
 void MessageBox::setText(const QString& text)
 {
     textString = text;
-    if (isVisible())
-        ShowHeadline(getIconOffset());
+    if (!isVisible())
+        return;
+    ShowHeadline(getIconOffset());
+    ApplyParentSize();
 }
 
 void MessageBox::setInformativeText(const QString& text)
 {
     infoTextString = text;
-    if (isVisible())
-        ShowBody(getIconOffset());
+    if (!isVisible())
+        return;
+    ShowBody(getIconOffset());
+    ApplyParentSize();
 }
 
 void MessageBox::setWindowTitle(const QString& title)
@@ -130,6 +135,7 @@ bool MessageBox::event(QEvent* e)
     return result;
 }
 
+// A shown box that resizes itself stays centred where Qt placed it: over its parent's window.
 void MessageBox::ApplyParentSize()
 {
     if (!parentWidget())
@@ -143,7 +149,10 @@ void MessageBox::ApplyParentSize()
         return GrowToContent(leastWidth, width);
     setMinimumSize(leastWidth, 0);
     setMaximumSize(maxWidth, maxSize.height());
-    resize(width, height);
+    if (isVisible())
+        ScreenRoom::Place(*this, QSize(width, height));
+    else
+        resize(width, height);
 }
 
 // A text that needs more than the usual room widens the box step by step, then lengthens

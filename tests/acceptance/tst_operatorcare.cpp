@@ -38,15 +38,15 @@ const QPoint closeNozzleCheck(640, 652);
 
 // Boxes over the screen.
 const QRect countdownBox(330, 210, 620, 380);
-const QRect inkDetailsTitle(370, 232, 650, 28);
-const QPoint inkDetailsOk(670, 456);
+const QRect inkDetailsTitle(340, 272, 650, 26);
+const QPoint inkDetailsOk(612, 496);
 const QRect messageBox(330, 220, 620, 360);
-const QRect criticalIcon(385, 199, 26, 26);
-const QPoint cartridgeRetry(462, 490);
+const QRect criticalIcon(395, 239, 26, 26);
+const QPoint cartridgeRetry(473, 529);
 const QRect filePicker(145, 150, 990, 490);
 const QPoint firstFile(320, 180);
 const QPoint selectFile(866, 667);
-const QPoint confirmUpdate(617, 424);
+const QPoint confirmUpdate(557, 480);
 const QRect firmwareDialog(150, 100, 980, 600);
 const QPoint closeFirmwareDialog(390, 672);
 } // namespace Screen

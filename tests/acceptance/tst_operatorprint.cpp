@@ -52,7 +52,7 @@ const QRect JOB_NAME(640, 45, 640, 35);
 // A point on the preview's border, its colour from the job's seed.
 const QPoint PREVIEW(700, 140);
 // The label of the OK button of a box naming a job file, over the preview.
-const QRect JOB_ERROR_OK(684, 445, 42, 25);
+const QRect JOB_ERROR_OK(620, 500, 42, 25);
 // The middle of the screen, where boxes open.
 const QRect MIDDLE(440, 260, 400, 160);
 } // namespace Screen

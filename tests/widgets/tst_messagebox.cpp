@@ -27,6 +27,24 @@ QString ShownBody(const QMessageBox& box)
     return label ? label->text() : QString();
 }
 
+// A shown box's centre on its parent window's, to the two pixels the test platform's
+// window frame shifts it by.
+bool Centred(const QWidget& box, const QWidget& window)
+{
+    const QPoint offset = box.geometry().center() - window.geometry().center();
+    return qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2;
+}
+
+QString Placement(const QWidget& box)
+{
+    const QRect frame = box.geometry();
+    return QString("box at %1,%2 %3x%4")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height());
+}
+
 } // namespace
 
 class TestMessageBox : public QObject
@@ -66,7 +84,7 @@ private slots:
 
     // Qt fixes a shown box to its text; the limits from the parent hold on screen, unless the
     // text needs more: the box then widens, then lengthens, up to the screen (the outermost
-    // parent less a margin of 8), and stays on it.
+    // parent less a margin of 8), and stays on it, centred.
     void shownBoxKeepsParentWidthAndWrapsLongText_data()
     {
         QTest::addColumn<int>("words");
@@ -93,13 +111,15 @@ private slots:
         else
             QVERIFY(box.height() <= 600);
         QVERIFY(screen.geometry().contains(box.geometry()));
+        QVERIFY2(Centred(box, screen), qPrintable(Placement(box)));
         auto* body = box.findChild<QLabel*>("qt_msgbox_informativelabel");
         QVERIFY(body->wordWrap());
         QVERIFY(body->width() < box.width());
     }
 
     // A box over a dialog narrower than the screen widens for buttons that need it, each
-    // button as wide as its text asks even where a style sheet's min-width is less.
+    // button as wide as its text asks even where a style sheet's min-width is less, and
+    // stays centred on the dialog.
     void buttonsWiderThanTheLimitStayInTheBox_data()
     {
         QTest::addColumn<QString>("style");
@@ -131,6 +151,24 @@ private slots:
             QVERIFY2(box.rect().contains(inBox), qPrintable(button->text()));
             QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
         }
+        QVERIFY2(Centred(box, dialog), qPrintable(Placement(box)));
+    }
+
+    // A reading or a countdown rewrites the text of a shown box: Qt fits the box to it, the
+    // box keeps the parent's width and its centre.
+    void textChangedWhileShownKeepsTheBoxInPlace()
+    {
+        MessageBox box(&screen);
+        box.setWindowTitle("Laser Sensor Reading");
+        box.setInformativeText("Laser sensor reading: 1");
+        box.setStandardButtons(QMessageBox::Cancel);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCoreApplication::processEvents();
+        box.setInformativeText("2");
+        QCoreApplication::processEvents();
+        QCOMPARE(box.width(), 640);
+        QVERIFY2(Centred(box, screen), qPrintable(Placement(box)));
     }
 
     void textsAreFormattedWithTheIconMargin_data()
