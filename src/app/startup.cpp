@@ -25,6 +25,7 @@
 #include "widgets/messagebox.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QThreadPool>
 #include <csignal>
 #include <cstdio>
@@ -179,8 +180,28 @@ ScreenChoice ChooseScreenLayout(bool sizeKnown, int width, int height)
             QStringLiteral("Unsupported screen size: %1 x %2").arg(width).arg(height)};
 }
 
+namespace {
+
+// The touch screen has no keyboard: no button underlines a keyboard shortcut (Qt's standard
+// buttons carry one in every language).
+class TouchStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_UnderlineShortcut)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+} // namespace
+
 void ApplyScreenStyle(int fontStep)
 {
+    if (!dynamic_cast<TouchStyle*>(QApplication::style()))
+        QApplication::setStyle(new TouchStyle);
     setFontSizes(fontStep);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
     qApp->setStyleSheet(joinStyles({dialog_styles, pushbutton_styles}));

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 #include "widgets/messagebox.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
@@ -80,6 +81,17 @@ private slots:
         QTEST(int(choice.layout), "layout");
         QTEST(choice.fontStep, "fontStep");
         QTEST(choice.logLine, "logLine");
+    }
+
+    // No keyboard: Qt's standard buttons ("&Yes", "&Ja") show no underlined shortcut, under
+    // the style sheet the screen style sets as well.
+    void buttonsUnderlineNoShortcut()
+    {
+        ApplyScreenStyle(0);
+        ApplyScreenStyle(-2); // again for another layout
+        QPushButton button(QStringLiteral("&Ja"));
+        QCOMPARE(button.style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, &button), 0);
+        qApp->setStyleSheet(QString());
     }
 
     void normalEndKeepsTheLoopStatus()
