@@ -9,6 +9,7 @@
 #include "layoutrows.h"
 #include "textfit.h"
 
+#include <QMessageBox>
 #include <QtTest>
 #include <memory>
 
@@ -77,6 +78,23 @@ class TestTextsFit : public QObject
         const QRect shownOn(screen->mapToGlobal(QPoint()), screen->size());
         for (const QString& fault : TestSupport::CutTexts(&box, shownOn))
             faults << name + ": " + fault;
+        if (auto* message = qobject_cast<QMessageBox*>(&box); message && OffCentre(*message))
+            faults << name + ": " + box.windowTitle() + " not centred on its parent's window: " +
+                          TestSupport::TextFit::RectText(
+                              QRect(box.mapToGlobal(QPoint()), box.size()));
+    }
+
+    // A message box sits centred on the window of its parent (the main window, or the
+    // dialog it opens over), to the two pixels the test platform's window frame shifts it.
+    static bool OffCentre(const QMessageBox& box)
+    {
+        const QWidget* parent = box.parentWidget();
+        if (!parent)
+            return false;
+        const QWidget* over = parent->window();
+        const QPoint offset = QRect(box.mapToGlobal(QPoint()), box.size()).center() -
+                              QRect(over->mapToGlobal(QPoint()), over->size()).center();
+        return qAbs(offset.x()) > 2 || qAbs(offset.y()) > 2;
     }
 
     // Opens the row's screen, shows what `catalog` lists over it and fails with every text
@@ -127,6 +145,31 @@ private slots:
 
     void menuPages_data() { TestSupport::AddLayoutLanguageRows(); }
     void menuPages() { ShowAll(BoxCatalog::MenuPages); }
+
+    // The boxes of a power-up, in the language the printer starts in, PRINTER_LANGUAGE's,
+    // on PRINTER_SCREEN's screen: ctest runs this in a process of its own for each.
+    void powerUpBoxes()
+    {
+        const QString language = qEnvironmentVariable("PRINTER_LANGUAGE");
+        if (language.isEmpty())
+            QSKIP("runs in a process of its own for each screen and language");
+        const ScreenChoice choice = BoxCatalog::MachineRig::Screen();
+        ApplyScreenStyle(choice.fontStep);
+        QVERIFY(machine.Serve(0.2)); // sensor readings come within their time-out
+        AppSettings::Config().LANGUAGE_CODE = language; // the controller selects it at start
+        const QStringList missing = BoxCatalog::PowerUpBoxes(
+            machine.Printer(),
+            [&]() -> QWidget& {
+                machineScreen = std::make_unique<MainWindow>(choice.layout);
+                machineScreen->show();
+                screen = machineScreen.get();
+                return *screen;
+            },
+            [this](const QString& name, QWidget& box) { Check(name, box); });
+        QCOMPARE(::translator().getCurrentCode(), language);
+        QVERIFY2(missing.isEmpty(), qPrintable("not shown: " + missing.join(", ")));
+        ReportFaults();
+    }
 
     // The boxes of a condition of the machine, on PRINTER_SCREEN's screen (one controller
     // per process; ctest runs this once per screen). Last: the simulated printer's clock

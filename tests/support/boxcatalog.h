@@ -15,6 +15,7 @@
 #include "menus/settingsmenu.h"
 #include "modalanswer.h"
 #include "operations/printcontrolthread.h"
+#include "scaledclock.h"
 #include "screens/aboutdialog.h"
 #include "screens/autotableheightdialog.h"
 #include "screens/dialogdisplay.h"
@@ -26,6 +27,7 @@
 #include "sim/simsticks.h"
 #include "simworkrig.h"
 #include "widgets/filebrowse.h"
+#include "widgets/inprogress.h"
 #include "widgets/ipkeypad.h"
 #include "widgets/largecounttimerbox.h"
 #include "widgets/messagebox.h"
@@ -38,8 +40,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -85,12 +89,12 @@ inline void ShowMessage(QWidget* parent, const QString& name, const QString& tit
     Show(box, name, shown);
 }
 
-// Runs the event loop until `done` holds or five seconds have passed.
-inline void ProcessUntil(const std::function<bool()>& done)
+// Runs the event loop until `done` holds or `limitMs` have passed.
+inline void ProcessUntil(const std::function<bool()>& done, int limitMs = 5000)
 {
     QElapsedTimer waited;
     waited.start();
-    while (!done() && waited.elapsed() < 5000)
+    while (!done() && waited.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
@@ -108,30 +112,123 @@ inline void FillStick(const QString& stick)
     }
 }
 
-// Hands the box that `open` shows (at once or through the event loop) to `shown` as
-// `name`, then lets `close` end it (by default unanswered) and waits until it has gone.
-// False when no box showed within five seconds.
-inline bool ShowModal(
-    const QString& name, const std::function<void()>& open, const Shown& shown,
-    const std::function<void(QDialog&)>& close = [](QDialog& box) { box.done(QDialog::Rejected); })
+// How the test ends a box it measured: as the operator would, or not at all where the
+// code that shows it closes it (a box over a routine that ends by itself).
+using Close = std::function<void(QDialog&)>;
+
+inline void Unanswered(QDialog& box)
 {
-    struct Seen
-    {
-        bool shown = false;
-        QPointer<QWidget> box;
+    box.done(QDialog::Rejected);
+}
+
+inline void LeftToItsCode(QDialog&) {}
+
+// Presses the button whose text is `source` of `context`, in the language installed when
+// the box shows (a power-up selects its language after the steps are listed); unanswered
+// when the box has none.
+inline Close Press(const char* context, const char* source)
+{
+    return [context, source](QDialog& box) {
+        const QString text = QCoreApplication::translate(context, source);
+        if (QPushButton* button = TestSupport::Button(box, text))
+            return button->click();
+        qWarning("BoxCatalog: %s has no button %s", qPrintable(box.windowTitle()),
+                 qPrintable(text));
+        Unanswered(box);
     };
-    const auto seen = std::make_shared<Seen>();
-    TestSupport::AnswerNextModal([=](QWidget* modal) {
-        seen->shown = true;
-        seen->box = modal;
+}
+
+inline Close Press(QMessageBox::StandardButton which)
+{
+    return [which](QDialog& box) {
+        auto* message = qobject_cast<QMessageBox*>(&box);
+        QAbstractButton* button = message ? message->button(which) : nullptr;
+        if (button)
+            return button->click();
+        qWarning("BoxCatalog: %s has no standard button %d", qPrintable(box.windowTitle()),
+                 int(which));
+        Unanswered(box);
+    };
+}
+
+// A box the test expects, by the name it is measured as, and how it is ended.
+struct Step
+{
+    QString name;
+    Close close = Unanswered;
+};
+
+namespace Turns {
+
+struct State
+{
+    QList<Step> steps;
+    int next = 0;
+    QList<QPointer<QWidget>> seen;
+    QStringList unexpected;
+    bool over = false;
+};
+
+inline bool Seen(const State& state, QWidget* modal)
+{
+    return std::any_of(state.seen.begin(), state.seen.end(),
+                       [modal](const QPointer<QWidget>& box) { return box == modal; });
+}
+
+// Waits for the next box: a busy indicator, or a box handled already that shows again
+// once the one over it has gone, is passed over.
+inline void AnswerNext(const std::shared_ptr<State>& state, const Shown& shown)
+{
+    TestSupport::AnswerNextModal([state, shown](QWidget* modal) {
+        if (state->over)
+            return;
+        if (qobject_cast<InProgress*>(modal) || Seen(*state, modal))
+            return AnswerNext(state, shown);
+        state->seen << modal;
+        auto* box = qobject_cast<QDialog*>(modal);
+        if (state->next >= state->steps.size()) { // one more than the code should show
+            state->unexpected << modal->windowTitle();
+            if (box)
+                Unanswered(*box);
+            return AnswerNext(state, shown);
+        }
+        const Step step = state->steps.at(state->next++);
         QCoreApplication::processEvents();
-        shown(name, *modal);
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            close(*dialog);
+        shown(step.name, *modal);
+        AnswerNext(state, shown);
+        if (box)
+            step.close(*box);
     });
+}
+
+} // namespace Turns
+
+// Hands the boxes that `open` shows (at once or through the event loop), one after the
+// other, to `shown` as the names of `steps`, and ends each as its step says; waits until
+// the last has gone, at most `limitMs`. The names of the steps whose box did not show, and
+// of any box beyond them.
+inline QStringList ShowInTurn(const std::function<void()>& open, const QList<Step>& steps,
+                              const Shown& shown, int limitMs = 5000)
+{
+    auto state = std::make_shared<Turns::State>();
+    state->steps = steps;
+    Turns::AnswerNext(state, shown);
     open();
-    ProcessUntil([&] { return seen->shown && (!seen->box || !seen->box->isVisible()); });
-    return seen->shown;
+    ProcessUntil(
+        [&] {
+            return state->next == steps.size() &&
+                   std::none_of(
+                       state->seen.begin(), state->seen.end(),
+                       [](const QPointer<QWidget>& box) { return box && box->isVisible(); });
+        },
+        limitMs);
+    state->over = true;
+    QStringList missing;
+    for (int step = state->next; step < steps.size(); ++step)
+        missing << steps.at(step).name;
+    for (const QString& title : state->unexpected)
+        missing << "a box beyond the expected: " + title;
+    return missing;
 }
 
 } // namespace Detail
@@ -353,6 +450,15 @@ inline void MenuPages(QWidget* parent, const Shown& shown)
     pages(maintenance, "maintenance");
     AdvancedMenu advanced(parent);
     pages(advanced, "advanced");
+    // The Power page's Power Off asks first.
+    const QString powerOff = QCoreApplication::translate("PowerAdvWidget", "Power Off");
+    QPushButton* button = TestSupport::Button(advanced, powerOff);
+    const QStringList missing =
+        button ? Detail::ShowInTurn([button] { button->click(); },
+                                    {{"poweroff", Detail::Press(QMessageBox::No)}}, shown)
+               : QStringList{"poweroff"};
+    if (!missing.isEmpty())
+        qWarning("BoxCatalog: not shown: %s", qPrintable(missing.join(", ")));
 }
 
 // The simulated printer the controller of MachineBoxes runs on, with what those boxes need
@@ -375,7 +481,7 @@ public:
 
     // Serves the printer at the first call, with no idle work that would open boxes of its
     // own; false, with a warning, when it cannot be served.
-    bool Serve()
+    bool Serve(double timeScale = 0.01)
     {
         if (printer)
             return true;
@@ -383,7 +489,7 @@ public:
         config.AUTO_CIRCULATION[0].period = config.AUTO_CIRCULATION[1].period = 0;
         config.CMYK_AUTO_HEAD_CLEAN = config.WHITE_AUTO_HEAD_CLEAN = 0;
         TestSupport::InstallShippedScript("mount-stub", SimSticks::MOUNT_SCRIPT);
-        return ServePrinter();
+        return ServePrinter(timeScale);
     }
     SimPrinter& Printer() { return *printer; }
 
@@ -407,47 +513,170 @@ public:
     }
 };
 
-// The boxes and the screen that show only under a condition of the machine, each opened
-// by the code that opens it on the printer, with the condition made on the simulated
-// printer: `window` runs the controller on `printer`, idle. The names of the boxes that
-// did not show, empty when all did.
-inline QStringList MachineBoxes(MainWindow& window, SimPrinter& printer, const Shown& shown)
-{
-    using namespace Detail;
-    ::Work& work = *window.GetWork();
-    auto& menuArea = *static_cast<MenuAreaWidget*>(window.MenuArea());
-    QStringList missing;
-    const auto modal = [&](const QString& name, const std::function<void()>& open) {
-        if (!ShowModal(name, open, shown))
-            missing << name;
-    };
-    const auto action = [&](int code) {
-        return [&work, code] { work.MenuActionEvent(code, -1, -1, 0); };
-    };
+namespace Detail {
 
+// Opens boxes through the controller of `window` as the printer does, hands them to
+// `shown` and gathers the names of those that did not show.
+struct MachineRun
+{
+    MainWindow& window;
+    ::Work& work;
+    const Shown& shown;
+    QStringList missing;
+
+    void Boxes(const std::function<void()>& open, const QList<Step>& steps)
+    {
+        missing << ShowInTurn(open, steps, shown);
+    }
+    void Box(const QString& name, const std::function<void()>& open,
+             const Close& close = Unanswered)
+    {
+        Boxes(open, {{name, close}});
+    }
+    // A menu page's request, as the main screen hands it to the controller.
+    std::function<void()> Action(int code)
+    {
+        return [this, code] { work.MenuActionEvent(code, -1, -1, 0); };
+    }
+    // A request of a worker, a board or the network, posted to the main screen.
+    std::function<void()> Control(int request, int param = -1)
+    {
+        return [this, request, param] {
+            QCoreApplication::postEvent(
+                window.Central(),
+                new PrinterControlEvent(new ControlEventInfo(request, param, -1, -1)));
+        };
+    }
+};
+
+// A stored job, shown on the PRINT OPTIONS tab as a job the operator picked; its path.
+inline QString ShowStoredJob(MainWindow& window)
+{
+    JobStream::Options options;
+    options.name = "Team shirt front";
+    options.heads = 6; // the printer's
+    QDir().mkpath(Jobs::JobFolder());
+    const QString job = Jobs::JobFolder() + "/" + options.name + ".tovarn";
+    QFile file(job);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(JobStream::Build(options).jobFile);
+    file.close();
+    QCoreApplication::postEvent(
+        window.Central(), new PrinterJobEvent(new PrinterJobEventInfo(JOB_REQ_SELECT, job, 0, 0)));
+    auto& menuArea = *static_cast<MenuAreaWidget*>(window.MenuArea());
+    QPushButton* remove = menuArea.Options()->DeleteButton();
+    ProcessUntil([&] { return remove->isEnabled(); });
+    menuArea.Tabs().setCurrentIndex(MenuAreaWidget::OptionsTab);
+    return job;
+}
+
+// The boxes of the lid, the cartridges, the waste tank and the platform.
+inline void ConditionBoxes(MachineRun& run, SimPrinter& printer)
+{
     // The lid opened while idle; closing it closes the box.
-    if (!ShowModal(
-            "coveropen", [&] { printer.machine.SetLidOpen(true); }, shown,
-            [&](QDialog&) { printer.machine.SetLidOpen(false); }))
-        missing << "coveropen";
-    modal("lidstate", action(POWER_LID_STATE));
-    modal("laserreading", action(READ_LASER_SENSOR));
+    run.Box(
+        "coveropen", [&] { printer.machine.SetLidOpen(true); },
+        [&](QDialog&) { printer.machine.SetLidOpen(false); });
+    run.Box("lidstate", run.Action(POWER_LID_STATE));
+    run.Box("laserreading", run.Action(READ_LASER_SENSOR));
 
     // A cartridge without its chip, at a print start and at a routine's (timed Ignore).
     printer.inkSlots0.SetChip(1, SimInkSlotBoard::Chip::Absent);
-    work.UpdateCartridgeStates();
-    modal("cartridgecheck", [&] { work.CartridgesCheckDialog(false); });
-    modal("cartridgecheck-timed", [&] { work.CartridgesCheckDialog(true); });
+    run.work.UpdateCartridgeStates();
+    run.Box("cartridgecheck", [&] { run.work.CartridgesCheckDialog(false); });
+    run.Box("cartridgecheck-timed", [&] { run.work.CartridgesCheckDialog(true); });
     printer.inkSlots0.SetChip(1, SimInkSlotBoard::Chip::Present);
-    work.UpdateCartridgeStates();
+    run.work.UpdateCartridgeStates();
 
     printer.station1.SetWasteTank(0);
-    modal("wastetankfull", [&] { work.WasteTankFullMsg(); });
+    run.Box("wastetankfull", [&] { run.work.WasteTankFullMsg(); });
     printer.station1.SetWasteTank(1);
     bool ignored = false;
-    modal("platformerror", [&] { work.PlatformErrorDialog(1, ignored, 30); });
+    run.Box("platformerror", [&] { run.work.PlatformErrorDialog(1, ignored, 30); });
 
-    // The BROWSE tab with a stick in each socket, over the whole screen, and its Clear.
+    // Sensors that do not follow a platform that moves: the operator is asked, says it
+    // moved, and is told the sensor is broken. Sensor readings come within their time-out.
+    const TestSupport::ScaledClock replies(0.2);
+    TestSupport::WireStationSensors(printer, true);
+    printer.station1.SetSensorDead(true, true);
+    run.Boxes([&] { run.work.DiagnosePlatformSensors(); },
+              {{"platformdiagnose", Press(QMessageBox::Ok)},
+               {"platformdiagnose-question", Press(QMessageBox::Yes)},
+               {"platformsensorbroken", Press(QMessageBox::Ok)}});
+    printer.station1.SetSensorDead(true, false);
+    TestSupport::WireStationSensors(printer, false);
+}
+
+// The readings, routines and reports of the menus and of the printer's own workers.
+inline void ServiceBoxes(MachineRun& run, SimPrinter& printer)
+{
+    run.Box("carriageposition", run.Action(READ_CARR_ENCODER));
+    run.Box("wastetankstate", run.Action(MS_CHECK_WASTE_TANK));
+    run.Box("headtemps", run.Action(READ_HEAD_TEMP));
+    run.Box("systemclock", run.Action(READ_SYSTEM_CLOCK));
+    run.Box("firmwaretimestamp", run.Action(READ_FIRMWARE_TIMESTAMP));
+    run.Box("printerstate", run.Action(READ_PRINTER_STATE));
+    run.Box("inkcontrollerstate", run.Action(INK_CONTROLLER_STATE));
+    run.Box("motion", run.Action(EXERCISE_BOTH), Press(QMessageBox::Cancel));
+    run.Box("waveformerror", run.Action(GENERATE_WAVEFORM), Press(QMessageBox::Ok));
+    // A head whose voltages do not follow the calibration: the calibration's box, its
+    // failure, then Retry or Close, and the waveforms it could not make.
+    printer.bus.Call([&] { printer.heads[0]->SetVoltages(5.0, 5.0); });
+    run.Boxes(run.Action(CALIBRATE_HEAD_VOLTAGE),
+              {{"calibration", LeftToItsCode},
+               {"calibrationfailed", Press(QMessageBox::Ok)},
+               {"headvoltagestolerance", Press(QMessageBox::Close)},
+               {"waveformerror-aftercalibration", Press(QMessageBox::Ok)}});
+    printer.bus.Call([&] { printer.heads[0]->SetVoltages(30.0, 30.0); });
+
+    run.Box("obstruction", run.Control(CTRL_TABLE_MOTOR_OFF));
+    // Retry re-homes the carriage behind a box, at a pace that leaves it up to be measured.
+    {
+        const TestSupport::ScaledClock homing(0.1);
+        run.Boxes(run.Control(CTRL_ENCODER_FAIL),
+                  {{"encoderfailure", Press(QMessageBox::Retry)}, {"rehoming", LeftToItsCode}});
+    }
+    run.Box("update", run.Control(CTRL_UPDATE), Press(QMessageBox::Cancel));
+    run.Box("ejectusb", run.Control(CTRL_EJECT_USB, USB_DEVICE_FRONT));
+    // No nozzle check pattern in the application folder.
+    run.Box("nozzlecheckerror", run.Control(CTRL_NOZZLE_CHECK));
+}
+
+// The boxes of a print start and of a print waiting between its layers, for `job` shown.
+inline void PrintBoxes(MachineRun& run, SimPrinter& printer, const QString& job)
+{
+    APP_SETTINGS_CONFIG& config = AppSettings::Config();
+    config.PREPRINT_VOLTAGE_CHECK = true;
+    printer.bus.Call([&] { printer.power.SetRailVolts(SimPowerBoard::RAIL_5V, 3.0); });
+    run.Box(
+        "voltageerror", [&] { run.work.StartPrintThread(false); }, Press(QMessageBox::Cancel));
+    printer.bus.Call([&] { printer.power.SetRailVolts(SimPowerBoard::RAIL_5V, 5.0); });
+    config.PREPRINT_VOLTAGE_CHECK = false;
+
+    // The job still arriving when PRINT is pressed, with "wait for the entire job" set.
+    config.JOB_TRANSFER_WAITFORSAVE = true;
+    run.Box(
+        "printjobdelayed",
+        [&] {
+            run.work.GetJobs().JobStart(job);
+            run.work.StartPrintThread(false);
+        },
+        Press(QMessageBox::Cancel));
+    run.work.GetJobs().JobSaved(job);
+    config.JOB_TRANSFER_WAITFORSAVE = false;
+
+    // A manual colour layer wait.
+    const int delay = config.DELAY_TIME_BETWEEN_LAYER_PRINT;
+    config.DELAY_TIME_BETWEEN_LAYER_PRINT = -1;
+    run.Box("colorlayerwait-manual", run.Control(CTRL_COLOR_LAYER_WAIT), Press("Work", "Print"));
+    config.DELAY_TIME_BETWEEN_LAYER_PRINT = delay;
+}
+
+// The BROWSE tab with a stick in each socket, over the whole screen, its Clear, and the
+// copies to a stick; then the copy without one.
+inline void StickBoxes(MachineRun& run)
+{
+    auto& menuArea = *static_cast<MenuAreaWidget*>(run.window.MenuArea());
     QTemporaryDir sticks;
     SimSticks sockets;
     for (const SimSticks::Socket socket : {SimSticks::FRONT, SimSticks::BACK}) {
@@ -461,28 +690,74 @@ inline QStringList MachineBoxes(MainWindow& window, SimPrinter& printer, const S
         return browse->findChild<QPushButton*>("ejectFrontUsb")->isVisible() &&
                browse->findChild<QPushButton*>("ejectBackUsb")->isVisible();
     });
-    shown("mainscreen-sticks", window);
-    modal("clearstorage", [&] { browse->findChild<QPushButton*>("clearInternal")->click(); });
+    run.shown("mainscreen-sticks", run.window);
+    run.Box("clearstorage", [&] { browse->findChild<QPushButton*>("clearInternal")->click(); });
+    const Close select = Press("SelectMediaDialog", "Select");
+    run.Boxes(run.Action(SAVE_FILE_TO_USB),
+              {{"savejob-media", select}, {"savejob", Press(QMessageBox::Cancel)}});
+    run.Boxes(run.Action(COPY_PRINTER_LOG_TO_USB),
+              {{"copylogs-media", select}, {"copylogscomplete", Press(QMessageBox::Ok)}});
     for (const SimSticks::Socket socket : {SimSticks::FRONT, SimSticks::BACK})
         sockets.Pull(socket);
+    run.Box("medianotfound", run.Action(SAVE_FILE_TO_USB));
+}
 
-    // The PRINT OPTIONS tab's Delete with a stored job selected.
-    JobStream::Options options;
-    options.name = "Team shirt front";
-    options.heads = 6; // the printer's
-    QDir().mkpath(Jobs::JobFolder());
-    const QString job = Jobs::JobFolder() + "/" + options.name + ".tovarn";
-    QFile file(job);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(JobStream::Build(options).jobFile);
-    file.close();
-    QCoreApplication::postEvent(
-        window.Central(), new PrinterJobEvent(new PrinterJobEventInfo(JOB_REQ_SELECT, job, 0, 0)));
-    QPushButton* remove = menuArea.Options()->DeleteButton();
-    ProcessUntil([&] { return remove->isEnabled(); });
+} // namespace Detail
+
+// The boxes of a power-up with a platform that does not move, which `build` starts by
+// building the main window on `printer` (served with sensor readings within their
+// time-out): the splash, the platform error with Diagnose, the diagnosis the operator
+// answers with "it did not move", and the power-up's end. The names of the boxes that did
+// not show.
+inline QStringList PowerUpBoxes(SimPrinter& printer, const std::function<QWidget&()>& build,
+                                const Shown& shown)
+{
+    using namespace Detail;
+    TestSupport::WireStationSensors(printer, true);
+    printer.station1.SetStuck(true);
+    QStringList missing;
+    // The splash opens with the window, without blocking, and goes by itself at a timer:
+    // measured before any timer runs.
+    const auto splash = [&] {
+        QWidget& window = build();
+        QCoreApplication::sendPostedEvents();
+        const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
+        const auto shownBox = std::find_if(boxes.begin(), boxes.end(),
+                                           [](QMessageBox* box) { return box->isVisible(); });
+        if (shownBox == boxes.end())
+            missing << "splash";
+        else
+            shown("splash", **shownBox);
+    };
+    // The platform's time-outs pass before its error shows.
+    const int powerUpMs = 60000;
+    return missing + ShowInTurn(splash,
+                                {{"platformerror-powerup", Press("Work", "Diagnose")},
+                                 {"platformdiagnose-powerup", Press(QMessageBox::Ok)},
+                                 {"platformdiagnose-question-powerup", Press(QMessageBox::No)},
+                                 {"platformnotworking", Press(QMessageBox::Ok)},
+                                 {"initthreaderror", Press(QMessageBox::Ok)}},
+                                shown, powerUpMs);
+}
+
+// The boxes and the screen that show only under a condition of the machine, each opened
+// by the code that opens it on the printer, with the condition made on the simulated
+// printer: `window` runs the controller on `printer`, idle. The names of the boxes that
+// did not show, empty when all did.
+inline QStringList MachineBoxes(MainWindow& window, SimPrinter& printer, const Shown& shown)
+{
+    using namespace Detail;
+    MachineRun run{window, *window.GetWork(), shown, {}};
+    ConditionBoxes(run, printer);
+    ServiceBoxes(run, printer);
+    const QString job = ShowStoredJob(window);
+    StickBoxes(run);
+    PrintBoxes(run, printer, job);
+    // The PRINT OPTIONS tab's Delete with the stored job selected.
+    auto& menuArea = *static_cast<MenuAreaWidget*>(window.MenuArea());
     menuArea.Tabs().setCurrentIndex(MenuAreaWidget::OptionsTab);
-    modal("deletejob", [&] { remove->click(); });
-    return missing;
+    run.Box("deletejob", [&] { menuArea.Options()->DeleteButton()->click(); });
+    return run.missing;
 }
 
 } // namespace BoxCatalog

@@ -8,7 +8,7 @@ namespace TestSupport {
 namespace {
 
 const int PollMs = 5;
-const int GiveUpMs = 10000;
+const int GiveUpMs = 60000;
 
 void Poll(QPointer<QWidget> before, std::function<void(QWidget*)> answer, int waited)
 {

@@ -26,6 +26,19 @@ inline void FlushBus()
     Motion(SimPrinter::CARRIAGE_DEVICE).IsHomed();
 }
 
+// Wires the station's platform sensors (normally closed), so that a platform that does not
+// move is seen; false takes them off again.
+inline void WireStationSensors(SimPrinter& printer, bool wired)
+{
+    using Wiring = SimMaintenanceStation::Wiring;
+    const Wiring wiring = wired ? Wiring::NormallyClosed : Wiring::None;
+    printer.station1.SetWiring(wiring, wiring);
+    const MS_SENSOR_MODE mode = wired ? SENSOR_NC : SENSOR_NONE;
+    MStation* station = MStation::Instance();
+    AppSettings::Config().MS_SENSORS[station->GetUnit()] = {mode, mode};
+    station->CheckLimitState(true);
+}
+
 } // namespace TestSupport
 
 // The controller as the program builds it, on the in-process simulated printer served
@@ -89,18 +102,7 @@ protected:
         return PoweredUp();
     }
 
-    // Wires the station's platform sensors (normally closed), so that a platform that does
-    // not move is seen; false takes them off again.
-    void WireStationSensors(bool wired)
-    {
-        using Wiring = SimMaintenanceStation::Wiring;
-        const Wiring wiring = wired ? Wiring::NormallyClosed : Wiring::None;
-        printer->station1.SetWiring(wiring, wiring);
-        const MS_SENSOR_MODE mode = wired ? SENSOR_NC : SENSOR_NONE;
-        MStation* station = MStation::Instance();
-        AppSettings::Config().MS_SENSORS[station->GetUnit()] = {mode, mode};
-        station->CheckLimitState(true);
-    }
+    void WireStationSensors(bool wired) { TestSupport::WireStationSensors(*printer, wired); }
 
     void Stop()
     {
