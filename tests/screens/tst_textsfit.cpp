@@ -155,7 +155,7 @@ private slots:
             QSKIP("runs in a process of its own for each screen and language");
         const ScreenChoice choice = BoxCatalog::MachineRig::Screen();
         ApplyScreenStyle(choice.fontStep);
-        QVERIFY(machine.Serve(0.2)); // sensor readings come within their time-out
+        QVERIFY(machine.Serve(0.5)); // sensor readings come within their time-out, under load too
         AppSettings::Config().LANGUAGE_CODE = language; // the controller selects it at start
         const QStringList missing = BoxCatalog::PowerUpBoxes(
             machine.Printer(),

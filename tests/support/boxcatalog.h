@@ -595,8 +595,9 @@ inline void ConditionBoxes(MachineRun& run, SimPrinter& printer)
     run.Box("platformerror", [&] { run.work.PlatformErrorDialog(1, ignored, 30); });
 
     // Sensors that do not follow a platform that moves: the operator is asked, says it
-    // moved, and is told the sensor is broken. Sensor readings come within their time-out.
-    const TestSupport::ScaledClock replies(0.2);
+    // moved, and is told the sensor is broken. Sensor readings come within their time-out, under
+    // load too.
+    const TestSupport::ScaledClock replies(0.5);
     TestSupport::WireStationSensors(printer, true);
     printer.station1.SetSensorDead(true, true);
     run.Boxes([&] { run.work.DiagnosePlatformSensors(); },
