@@ -184,6 +184,19 @@ int canTake(NTCAN_HANDLE handle, CMSG* frames, int32_t* count, int timeoutMs)
     return CANLIB_SUCCESS;
 }
 
+int canWaitFrame(NTCAN_HANDLE handle, int timeoutMs)
+{
+    switch (WaitReadable(handle, timeoutMs)) {
+    case WAIT_FRAME:
+    case WAIT_NONE:
+        return CANLIB_SUCCESS;
+    case WAIT_GONE:
+        return CANLIB_BUS_GONE;
+    default:
+        return CANLIB_IO_ERROR;
+    }
+}
+
 int canWrite(NTCAN_HANDLE handle, const CMSG* frames, int32_t* count)
 {
     const int32_t total = *count;

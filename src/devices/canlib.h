@@ -43,6 +43,11 @@ int canClose(NTCAN_HANDLE handle);
 // Error frames and malformed datagrams are skipped.
 int canTake(NTCAN_HANDLE handle, CMSG* frames, int32_t* count, int timeoutMs = 0);
 
+// Waits up to `timeoutMs` until a frame can be taken, and takes none: CANLIB_SUCCESS when
+// one waits or none came in time, CANLIB_BUS_GONE when the far end has closed,
+// CANLIB_IO_ERROR when the socket failed.
+int canWaitFrame(NTCAN_HANDLE handle, int timeoutMs);
+
 // Sends *count frames as extended-format frames; *count is set to the frames sent.
 // CANLIB_BUS_GONE when the far end of the bus socket has closed.
 int canWrite(NTCAN_HANDLE handle, const CMSG* frames, int32_t* count);

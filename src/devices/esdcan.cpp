@@ -93,6 +93,10 @@ ESDCAN::~ESDCAN()
     StopReceiverThread();
     if (handle >= 0)
         canClose(handle);
+    for (QEvent* broadcast : unposted) { // taken by a send after the receiver's last round
+        DeletePayload(broadcast);
+        delete broadcast;
+    }
 }
 
 ESDCAN* ESDCAN::GetCANDevice()
@@ -154,10 +158,10 @@ bool ESDCAN::Send(const Outgoing& frame)
         return true;
     if (!Sendable(frame.id, frame.data, frame.length))
         return false;
-    {
-        QMutexLocker lock(&readLock);
-        DropCompletionsStartedBy(frame.id);
-    }
+    if (CompletionStartedBy(frame.id) < 0)
+        return Transmit(frame);
+    QMutexLocker lock(&readLock);
+    DropCompletionsBefore(frame.id);
     return Transmit(frame);
 }
 
@@ -191,7 +195,7 @@ bool ESDCAN::Exchange(const Outgoing* request, int rid, uint8_t* rdata, uint8_t 
     if (busGone)
         return false;
     if (request)
-        DropCompletionsStartedBy(request->id);
+        DropCompletionsBefore(request->id);
     if (!TakeUnclaimed(waiter))
         readPending.push_back(&waiter);
     if (request && !Transmit(*request)) {
@@ -236,6 +240,21 @@ bool ESDCAN::TakeUnclaimed(MSGREAD_t& waiter)
         return false;
     unclaimedCompletions.erase(held);
     return true;
+}
+
+// readLock is held. A completion the board sent before a move of `id` goes out belongs to
+// an earlier move, also when it still waits unread in the socket: the frames there are
+// matched first.
+void ESDCAN::DropCompletionsBefore(int id)
+{
+    if (CompletionStartedBy(id) < 0)
+        return;
+    {
+        QMutexLocker lock(&sendLock); // the receiver reopens the socket under it
+        if (handle >= 0)
+            TakeWaitingFrames(); // a socket gone or failing is the receiver's to handle
+    }
+    DropCompletionsStartedBy(id);
 }
 
 void ESDCAN::DropCompletionsStartedBy(int id)
@@ -316,45 +335,56 @@ void ESDCAN::SetBusGone(bool gone)
         waiter->w.wakeOne();
 }
 
+// Frames are taken from the socket under readLock only, so a sender that holds it sees
+// every frame that came before its own. Only the receiver posts the broadcasts, outside
+// the lock and in the order their frames were taken, also those a sender took.
 void ESDCAN::run()
 {
     while (!stopReceiverThread.load()) {
-        int32_t count = 1;
-        const int taken =
-            handle < 0 ? CANLIB_BUS_GONE : canTake(handle, &rxmsg, &count, RECEIVER_POLL_MS);
-        if (taken == CANLIB_BUS_GONE) {
+        int result = handle < 0 ? CANLIB_BUS_GONE : canWaitFrame(handle, RECEIVER_POLL_MS);
+        std::vector<QEvent*> broadcasts;
+        {
+            QMutexLocker lock(&readLock);
+            if (result == CANLIB_SUCCESS)
+                result = TakeWaitingFrames();
+            broadcasts.swap(unposted);
+        }
+        for (QEvent* broadcast : broadcasts)
+            PostEvent(broadcast);
+        if (result == CANLIB_BUS_GONE)
             Reconnect();
-            continue;
-        }
-        if (taken != CANLIB_SUCCESS) {
+        else if (result != CANLIB_SUCCESS)
             QThread::msleep(RECEIVER_POLL_MS); // a failing socket: no busy loop
-            continue;
-        }
-        if (count == 1)
-            Match(rxmsg);
     }
     receiverThreadRunning.store(false);
 }
 
+// readLock is held: matches the frames waiting in the socket, in their order.
+int ESDCAN::TakeWaitingFrames()
+{
+    for (;;) {
+        CMSG frame{};
+        int32_t count = 1;
+        const int taken = canTake(handle, &frame, &count, 0);
+        if (taken != CANLIB_SUCCESS || count == 0)
+            return taken;
+        Match(frame);
+    }
+}
+
 void ESDCAN::Match(const CMSG& frame)
 {
-    QEvent* broadcast = nullptr;
-    {
-        QMutexLocker lock(&readLock);
-        const int id = frame.id & CMSG_ID_MASK;
-        for (auto waiter = readPending.rbegin(); waiter != readPending.rend(); ++waiter) {
-            if ((*waiter)->id == id && Deliver(**waiter, frame)) {
-                (*waiter)->w.wakeOne();
-                readPending.erase(std::next(waiter).base());
-                return;
-            }
+    const int id = frame.id & CMSG_ID_MASK;
+    for (auto waiter = readPending.rbegin(); waiter != readPending.rend(); ++waiter) {
+        if ((*waiter)->id == id && Deliver(**waiter, frame)) {
+            (*waiter)->w.wakeOne();
+            readPending.erase(std::next(waiter).base());
+            return;
         }
-        DropCompletionsStartedBy(id);
-        if (IsCompletion(id))
-            unclaimedCompletions[id] = frame;
-        else
-            broadcast = CanBroadcastEvent(id, frame.data, frame.len & CMSG_LEN_MASK);
     }
-    if (broadcast)
-        PostEvent(broadcast);
+    DropCompletionsStartedBy(id);
+    if (IsCompletion(id))
+        unclaimedCompletions[id] = frame;
+    else if (QEvent* broadcast = CanBroadcastEvent(id, frame.data, frame.len & CMSG_LEN_MASK))
+        unposted.push_back(broadcast);
 }

@@ -89,19 +89,23 @@ private:
     bool AwaitFilled(MSGREAD_t& waiter, int timeoutMS);
     void Withdraw(MSGREAD_t& waiter);
     bool TakeUnclaimed(MSGREAD_t& waiter);
+    void DropCompletionsBefore(int id);
     void DropCompletionsStartedBy(int id);
+    int TakeWaitingFrames();
     void Match(const CMSG& frame);
     static bool Deliver(MSGREAD_t& waiter, const CMSG& frame);
 
     NTCAN_HANDLE handle = -1;
-    CMSG rxmsg{};
     CMSG txmsg{};
     QMutex readLock;
     QMutex sendLock;
     std::vector<MSGREAD_t*> readPending;
     // Completion frames (move done, Z stopped) that came while nobody waited, by
-    // identifier; kept for the next waiter until a new move of that board is seen.
+    // identifier; kept for the next waiter until a new move of that board is seen or sent.
     std::map<int, CMSG> unclaimedCompletions;
+    // Broadcasts of the frames taken, oldest first, until the receiver posts them; under
+    // readLock.
+    std::vector<QEvent*> unposted;
     bool busGone = false; // the bus socket's far end went; under readLock
     // A send found the far end of the open socket gone; written under sendLock.
     std::atomic<bool> writeEndGone{false};

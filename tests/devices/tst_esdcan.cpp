@@ -128,6 +128,42 @@ QByteArray Bytes(const uint8_t* data, int length)
     return QByteArray(reinterpret_cast<const char*>(data), length);
 }
 
+// Holds the bus object's receiver thread in the warning it prints for a broadcast nobody
+// takes, until released; other messages go on to the handler before it.
+class ReceiverGate
+{
+public:
+    ReceiverGate() { previous = qInstallMessageHandler(Handle); }
+    ~ReceiverGate()
+    {
+        Release();
+        qInstallMessageHandler(previous);
+    }
+    bool AwaitHeld() { return held.tryAcquire(1, 5000); }
+    void Release()
+    {
+        if (!open)
+            released.release();
+        open = true;
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread() ||
+            message != QLatin1String("WARNING: PostEvent eventReceiver is NULL!")) {
+            previous(type, context, message);
+            return;
+        }
+        held.release();
+        released.acquire();
+    }
+    bool open = false;
+    static inline QtMessageHandler previous = nullptr;
+    static inline QSemaphore held;
+    static inline QSemaphore released;
+};
+
 double CpuSeconds()
 {
     rusage usage{};
@@ -407,6 +443,32 @@ private slots:
         QCOMPARE(rig.can->ReadData(completion, reply, 5, 50), kept);
         QCOMPARE(int(reply[1]), kept ? 0x10 : 0);
         QVERIFY(!rig.can->ReadData(completion, reply, 1, 20)); // given out once only
+    }
+
+    // Frames that wait unread in the socket when a move leaves are taken before it: a move
+    // done among them belongs to the earlier move, and a broadcast among them is posted after
+    // the one the receiver is posting.
+    void framesWaitingWhenAMoveLeavesAreTakenFirst()
+    {
+        Recorder recorder;
+        Rig rig;
+        ReceiverGate gate;
+        rig.Inject(CanId::Make(15, 1, 0), QByteArray("\xE8\x07\x01\x02\x03\x04\x05", 7));
+        QVERIFY(gate.AwaitHeld()); // posting the clock to nobody
+        const int moveDone = CanId::Make(2, 1, 11);
+        rig.Inject(CanId::Make(15, 1, 2), QByteArray("SN000042"));
+        rig.Inject(moveDone, QByteArray(1, '\0'));
+        rig.bus.Call([] {}); // in the bus object's socket now
+        const uint8_t move[4] = {};
+        QVERIFY(rig.can->SendData(CanId::Make(2, 1, 2), move, 4));
+        rig.can->SetEventReceiver(&recorder);
+        gate.Release();
+        QTRY_COMPARE(int(recorder.events.size()), 1);
+        QCOMPARE(recorder.events[0].data, QByteArray("SN000042"));
+        rig.board.Script(rig.bus, 0, QByteArray("\x01"));
+        QVERIFY(rig.can->SendDataReadData(Id(MSG_SCRIPTED), nullptr, 0, nullptr, 1, 1000));
+        uint8_t reason = 0x63;
+        QVERIFY(!rig.can->ReadData(moveDone, &reason, 1, 50));
     }
 
     void manyThreadsNeverCrossReplies()
