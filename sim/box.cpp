@@ -5,6 +5,9 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -26,6 +29,35 @@ QByteArray ReasonPhrase(int status)
     default:
         return status < 400 ? "OK" : "Error";
     }
+}
+
+// How long ago the kernel queued the next datagram of `fd` (SO_TIMESTAMP on), without
+// taking it: on a loaded machine the box may read a datagram long after it was sent.
+qint64 QueuedForMs(int fd)
+{
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timeval))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    if (recvmsg(fd, &message, MSG_PEEK | MSG_DONTWAIT) < 0)
+        return 0;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_TIMESTAMP)
+            continue;
+        timeval queued{};
+        memcpy(&queued, CMSG_DATA(header), sizeof(queued));
+        timeval now{};
+        gettimeofday(&now, nullptr);
+        const qint64 ageUs =
+            (qint64(now.tv_sec) - queued.tv_sec) * 1000000 + (qint64(now.tv_usec) - queued.tv_usec);
+        return qMax<qint64>(ageUs / 1000, 0);
+    }
+    return 0;
 }
 
 SimBox::Reply DefaultReply(SimBox::Resource resource)
@@ -60,6 +92,8 @@ bool SimBox::Listen(const QHostAddress& on, quint16 udpPort, quint16 port)
     if (!udp->bind(address, udpPort) || !http->listen(address, port))
         return false;
     httpPort = http->serverPort();
+    const int stamped = 1;
+    setsockopt(int(udp->socketDescriptor()), SOL_SOCKET, SO_TIMESTAMP, &stamped, sizeof(stamped));
     connect(udp, &QUdpSocket::readyRead, this, &SimBox::ReadDatagrams);
     connect(http, &QTcpServer::newConnection, this, &SimBox::Accept);
     return true;
@@ -110,7 +144,8 @@ QList<SimBox::Request> SimBox::Requests(Resource resource) const
 void SimBox::ReadDatagrams()
 {
     while (udp->hasPendingDatagrams()) {
-        Datagram datagram{clock.elapsed(), {}, 0, {}};
+        const qint64 queuedFor = QueuedForMs(int(udp->socketDescriptor()));
+        Datagram datagram{clock.elapsed() - queuedFor, {}, 0, {}};
         datagram.bytes.resize(int(qMax<qint64>(udp->pendingDatagramSize(), 0)));
         if (udp->readDatagram(datagram.bytes.data(), datagram.bytes.size(), &datagram.from,
                               &datagram.fromPort) < 0)

@@ -47,7 +47,7 @@ public:
 
     struct Datagram
     {
-        qint64 atMs;
+        qint64 atMs; // when it reached the box's socket, on the box's clock
         QHostAddress from;
         quint16 fromPort;
         QByteArray bytes;

@@ -265,6 +265,9 @@ private slots:
                 notFoundAtFourth = rig.SysLogCount("Sarvente Host NOT found.");
         });
         rig.client.Start();
+        // The box reads the first request late, as on a loaded machine: the schedule is
+        // still measured from when each request reached it.
+        QThread::msleep(Clock::Scaled(Sarvente::RetryPeriodMs) / 2);
         QTRY_VERIFY_WITH_TIMEOUT(rig.box.Datagrams().size() >= 4, 30000);
 
         const QList<SimBox::Datagram> requests = rig.box.Datagrams();
