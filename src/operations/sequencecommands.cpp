@@ -83,10 +83,11 @@ SequenceCommands::~SequenceCommands()
 
 bool SequenceCommands::Actions(const QString& step)
 {
+    // Reset before the step says it runs: a cancel of the step after that line counts.
+    actionCanceled = false;
     const QByteArray text = step.toLatin1();
     SysLog(LOG_DEBUG, "action '%s'\n", text.constData());
     const Step parsed = Step::Parse(step);
-    actionCanceled = false;
     const bool result = RunStep(parsed);
     SysLog(LOG_DEBUG, "action '%s' (%d)\n", text.constData(), int(result));
     return result;

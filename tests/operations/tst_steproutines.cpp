@@ -524,6 +524,10 @@ void TestStepRoutines::waitCountsInSecondsAndFractions()
 
     // A cancel from the GUI thread ends a long wait early.
     QFuture<bool> step = QtConcurrent::run([&commands] { return commands.Actions("wait 600"); });
+    const auto ended = qScopeGuard([&] {
+        commands.cancel(); // a failed check below leaves no step running on a gone object
+        step.waitForFinished();
+    });
     QTRY_VERIFY(log->Has("action 'wait 600'\n"));
     commands.CancelAction();
     QTRY_VERIFY_WITH_TIMEOUT(step.isFinished(), 1000);
