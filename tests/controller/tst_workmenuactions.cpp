@@ -1260,6 +1260,8 @@ private slots:
     void firmwareUpdateFromTheMaintenanceMenu()
     {
         QFETCH(bool, imageOnStick);
+        // A page erase may take 1.5 s to answer: a loaded machine's threads fit in that.
+        const TestSupport::ScaledClock replies(0.5);
         work->CreateBoardFirmwareList();
         SimBootLoader& loader = *printer->bootLoaders[2];
         const QString before = OnBus<QString>([&] { return loader.FlashVersion(0); });
