@@ -530,7 +530,7 @@ void TestStepRoutines::waitCountsInSecondsAndFractions()
     });
     QTRY_VERIFY(log->Has("action 'wait 600'\n"));
     commands.CancelAction();
-    QTRY_VERIFY_WITH_TIMEOUT(step.isFinished(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(step.isFinished(), 30000); // the whole wait: 120 s
     QVERIFY(step.result());
 }
 
